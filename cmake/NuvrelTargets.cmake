@@ -1,0 +1,39 @@
+# Helpers shared by every subsystem.
+
+# Warnings for our own code only; third-party headers come in as SYSTEM.
+function(nuvrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# nuvrel_library(name SOURCES... DEPS...): a static library of one subsystem folder.
+# With GLOB the folder's .cpp files (recursively, excluding none) are picked up, so
+# adding a source file does not mean touching a shared list.
+function(nuvrel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;DIRS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  foreach(dir ${ARG_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  nuvrel_warnings(${name})
+endfunction()
+
+# nuvrel_test(name LABEL label SOURCES... DEPS... [ENV k=v...]): one GoogleTest executable,
+# registered with CTest under its subsystem label.
+function(nuvrel_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} nuvrel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  nuvrel_warnings(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  endif()
+endfunction()

@@ -1,0 +1,27 @@
+#include "app/cli/Commands.h"
+
+#include <iostream>
+
+namespace nuvrel::cli {
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> all = {
+        {"version", "", runVersion},
+    };
+    return all;
+}
+
+const Command* findCommand(const std::string& name) {
+    for (const auto& c : commands()) {
+        if (name == c.name) return &c;
+    }
+    return nullptr;
+}
+
+int usageError(const Command& command, const std::string& problem) {
+    std::cerr << "nuvrel-cli " << command.name << ": " << problem << " (usage: nuvrel-cli "
+              << command.name << (*command.usage ? " " : "") << command.usage << ")" << std::endl;
+    return 2;
+}
+
+}  // namespace nuvrel::cli

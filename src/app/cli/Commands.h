@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/cli/Command.h"
+
+namespace nuvrel::cli {
+
+const Command* findCommand(const std::string& name);
+
+// One entry point per subcommand (each in its own file).
+int runVersion(const std::vector<std::string>& args);
+
+}  // namespace nuvrel::cli

@@ -1,0 +1,34 @@
+#pragma once
+// A session-wide watch on the keyboard, delivering key-down and flags-changed events in the
+// design's terms (event types, flag bits from EventPosterPort.h, ANSI virtual key codes).
+
+#include <cstdint>
+#include <functional>
+
+namespace nuvrel {
+
+struct TapEvent {
+    static constexpr std::uint32_t keyDown = 10;
+    static constexpr std::uint32_t flagsChanged = 12;
+    static constexpr std::uint32_t tapDisabledByTimeout = 0xFFFFFFFE;
+    static constexpr std::uint32_t tapDisabledByUserInput = 0xFFFFFFFF;
+
+    std::uint32_t type = 0;
+    std::uint64_t flags = 0;
+    std::uint16_t keyCode = 0;
+};
+
+enum class TapDecision { pass, swallow };
+
+class EventTapPort {
+public:
+    virtual ~EventTapPort() = default;
+    using Handler = std::function<TapDecision(const TapEvent&)>;
+    // Installs the tap; `handler` runs on the main thread for every event. False when the tap
+    // cannot be created. A second install replaces the first.
+    virtual bool install(Handler handler) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void uninstall() = 0;
+};
+
+}  // namespace nuvrel

@@ -1,0 +1,52 @@
+#pragma once
+// Windows, displays, images and the pointer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/records/Geometry.h"
+#include "core/records/Image.h"
+
+namespace nuvrel {
+
+struct WindowInfo {
+    std::int64_t ownerPid = 0;
+    std::optional<Rect> bounds;             // top-left global coordinates, frame excluded
+    std::optional<std::uint32_t> windowNumber;
+    std::optional<std::string> name;        // the window title
+};
+
+// A screen in the design's screen coordinates: origin at the bottom-left of the primary
+// display, y upwards (the overlay formulas expect them).
+struct ScreenInfo {
+    Rect frame;
+    Rect visibleFrame;
+    double backingScaleFactor = 1.0;
+    bool operator==(const ScreenInfo&) const = default;
+};
+
+class WindowSystemPort {
+public:
+    virtual ~WindowSystemPort() = default;
+    // On-screen application windows, front to back, desktop elements excluded; absent when the
+    // list cannot be read.
+    virtual std::optional<std::vector<WindowInfo>> onScreenWindows() = 0;
+    // An image of one window within its bounds (frame excluded); null on failure.
+    virtual ImageRef windowImage(std::uint32_t windowNumber, const Rect& bounds) = 0;
+    // An image of the whole main display; null on failure.
+    virtual ImageRef mainDisplayImage() = 0;
+    // The main display's size in points; absent when there is no display.
+    virtual std::optional<Size> mainDisplaySize() = 0;
+    // The main screen's backing scale (pixels per point); absent when there is no main screen.
+    virtual std::optional<double> mainScreenBackingScale() = 0;
+    // All screens; the first is the primary one.
+    virtual std::vector<ScreenInfo> screens() = 0;
+    // The pointer in screen coordinates (y up).
+    virtual Point pointerLocation() = 0;
+    // Whether capturing other applications' windows is allowed.
+    virtual bool screenCaptureAllowed() = 0;
+};
+
+}  // namespace nuvrel

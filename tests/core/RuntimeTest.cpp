@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/Errors.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/ManualMainQueue.h"
+#include "core/runtime/Observable.h"
+#include "core/runtime/Task.h"
+#include "core/runtime/ThreadMainQueue.h"
+#include "core/runtime/WeakCallback.h"
+#include "core/runtime/WorkerPool.h"
+
+using namespace nuvrel;
+using namespace std::chrono_literals;
+
+TEST(ManualMainQueueTest, TimersFireInDeadlineOrderOnVirtualTime) {
+    ManualClock clock;
+    ManualMainQueue queue(clock);
+    std::vector<std::string> order;
+    const auto start = clock.now();
+    std::vector<double> firedAt;
+    auto late = queue.postAfter(fromSeconds(2), [&] { order.push_back("late"); });
+    auto early = queue.postAfter(fromSeconds(1), [&] {
+        order.push_back("early");
+        firedAt.push_back(toSeconds(clock.now() - start));
+        queue.post([&] { order.push_back("posted by early"); });
+    });
+    auto same = queue.postAfter(fromSeconds(1), [&] { order.push_back("same deadline, later"); });
+    auto cancelled = queue.postAfter(fromSeconds(1.5), [&] { order.push_back("cancelled"); });
+    cancelled.cancel();
+    {
+        auto dropped = queue.postAfter(fromSeconds(1.5), [&] { order.push_back("dropped"); });
+    }  // destroying the handle cancels it
+
+    queue.advance(fromSeconds(0.999));
+    EXPECT_TRUE(order.empty());
+    queue.advance(fromSeconds(5));
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "posted by early", "same deadline, later", "late"}));
+    EXPECT_DOUBLE_EQ(firedAt.at(0), 1.0);
+    EXPECT_DOUBLE_EQ(toSeconds(clock.now() - start), 5.999);
+}
+
+TEST(ManualMainQueueTest, RepeatingTimerRunsUntilCancelled) {
+    ManualClock clock;
+    ManualMainQueue queue(clock);
+    int ticks = 0;
+    Timer timer;
+    timer = queue.every(fromSeconds(1.0 / 60), [&] {
+        if (++ticks == 3) timer.cancel();
+    });
+    queue.advance(fromSeconds(1));
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(queue.hasPendingTimers());
+}
+
+TEST(ManualMainQueueTest, WorkersPostAndWaitForTheMainThread) {
+    ManualClock clock;
+    ManualMainQueue queue(clock);
+    EXPECT_TRUE(queue.isMainThread());
+    std::atomic<int> result{0};
+    std::thread worker([&] {
+        EXPECT_FALSE(queue.isMainThread());
+        result = queue.invokeAndWait([&] { return queue.isMainThread() ? 42 : -1; });
+    });
+    EXPECT_TRUE(queue.runUntil([&] { return result.load() != 0; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 42);
+}
+
+TEST(CancelTokenTest, CancelledSleepReturnsAtOnceOnBothClocks) {
+    ManualClock manual;
+    CancelSource source(manual);
+    std::atomic<bool> woke{false};
+    bool completed = true;
+    std::thread sleeper([&] {
+        completed = source.token().sleepFor(fromSeconds(3600));
+        woke = true;
+    });
+    ASSERT_TRUE(manual.waitForSleepers(1));
+    source.cancel();
+    sleeper.join();
+    EXPECT_TRUE(woke);
+    EXPECT_FALSE(completed);
+
+    CancelSource systemSource(SystemClock::shared());
+    systemSource.cancel();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(systemSource.token().sleepFor(fromSeconds(3600)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    EXPECT_THROW(systemSource.token().throwIfCancelled(), CancellationError);
+}
+
+TEST(CancelTokenTest, SleepEndsWhenVirtualTimePassesTheDeadline) {
+    ManualClock clock;
+    auto task = spawnTask(clock, [](const CancelToken& token) {
+        if (!token.sleepFor(fromSeconds(2))) throw CancellationError();
+    });
+    ASSERT_TRUE(clock.waitForSleepers(1));
+    clock.advance(fromSeconds(1.9));
+    EXPECT_FALSE(task.isFinished());
+    clock.advance(fromSeconds(0.2));
+    task.get();  // finishes without throwing
+}
+
+TEST(TaskTest, CancelMarksAndTheTaskEndsWithCancellationError) {
+    ManualClock clock;
+    auto task = spawnTask(clock, [](const CancelToken& token) {
+        token.sleepFor(fromSeconds(10));
+        token.throwIfCancelled();
+    });
+    ASSERT_TRUE(clock.waitForSleepers(1));
+    task.cancel();
+    EXPECT_TRUE(task.isCancelled());
+    EXPECT_THROW(task.get(), CancellationError);
+}
+
+TEST(WeakCallbackTest, DoesNothingOnceTheOwnerIsGone) {
+    struct Owner {
+        int calls = 0;
+    };
+    auto owner = std::make_shared<Owner>();
+    auto callback = weakCallback(owner, [](Owner& o, int n) { o.calls += n; });
+    callback(2);
+    EXPECT_EQ(owner->calls, 2);
+    std::weak_ptr<Owner> weak = owner;
+    owner.reset();
+    callback(5);  // must not touch freed memory
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(ObservableTest, ObserversSeeChangesUntilUnsubscribed) {
+    Observable<int> value(1);
+    std::vector<int> seen;
+    {
+        auto sub = value.observe([&](const int& v) { seen.push_back(v); });
+        value.set(2);
+        value.set(2);
+    }
+    value.set(3);
+    EXPECT_EQ(seen, (std::vector<int>{2, 2}));
+    EXPECT_EQ(value.get(), 3);
+}
+
+TEST(WorkerPoolTest, RunsEverythingAndSurvivesThrowingWork) {
+    std::atomic<int> done{0};
+    {
+        WorkerPool pool(2);
+        pool.submit([] { throw std::runtime_error("x"); });
+        for (int i = 0; i < 50; ++i) pool.submit([&] { ++done; });
+        pool.waitIdle();
+        EXPECT_EQ(done.load(), 50);
+    }
+}
+
+TEST(ThreadMainQueueTest, RunsPostedWorkAndTimersUntilQuit) {
+    ThreadMainQueue queue;
+    std::vector<int> order;
+    std::thread poster([&] {
+        queue.post([&] { order.push_back(1); });
+    });
+    poster.join();
+    auto t1 = queue.postAfter(20ms, [&] { order.push_back(3); });
+    auto t0 = queue.postAfter(5ms, [&] { order.push_back(2); });
+    auto cancelled = queue.postAfter(10ms, [&] { order.push_back(99); });
+    cancelled.cancel();
+    auto stop = queue.postAfter(40ms, [&] { queue.quit(7); });
+    EXPECT_EQ(queue.run(), 7);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
