@@ -1,0 +1,64 @@
+#include "platform/sim/SimEventPoster.h"
+
+namespace nuvrel {
+
+bool SimEventPoster::mayCreate(SyntheticEvent::Kind kind) {
+    std::lock_guard lock(mutex_);
+    const auto it = remaining_.find(kind);
+    if (it == remaining_.end()) return true;
+    if (it->second == 0) return false;
+    --it->second;
+    return true;
+}
+
+std::optional<SyntheticEvent> SimEventPoster::createMouseEvent(SyntheticEvent::Kind kind,
+                                                               Point at) {
+    if (!mayCreate(kind)) return std::nullopt;
+    SyntheticEvent event;
+    event.kind = kind;
+    event.location = at;
+    return event;
+}
+
+std::optional<SyntheticEvent> SimEventPoster::createKeyboardEvent(std::uint16_t keyCode,
+                                                                  bool keyDown) {
+    const auto kind = keyDown ? SyntheticEvent::Kind::keyDown : SyntheticEvent::Kind::keyUp;
+    if (!mayCreate(kind)) return std::nullopt;
+    SyntheticEvent event;
+    event.kind = kind;
+    event.keyCode = keyCode;
+    return event;
+}
+
+std::optional<SyntheticEvent> SimEventPoster::createScrollEvent(std::int32_t pixels) {
+    if (!mayCreate(SyntheticEvent::Kind::scrollWheel)) return std::nullopt;
+    SyntheticEvent event;
+    event.kind = SyntheticEvent::Kind::scrollWheel;
+    event.scrollPixels = pixels;
+    return event;
+}
+
+void SimEventPoster::post(const SyntheticEvent& event) {
+    const TimePoint now = clock_.now();
+    std::lock_guard lock(mutex_);
+    posted_.push_back({event, now});
+}
+
+void SimEventPoster::failCreating(SyntheticEvent::Kind kind, std::size_t succeedFirst) {
+    std::lock_guard lock(mutex_);
+    remaining_[kind] = succeedFirst;
+}
+
+std::vector<SimEventPoster::Posted> SimEventPoster::posted() const {
+    std::lock_guard lock(mutex_);
+    return posted_;
+}
+
+std::vector<SyntheticEvent> SimEventPoster::postedEvents() const {
+    std::lock_guard lock(mutex_);
+    std::vector<SyntheticEvent> events;
+    for (const auto& p : posted_) events.push_back(p.event);
+    return events;
+}
+
+}  // namespace nuvrel

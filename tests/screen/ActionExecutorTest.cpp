@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "core/runtime/Task.h"
+#include "platform/sim/SimEventPoster.h"
+#include "screen/ActionExecutor.h"
+#include "support/TestSupport.h"
+
+using namespace nuvrel;
+using namespace std::chrono_literals;
+using Kind = SyntheticEvent::Kind;
+
+namespace {
+
+SyntheticEvent mouse(Kind kind, Point at, std::int64_t clickState = 0) {
+    SyntheticEvent e;
+    e.kind = kind;
+    e.location = at;
+    e.clickState = clickState;
+    return e;
+}
+
+SyntheticEvent key(Kind kind, std::uint16_t code, std::uint64_t flags = 0,
+                   std::u16string text = {}) {
+    SyntheticEvent e;
+    e.kind = kind;
+    e.keyCode = code;
+    e.flags = flags;
+    e.unicode = std::move(text);
+    return e;
+}
+
+SyntheticEvent wheel(std::int32_t pixels) {
+    SyntheticEvent e;
+    e.kind = Kind::scrollWheel;
+    e.scrollPixels = pixels;
+    return e;
+}
+
+struct ExecutorFixture : ::testing::Test {
+    ManualClock clock;
+    SimEventPoster poster{clock};
+    ActionExecutor executor{poster};
+
+    // Waits (in real time) until the worker has posted `n` events and sleeps again.
+    void awaitPostedAndAsleep(std::size_t n) {
+        ASSERT_TRUE(test::waitUntil([&] { return poster.posted().size() >= n; }));
+        ASSERT_TRUE(clock.waitForSleepers(1));
+        ASSERT_EQ(poster.posted().size(), n);
+    }
+};
+
+}  // namespace
+
+TEST_F(ExecutorFixture, DoubleClickFollowsTheTimeline) {
+    const TimePoint start = clock.now();
+    const Point p{300, 200};
+    auto task = spawnTask(clock, [&](const CancelToken& token) {
+        executor.postClick(p, ActionExecutor::MouseButton::left, 2, token);
+    });
+    awaitPostedAndAsleep(1);
+    clock.advance(99ms);
+    clock.advance(1ms);
+    awaitPostedAndAsleep(3);
+    clock.advance(50ms);
+    task.get();
+
+    const auto posted = poster.posted();
+    const std::vector<std::pair<SyntheticEvent, Duration>> expected = {
+        {mouse(Kind::mouseMoved, p), 0ms},       {mouse(Kind::leftMouseDown, p, 1), 100ms},
+        {mouse(Kind::leftMouseUp, p, 1), 100ms}, {mouse(Kind::leftMouseDown, p, 2), 150ms},
+        {mouse(Kind::leftMouseUp, p, 2), 150ms},
+    };
+    ASSERT_EQ(posted.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(posted[i].event, expected[i].first) << i;
+        EXPECT_EQ(posted[i].at - start, expected[i].second) << i;
+    }
+}
+
+TEST_F(ExecutorFixture, PerformMapsActionsOntoTheButtons) {
+    const Point p{5, 6};
+    auto task = spawnTask(
+        clock, [&](const CancelToken& token) { executor.perform(cu::RightClick{p}, token); });
+    awaitPostedAndAsleep(1);
+    clock.advance(100ms);
+    task.get();
+    EXPECT_EQ(
+        poster.postedEvents(),
+        (std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, p), mouse(Kind::rightMouseDown, p, 1),
+                                     mouse(Kind::rightMouseUp, p, 1)}));
+}
+
+TEST_F(ExecutorFixture, CancellingDuringAPauseEndsTheClick) {
+    CancelSource source(clock);
+    auto task = spawnTask(clock, [&](const CancelToken&) {
+        executor.postClick({1, 1}, ActionExecutor::MouseButton::left, 2, source.token());
+    });
+    awaitPostedAndAsleep(1);
+    clock.advance(100ms);
+    awaitPostedAndAsleep(3);
+    source.cancel();
+    task.wait();
+    EXPECT_THROW(task.get(), CancellationError);
+    EXPECT_EQ(poster.posted().size(), 3u);  // the second click never happens
+}
+
+TEST_F(ExecutorFixture, AFailedClickPostsNothingButTheMove) {
+    poster.failCreating(Kind::leftMouseUp);
+    poster.failCreating(Kind::mouseMoved);  // a missing move is skipped silently
+    auto task = spawnTask(clock, [&](const CancelToken& token) {
+        executor.postClick({1, 1}, ActionExecutor::MouseButton::left, 1, token);
+    });
+    ASSERT_TRUE(clock.waitForSleepers(1));
+    clock.advance(100ms);
+    try {
+        task.get();
+        FAIL() << "no error";
+    } catch (const ActionError& e) {
+        EXPECT_EQ(e.kind(), ActionError::Kind::eventCreationFailed);
+        EXPECT_STREQ(e.what(), "Failed to create CGEvent");
+    }
+    EXPECT_TRUE(poster.posted().empty());
+}
+
+TEST_F(ExecutorFixture, TypesOneKeyPairPerCharacter) {
+    executor.typeText("a\U0001F44D\U0001F3FDe\u0301\n");
+    const auto up = key(Kind::keyUp, 0);
+    EXPECT_EQ(poster.postedEvents(), (std::vector<SyntheticEvent>{
+                                         key(Kind::keyDown, 0, 0, u"a"),
+                                         up,
+                                         key(Kind::keyDown, 0, 0, u"\U0001F44D\U0001F3FD"),
+                                         up,
+                                         key(Kind::keyDown, 0, 0, u"e\u0301"),
+                                         up,
+                                         key(Kind::keyDown, 0, 0, u"\n"),
+                                         up,
+                                     }));
+    for (const auto& p : poster.posted()) EXPECT_EQ(p.at, clock.now());  // no pauses
+}
+
+TEST_F(ExecutorFixture, TypingStopsAtTheFirstFailedEventAndKeepsWhatWasTyped) {
+    poster.failCreating(Kind::keyUp, 2);
+    try {
+        executor.typeText("abcd");
+        FAIL() << "no error";
+    } catch (const ActionError& e) {
+        EXPECT_EQ(e.kind(), ActionError::Kind::eventCreationFailed);
+    }
+    const auto up = key(Kind::keyUp, 0);
+    EXPECT_EQ(poster.postedEvents(),
+              (std::vector<SyntheticEvent>{key(Kind::keyDown, 0, 0, u"a"), up,
+                                           key(Kind::keyDown, 0, 0, u"b"), up,
+                                           key(Kind::keyDown, 0, 0, u"c")}));
+}
+
+TEST(KeyComboTest, ResolvesCodesFlagsAndErrors) {
+    using F = std::uint64_t;
+    const F cmd = EventFlags::command, shift = EventFlags::shift, ctrl = EventFlags::control,
+            opt = EventFlags::option;
+    struct Case {
+        const char* combo;
+        std::optional<ActionExecutor::KeyPress> press;  // absent: unknownKey
+    };
+    const Case cases[] = {
+        {"cmd+shift+t", ActionExecutor::KeyPress{17, cmd | shift}},
+        {"cmd+option+e", ActionExecutor::KeyPress{14, cmd | opt}},
+        {"Ctrl + Alt + Page_Down", ActionExecutor::KeyPress{121, ctrl | opt}},
+        {"super+control+F12", ActionExecutor::KeyPress{111, cmd | ctrl}},
+        {"cmd", ActionExecutor::KeyPress{55, cmd}},
+        {"Return", ActionExecutor::KeyPress{36, 0}},
+        {"shift+Tab", ActionExecutor::KeyPress{48, shift}},
+        {"esc", ActionExecutor::KeyPress{53, 0}},
+        {"cmd+0", ActionExecutor::KeyPress{29, cmd}},
+        {"cmd+q+a", ActionExecutor::KeyPress{0, cmd}},      // the last key decides
+        {"cmd+\u212A", ActionExecutor::KeyPress{40, cmd}},  // KELVIN SIGN lower-cases to k
+        {"shift", std::nullopt},
+        {"ctrl", std::nullopt},
+        {"cmd+semicolon", std::nullopt},
+        {"cmd+a+semicolon", std::nullopt},
+        {"", std::nullopt},
+        {"+ +", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (c.press) {
+            EXPECT_EQ(ActionExecutor::keyPressFor(c.combo), *c.press) << c.combo;
+            continue;
+        }
+        try {
+            ActionExecutor::keyPressFor(c.combo);
+            ADD_FAILURE() << "no error for " << c.combo;
+        } catch (const ActionError& e) {
+            EXPECT_EQ(e.kind(), ActionError::Kind::unknownKey) << c.combo;
+            EXPECT_EQ(e.payload(), c.combo);
+            EXPECT_EQ(e.what(), "Unknown key: " + std::string(c.combo));
+        }
+    }
+}
+
+TEST(KeyComboTest, BlocksDestructiveCombosInAnyOrderAndSpelling) {
+    struct Case {
+        const char* combo;
+        const char* normalized;
+    };
+    const Case cases[] = {
+        {"Cmd + Q", "cmd+q"},
+        {"cmd+w", "cmd+w"},
+        {"shift+cmd+q", "cmd+shift+q"},
+        {"cmd+shift+cmd+q", "cmd+shift+q"},
+        {"super+q", "cmd+q"},
+        {"command+backspace", "cmd+delete"},
+        {"backspace+shift+command", "cmd+shift+delete"},
+        {"cmd+shift+backspace", "cmd+shift+delete"},
+        {"cmd+option+esc", "cmd+option+escape"},
+        {"escape+option+cmd", "cmd+option+escape"},
+        {"alt+cmd+Escape", "cmd+option+escape"},
+        {"ctrl+cmd+q", "cmd+ctrl+q"},
+        {"Control+Command+Q", "cmd+ctrl+q"},
+        {"cmd+ctrl+q", "cmd+ctrl+q"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        try {
+            ActionExecutor::keyPressFor(c.combo);
+            ADD_FAILURE() << "not blocked: " << c.combo;
+        } catch (const ActionError& e) {
+            EXPECT_EQ(e.kind(), ActionError::Kind::destructiveComboBlocked) << c.combo;
+            EXPECT_EQ(e.payload(), c.combo);
+            EXPECT_EQ(e.what(), "Blocked destructive key combo: " + std::string(c.combo));
+        }
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{
+                      "[Nuvrel] ActionExecutor: BLOCKED destructive key combo '" +
+                      std::string(c.combo) + "' (normalized: '" + c.normalized + "')"});
+    }
+    for (const char* allowed : {"cmd+option+e", "cmd+s", "ctrl+q", "cmd+shift+w", "option+q"}) {
+        EXPECT_FALSE(ActionExecutor::isBlocked(allowed)) << allowed;
+    }
+}
+
+TEST_F(ExecutorFixture, PressKeyPostsDownAndUpWithFlags) {
+    executor.pressKey("cmd+shift+t");
+    const std::uint64_t flags = EventFlags::command | EventFlags::shift;
+    EXPECT_EQ(poster.postedEvents(), (std::vector<SyntheticEvent>{key(Kind::keyDown, 17, flags),
+                                                                  key(Kind::keyUp, 17, flags)}));
+}
+
+TEST_F(ExecutorFixture, PressKeyPostsNothingWhenItFails) {
+    EXPECT_THROW(executor.pressKey("cmd+q"), ActionError);
+    EXPECT_THROW(executor.pressKey("shift"), ActionError);
+    poster.failCreating(Kind::keyUp);
+    try {
+        executor.pressKey("tab");
+        FAIL() << "no error";
+    } catch (const ActionError& e) {
+        EXPECT_EQ(e.kind(), ActionError::Kind::eventCreationFailed);
+    }
+    EXPECT_TRUE(poster.posted().empty());
+}
+
+TEST_F(ExecutorFixture, ScrollsFortyPixelsPerLine) {
+    executor.postScroll({7, 8}, -3);
+    executor.postScroll({7, 8}, 3);
+    executor.postScroll({7, 8}, 53687091);
+    executor.postScroll({7, 8}, -53687091);
+    EXPECT_EQ(poster.postedEvents(),
+              (std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, {7, 8}), wheel(-120),
+                                           mouse(Kind::mouseMoved, {7, 8}), wheel(120),
+                                           mouse(Kind::mouseMoved, {7, 8}), wheel(2147483640),
+                                           mouse(Kind::mouseMoved, {7, 8}), wheel(-2147483640)}));
+}
+
+TEST_F(ExecutorFixture, RefusesAScrollThatDoesNotFitThirtyTwoBits) {
+    for (std::int64_t lines :
+         {std::int64_t{53687092}, std::int64_t{-53687092}, INT64_MAX, INT64_MIN}) {
+        try {
+            executor.postScroll({0, 0}, lines);
+            ADD_FAILURE() << lines;
+        } catch (const ActionError& e) {
+            EXPECT_EQ(e.kind(), ActionError::Kind::eventCreationFailed);
+        }
+    }
+    EXPECT_TRUE(poster.posted().empty());
+
+    poster.failCreating(Kind::scrollWheel);
+    EXPECT_THROW(executor.postScroll({0, 0}, 3), ActionError);
+    EXPECT_EQ(poster.postedEvents(), std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, {0, 0})});
+}
+
+TEST(DescribeTest, SaysWhatTheActionDoes) {
+    struct Case {
+        CUAction action;
+        std::string text;
+    };
+    const Case cases[] = {
+        {cu::Click{}, "Clicking..."},
+        {cu::DoubleClick{}, "Double-clicking..."},
+        {cu::RightClick{}, "Right-clicking..."},
+        {cu::Type{"exactly twenty chars"}, "Typing 'exactly twenty chars'..."},
+        {cu::Type{"abcdefghijklmnopqrstuvwxy"}, "Typing 'abcdefghijklmnopq...'..."},
+        {cu::Type{std::string(10, 'x') + "\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA" +
+                  std::string(10, 'y')},
+         "Typing 'xxxxxxxxxx\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EAyyyyy...'..."},
+        {cu::Key{"cmd+shift+t"}, "Pressing \u2318\u21E7t..."},
+        {cu::Scroll{{}, -3}, "Scrolling down..."},
+        {cu::Scroll{{}, 0}, "Scrolling down..."},
+        {cu::Scroll{{}, 3}, "Scrolling up..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ActionExecutor::describe(c.action), c.text);
+}
+
+TEST(FormatKeyComboTest, UsesSymbolsAndKeepsOtherNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cmd+shift+t", "\u2318\u21E7t"},
+        {"Ctrl+Return", "\u2303\u21A9"},
+        {"alt++tab", "\u2325\u21E5"},
+        {"super+Esc+space", "\u2318\u238B\u2423"},
+        {"control+option+F5", "\u2303\u2325F5"},
+        {"", ""},
+    };
+    for (const auto& [combo, text] : cases)
+        EXPECT_EQ(ActionExecutor::formatKeyCombo(combo), text) << combo;
+}
