@@ -1,0 +1,52 @@
+#include "voice/TemporaryFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/Uuid.h"
+
+namespace nuvrel {
+
+std::filesystem::path temporaryFolder() {
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error);
+    if (error || folder.empty()) return "/tmp";
+    return folder;
+}
+
+std::filesystem::path uniqueTemporaryPath(const std::filesystem::path& folder,
+                                          const std::string& prefix, const std::string& suffix) {
+    return folder / (prefix + Uuid::random().uuidString() + suffix);
+}
+
+std::optional<Bytes> readFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw std::runtime_error("The file \u201c" + path.filename().string() +
+                                 "\u201d couldn\u2019t be saved: " + std::strerror(errno));
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+        throw std::runtime_error("The file \u201c" + path.filename().string() +
+                                 "\u201d couldn\u2019t be saved: " + std::strerror(errno));
+    }
+}
+
+void removeFileQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace nuvrel

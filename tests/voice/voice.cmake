@@ -1,0 +1,3 @@
+nuvrel_test(voice_tests LABEL voice
+  SOURCES HotkeyManagerTest.cpp AudioCaptureTest.cpp TranscriberTest.cpp VoiceHelpersTest.cpp
+  DEPS nuvrel_voice)
