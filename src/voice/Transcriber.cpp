@@ -53,8 +53,11 @@ bool Transcriber::Core::attempt(bool isRetry, std::string& error) {
                   : "[Nuvrel] Starting speech model download (%s)...",
           modelVariant);
     try {
-        const std::string folder = provider.downloadModel(
-            modelVariant, [this](double fraction) { publishProgress(fraction); });
+        const std::string folder =
+            provider.downloadModel(modelVariant, [weak = weak_from_this()](double fraction) {
+                // Reports may come from the engine's thread, even after it returned.
+                if (auto core = weak.lock()) core->publishProgress(fraction);
+            });
         nvLog(isRetry ? "[Nuvrel] Speech model downloaded (retry), loading models..."
                       : "[Nuvrel] Speech model downloaded, loading models...");
         publish(ModelStates::Loading{});
