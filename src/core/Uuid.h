@@ -13,8 +13,8 @@ struct Uuid {
     // A new random UUID from the system's entropy source.
     static Uuid random();
 
-    // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F": the canonical form in upper case, as the design's
-    // UUID strings are written.
+    // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F": the canonical form in upper case, as file names
+    // and identifiers use it.
     std::string uuidString() const;
     // The same form in lower case, for wire formats that expect it.
     std::string lowercaseString() const;
