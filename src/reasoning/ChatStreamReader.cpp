@@ -1,0 +1,157 @@
+#include "reasoning/ChatStreamReader.h"
+
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Errors.h"
+#include "reasoning/ReplyText.h"
+#include "reasoning/StreamingResponseParser.h"
+
+namespace nuvrel {
+
+namespace {
+
+constexpr std::string_view kDataPrefix = "data: ";
+constexpr std::string_view kDone = "[DONE]";
+
+struct StreamEvent {
+    std::optional<std::string> delta;
+    std::optional<TokenUsage> usage;
+};
+
+std::optional<TokenUsage> readUsage(const nlohmann::json& object) {
+    const auto it = object.find("usage");
+    if (it == object.end() || !it->is_object()) return std::nullopt;
+    const auto count = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto v = it->find(key);
+        if (v == it->end() || !v->is_number_integer()) return std::nullopt;
+        return v->get<std::int64_t>();
+    };
+    const auto prompt = count("prompt_tokens");
+    const auto completion = count("completion_tokens");
+    if (!prompt || !completion) return std::nullopt;
+    return TokenUsage{*prompt, *completion, count("total_tokens").value_or(*prompt + *completion)};
+}
+
+StreamEvent readEvent(std::string_view payload) {
+    StreamEvent event;
+    const auto json = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) return event;
+    event.usage = readUsage(json);
+    const auto choices = json.find("choices");
+    if (choices == json.end() || !choices->is_array() || choices->empty()) return event;
+    const auto& first = choices->front();
+    if (!first.is_object()) return event;
+    const auto delta = first.find("delta");
+    if (delta == first.end() || !delta->is_object()) return event;
+    const auto content = delta->find("content");
+    if (content == delta->end() || !content->is_string()) return event;
+    event.delta = content->get<std::string>();
+    return event;
+}
+
+}  // namespace
+
+std::optional<std::string> StreamingResponseParser::extractStreamDelta(std::string_view payload) {
+    return readEvent(payload).delta;
+}
+
+ChatStreamReader::ChatStreamReader(const CancelToken& token, TokenCallback onToken)
+    : token_(token), onToken_(std::move(onToken)) {}
+
+bool ChatStreamReader::feed(std::string_view chunk) {
+    while (!done_ && !chunk.empty()) {
+        const void* found = std::memchr(chunk.data(), '\n', chunk.size());
+        if (!found) {
+            line_.append(chunk);
+            break;
+        }
+        const std::size_t end = static_cast<const char*>(found) - chunk.data() + 1;
+        line_.append(chunk.substr(0, end));
+        chunk.remove_prefix(end);
+        handleLine();
+    }
+    return !done_;
+}
+
+void ChatStreamReader::handleLine() {
+    token_.throwIfCancelled();
+    std::string line;
+    line.swap(line_);
+    if (!isValidUTF8(line)) return;
+    const std::string_view text = replytext::trimmed(line);
+    if (text.substr(0, kDataPrefix.size()) != kDataPrefix) return;
+    const std::string_view payload = text.substr(kDataPrefix.size());
+    if (payload == kDone) {
+        done_ = true;
+        return;
+    }
+    auto event = readEvent(payload);
+    if (event.usage) usage_ = event.usage;
+    if (!event.delta) return;
+    fullText_ += *event.delta;
+    if (onToken_) onToken_(captionSoFar(fullText_));
+}
+
+std::string ChatStreamReader::captionSoFar(std::string_view fullText) {
+    const auto marker = fullText.find(StreamingResponseParser::actionMarker);
+    if (marker == std::string_view::npos) return std::string(fullText);
+    return std::string(replytext::trimmed(fullText.substr(0, marker)));
+}
+
+bool ErrorBodyCollector::feed(std::string_view chunk) {
+    const std::size_t room = limit + 1 - bytes_.size();
+    bytes_.append(chunk.substr(0, room));
+    return bytes_.size() <= limit;
+}
+
+std::string ErrorBodyCollector::message(int status) const {
+    std::string shown;
+    if (isValidUTF8(bytes_)) {
+        const auto boundaries = replytext::graphemeBoundaries(bytes_);
+        // boundaries holds one start per character followed by the end of the text.
+        const std::size_t characters = boundaries.empty() ? 0 : boundaries.size() - 1;
+        const std::size_t end =
+            characters > shownCharacters ? boundaries[shownCharacters] : bytes_.size();
+        shown = bytes_.substr(0, end);
+    }
+    return "OpenRouter error " + std::to_string(status) + ": " + shown;
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lo = 0xA0;  // overlong
+            if (c == 0xED) hi = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lo = 0x90;  // overlong
+            if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + length > n) return false;
+        if (s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace nuvrel
