@@ -1,0 +1,80 @@
+#include "backend/EnvLoader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "backend/Utf8.h"
+#include "core/Log.h"
+
+namespace nuvrel::EnvLoader {
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::string> readUtf8(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    std::string text = ss.str();
+    if (!isValidUtf8(text)) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder) {
+    std::vector<std::filesystem::path> out;
+    if (!executableFolder.empty()) out.push_back(executableFolder / ".env");
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (!ec) out.push_back(cwd / ".env");
+#ifdef NUVREL_DEV_PROJECT_DIR
+    out.push_back(std::filesystem::path(NUVREL_DEV_PROJECT_DIR) / ".env");
+#endif
+    return out;
+}
+
+bool load(const std::vector<std::filesystem::path>& paths, Environment& env) {
+    for (const auto& path : paths) {
+        if (auto text = readUtf8(path)) {
+            parse(*text, env);
+            nvLog("[Nuvrel] Loaded API keys from .env");
+            return true;
+        }
+    }
+    nvLog("[Nuvrel] No .env file found \u2014 using environment variables");
+    return false;
+}
+
+void parse(std::string_view text, Environment& env) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        // "\r" counts as a line break too, so a file saved with CRLF endings gives no
+        // values with a stray carriage return.
+        auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = trimBlanks(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view name = trimBlanks(line.substr(0, eq));
+        std::string_view value = trimBlanks(line.substr(eq + 1));
+        // Nothing before or after the "=" (before trimming) means the line is skipped.
+        if (eq == 0 || eq + 1 == line.size()) continue;
+        if (name.empty() || value.empty()) continue;
+        const std::string key(name);
+        if (env.get(key)) continue;
+        env.set(key, std::string(value));
+    }
+}
+
+}  // namespace nuvrel::EnvLoader

@@ -1,0 +1,22 @@
+#include "backend/Keychain.h"
+
+#include "backend/Utf8.h"
+
+namespace nuvrel::Keychain {
+
+SecretKey itemKey(const std::string& account) { return {kService, account, kAccessGroup}; }
+
+std::optional<std::string> get(SecretStore& store, const std::string& key) {
+    auto value = store.find(itemKey(key));
+    if (!value || !isValidUtf8(*value)) return std::nullopt;
+    return value;
+}
+
+void set(SecretStore& store, const std::string& key, const std::string& value) {
+    const auto item = itemKey(key);
+    store.remove(item);
+    if (value.empty()) return;
+    store.add(item, value);
+}
+
+}  // namespace nuvrel::Keychain

@@ -1,0 +1,203 @@
+#include "backend/SettingsManager.h"
+
+#include <stdexcept>
+
+#include "backend/Keychain.h"
+#include "core/Log.h"
+
+namespace nuvrel {
+namespace {
+
+std::mutex& sharedMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<SettingsManager>& sharedInstance() {
+    static std::shared_ptr<SettingsManager> instance;
+    return instance;
+}
+
+std::optional<std::string> storedString(PreferencesStore& store, const char* key) {
+    auto v = store.get(key);
+    if (v) {
+        if (auto* s = std::get_if<std::string>(&*v)) return *s;
+    }
+    return std::nullopt;
+}
+
+bool storedBool(PreferencesStore& store, const char* key) {
+    auto v = store.get(key);
+    if (!v) return false;
+    if (auto* b = std::get_if<bool>(&*v)) return *b;
+    if (auto* i = std::get_if<std::int64_t>(&*v)) return *i != 0;
+    return false;
+}
+
+}  // namespace
+
+SettingsManager::SettingsManager(std::shared_ptr<PreferencesStore> preferences,
+                                 std::shared_ptr<SecretStore> secrets)
+    : preferences_(std::move(preferences)), secrets_(std::move(secrets)) {
+    preferences_->remove("anthropicKey");
+    migrateRouterKey();
+    userEmail_ = storedString(*preferences_, kUserEmail).value_or("");
+    companionEnabled_ = storedBool(*preferences_, kCompanionEnabled);
+    actModeEnabled_ = storedBool(*preferences_, kActModeEnabled);
+    hasCompletedOnboarding_ = storedBool(*preferences_, kHasCompletedOnboarding);
+    accessToken_ = Keychain::get(*secrets_, kAccessTokenItem).value_or("");
+    refreshToken_ = Keychain::get(*secrets_, kRefreshTokenItem).value_or("");
+}
+
+void SettingsManager::migrateRouterKey() {
+    auto stored = Keychain::get(*secrets_, kOpenrouterKeyItem);
+    auto legacy = storedString(*preferences_, kOpenrouterKeyDefault);
+    if (legacy && !legacy->empty() && !stored) {
+        Keychain::set(*secrets_, kOpenrouterKeyItem, *legacy);
+        stored = Keychain::get(*secrets_, kOpenrouterKeyItem);
+        if (stored == legacy) {
+            nvLog("[Nuvrel] Moved the router key from the preferences into the keyring");
+        } else {
+            stored.reset();
+            routerKeyInPreferences_ = true;
+            nvLog("[Nuvrel] Keyring unavailable; the router key stays in the preferences");
+        }
+    }
+    if (legacy && !routerKeyInPreferences_) preferences_->remove(kOpenrouterKeyDefault);
+    openrouterKey_ = stored ? *stored : (routerKeyInPreferences_ ? *legacy : "");
+}
+
+void SettingsManager::installShared(std::shared_ptr<SettingsManager> settings) {
+    std::lock_guard lock(sharedMutex());
+    sharedInstance() = std::move(settings);
+}
+
+SettingsManager& SettingsManager::shared() {
+    auto p = sharedPointer();
+    if (!p) throw std::logic_error("SettingsManager::shared() used before installShared()");
+    return *p;
+}
+
+std::shared_ptr<SettingsManager> SettingsManager::sharedPointer() {
+    std::lock_guard lock(sharedMutex());
+    return sharedInstance();
+}
+
+std::string SettingsManager::openrouterKey() const {
+    std::lock_guard lock(mutex_);
+    return openrouterKey_;
+}
+std::string SettingsManager::userEmail() const {
+    std::lock_guard lock(mutex_);
+    return userEmail_;
+}
+bool SettingsManager::companionEnabled() const {
+    std::lock_guard lock(mutex_);
+    return companionEnabled_;
+}
+bool SettingsManager::actModeEnabled() const {
+    std::lock_guard lock(mutex_);
+    return actModeEnabled_;
+}
+bool SettingsManager::hasCompletedOnboarding() const {
+    std::lock_guard lock(mutex_);
+    return hasCompletedOnboarding_;
+}
+std::string SettingsManager::accessToken() const {
+    std::lock_guard lock(mutex_);
+    return accessToken_;
+}
+std::string SettingsManager::refreshToken() const {
+    std::lock_guard lock(mutex_);
+    return refreshToken_;
+}
+
+void SettingsManager::setOpenrouterKey(const std::string& value) {
+    {
+        std::lock_guard lock(mutex_);
+        openrouterKey_ = value;
+        // Written on every assignment, as the other plain settings are.
+        if (routerKeyInPreferences_) {
+            preferences_->set(kOpenrouterKeyDefault, value);
+        } else {
+            Keychain::set(*secrets_, kOpenrouterKeyItem, value);
+        }
+    }
+    changed_.emit(Setting::openrouterKey);
+}
+
+void SettingsManager::setUserEmail(const std::string& value) {
+    setString(Setting::userEmail, userEmail_, kUserEmail, value);
+}
+
+void SettingsManager::setString(Setting which, std::string& field, const char* key,
+                                const std::string& value) {
+    {
+        std::lock_guard lock(mutex_);
+        field = value;
+        preferences_->set(key, value);
+    }
+    changed_.emit(which);
+}
+
+void SettingsManager::setCompanionEnabled(bool value) {
+    setBool(Setting::companionEnabled, companionEnabled_, kCompanionEnabled, value);
+}
+void SettingsManager::setActModeEnabled(bool value) {
+    setBool(Setting::actModeEnabled, actModeEnabled_, kActModeEnabled, value);
+}
+void SettingsManager::setHasCompletedOnboarding(bool value) {
+    setBool(Setting::hasCompletedOnboarding, hasCompletedOnboarding_, kHasCompletedOnboarding,
+            value);
+}
+
+void SettingsManager::setBool(Setting which, bool& field, const char* key, bool value) {
+    {
+        std::lock_guard lock(mutex_);
+        field = value;
+        preferences_->set(key, value);
+    }
+    changed_.emit(which);
+}
+
+void SettingsManager::setAccessToken(const std::string& value) {
+    setToken(Setting::accessToken, accessToken_, kAccessTokenItem, value);
+}
+void SettingsManager::setRefreshToken(const std::string& value) {
+    setToken(Setting::refreshToken, refreshToken_, kRefreshTokenItem, value);
+}
+
+void SettingsManager::setToken(Setting which, std::string& field, const char* item,
+                               const std::string& value) {
+    {
+        std::lock_guard lock(mutex_);
+        if (field != value) {
+            field = value;
+            Keychain::set(*secrets_, item, value);
+        }
+    }
+    changed_.emit(which);
+}
+
+bool SettingsManager::isAuthenticated() const {
+    std::lock_guard lock(mutex_);
+    return !accessToken_.empty() && !userEmail_.empty();
+}
+
+bool SettingsManager::isConfigured() const {
+    std::lock_guard lock(mutex_);
+    if (!accessToken_.empty() && !userEmail_.empty()) return true;
+    return !openrouterKey_.empty();
+}
+
+void SettingsManager::signOut() {
+    setAccessToken("");
+    setRefreshToken("");
+    setUserEmail("");
+}
+
+Subscription SettingsManager::observe(std::function<void(Setting)> observer) {
+    return changed_.connect(std::move(observer));
+}
+
+}  // namespace nuvrel

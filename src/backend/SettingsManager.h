@@ -1,0 +1,99 @@
+#pragma once
+// What the user configured and who is signed in. Plain settings live in the preferences store;
+// the tokens and the user's router key live in the secret store (the key is a secret too).
+//
+// One shared instance: the program creates it over the real stores at start-up and installs
+// it (installShared); everything else reaches it through shared(). Properties are written on
+// the main thread and may be read from any thread.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/runtime/Observable.h"
+#include "platform/PreferencesStore.h"
+#include "platform/SecretStore.h"
+
+namespace nuvrel {
+
+class SettingsManager {
+public:
+    enum class Setting {
+        openrouterKey,
+        userEmail,
+        companionEnabled,
+        actModeEnabled,
+        hasCompletedOnboarding,
+        accessToken,
+        refreshToken,
+    };
+
+    // Persisted names.
+    static constexpr const char* kOpenrouterKeyDefault = "openrouterKey";  // legacy place
+    static constexpr const char* kOpenrouterKeyItem = "nuvrel_openrouter_key";
+    static constexpr const char* kUserEmail = "userEmail";
+    static constexpr const char* kCompanionEnabled = "companionEnabled";
+    static constexpr const char* kActModeEnabled = "actModeEnabled";
+    static constexpr const char* kHasCompletedOnboarding = "hasCompletedOnboarding";
+    static constexpr const char* kAccessTokenItem = "nuvrel_access_token";
+    static constexpr const char* kRefreshTokenItem = "nuvrel_refresh_token";
+
+    // Reads the stored values. Also drops the retired "anthropicKey" and moves a router key
+    // still kept in the preferences into the secret store.
+    SettingsManager(std::shared_ptr<PreferencesStore> preferences,
+                    std::shared_ptr<SecretStore> secrets);
+
+    static void installShared(std::shared_ptr<SettingsManager> settings);
+    // The installed instance; throws std::logic_error before installShared.
+    static SettingsManager& shared();
+    static std::shared_ptr<SettingsManager> sharedPointer();
+
+    std::string openrouterKey() const;
+    std::string userEmail() const;
+    bool companionEnabled() const;
+    bool actModeEnabled() const;
+    bool hasCompletedOnboarding() const;
+    std::string accessToken() const;
+    std::string refreshToken() const;
+
+    void setOpenrouterKey(const std::string& value);
+    void setUserEmail(const std::string& value);
+    void setCompanionEnabled(bool value);
+    void setActModeEnabled(bool value);
+    void setHasCompletedOnboarding(bool value);
+    // The secret store is touched only when the value changes.
+    void setAccessToken(const std::string& value);
+    void setRefreshToken(const std::string& value);
+
+    bool isAuthenticated() const;
+    bool isConfigured() const;
+    // Clears both tokens and the e-mail; keeps the router key and the switches.
+    void signOut();
+
+    // Called after every assignment, with the property that was assigned.
+    [[nodiscard]] Subscription observe(std::function<void(Setting)> observer);
+
+private:
+    void setString(Setting which, std::string& field, const char* key, const std::string& value);
+    void setBool(Setting which, bool& field, const char* key, bool value);
+    void setToken(Setting which, std::string& field, const char* item, const std::string& value);
+    void migrateRouterKey();
+
+    std::shared_ptr<PreferencesStore> preferences_;
+    std::shared_ptr<SecretStore> secrets_;
+    mutable std::mutex mutex_;
+    std::string openrouterKey_;
+    std::string userEmail_;
+    bool companionEnabled_ = false;
+    bool actModeEnabled_ = false;
+    bool hasCompletedOnboarding_ = false;
+    std::string accessToken_;
+    std::string refreshToken_;
+    // Set when the secret store could not take the router key: it then stays in the
+    // preferences rather than being lost.
+    bool routerKeyInPreferences_ = false;
+    Signal<Setting> changed_;
+};
+
+}  // namespace nuvrel

@@ -1,0 +1,134 @@
+// The .env merge and the backend configuration lookup.
+#include <gtest/gtest.h>
+
+#include "backend/BackendConfig.h"
+#include "backend/EnvLoader.h"
+#include "core/Log.h"
+#include "nuvrel/Version.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel {
+namespace {
+
+using Vars = std::map<std::string, std::string>;
+
+Vars parsed(const std::string& text, Vars existing = {}) {
+    MapEnvironment env(std::move(existing));
+    EnvLoader::parse(text, env);
+    return env.values();
+}
+
+TEST(EnvParse, LineRules) {
+    struct Case {
+        std::string text;
+        Vars expected;
+    };
+    const std::vector<Case> cases = {
+        {"NUVREL_PROXY_URL = x", {{"NUVREL_PROXY_URL", "x"}}},
+        {"KEY=a=b", {{"KEY", "a=b"}}},
+        {"KEY=", {}},
+        {"=value", {}},
+        {"  = value", {}},
+        {"# comment=1", {}},
+        {"   # indented comment=1", {}},
+        {"no equals sign", {}},
+        {"KEY=\"quoted value\"", {{"KEY", "\"quoted value\""}}},
+        {"KEY='single'", {{"KEY", "'single'"}}},
+        {"KEY=value # not a comment", {{"KEY", "value # not a comment"}}},
+        {"KEY=$HOME/x", {{"KEY", "$HOME/x"}}},
+        {"\tTABBED\t=\tv\t", {{"TABBED", "v"}}},
+        {"weird name.with-dots=1", {{"weird name.with-dots", "1"}}},
+        {"A=1\n\n\nB=2\n", {{"A", "1"}, {"B", "2"}}},
+        {"A=1\r\nB=2\r\n", {{"A", "1"}, {"B", "2"}}},
+        {"A=first\nA=second", {{"A", "first"}}},
+        {"KEY= =", {{"KEY", "="}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.expected) << c.text;
+}
+
+TEST(EnvParse, ExistingVariablesWin) {
+    EXPECT_EQ(parsed("SUPABASE_URL=https://from-file\nOTHER=1", {{"SUPABASE_URL", "https://set"}}),
+              (Vars{{"SUPABASE_URL", "https://set"}, {"OTHER", "1"}}));
+    // Set but empty still counts as set.
+    EXPECT_EQ(parsed("SUPABASE_URL=https://from-file", {{"SUPABASE_URL", ""}}),
+              (Vars{{"SUPABASE_URL", ""}}));
+}
+
+TEST(EnvLoad, FirstReadableCandidateOnly) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "bundle");
+    std::filesystem::create_directories(dir / "cwd");
+    test::writeFile(dir / "bundle" / ".env", "FROM=bundle\n");
+    test::writeFile(dir / "cwd" / ".env", "FROM=cwd\nCWD_ONLY=1\n");
+    {
+        MapEnvironment env;
+        LogCapture log;
+        EXPECT_TRUE(EnvLoader::load({dir / "bundle" / ".env", dir / "cwd" / ".env"}, env));
+        EXPECT_EQ(env.values(), (Vars{{"FROM", "bundle"}}));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel] Loaded API keys from .env"});
+    }
+    {
+        // Missing, a folder, and a file that is not UTF-8 are all skipped.
+        std::filesystem::create_directories(dir / "folder.env");
+        test::writeFile(dir / "latin1.env", "NAME=caf\xe9\n");
+        MapEnvironment env;
+        EXPECT_TRUE(EnvLoader::load({dir / "missing" / ".env", dir / "folder.env", dir / "latin1.env",
+                                     dir / "cwd" / ".env"},
+                                    env));
+        EXPECT_EQ(env.values(), (Vars{{"FROM", "cwd"}, {"CWD_ONLY", "1"}}));
+    }
+    {
+        MapEnvironment env;
+        LogCapture log;
+        EXPECT_FALSE(EnvLoader::load({dir / "missing" / ".env"}, env));
+        EXPECT_TRUE(log.contains("[Nuvrel] No .env file found \u2014 using environment variables"));
+    }
+}
+
+TEST(EnvLoad, CandidatesStartBesideTheProgramThenTheWorkingDirectory) {
+    auto paths = EnvLoader::candidates("/opt/nuvrel/bin");
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(paths[0], std::filesystem::path("/opt/nuvrel/bin/.env"));
+    EXPECT_EQ(paths[1], std::filesystem::current_path() / ".env");
+}
+
+TEST(BackendConfigTest, EnvironmentOverridesTheDefaultsFile) {
+    test::TempDir dir;
+    test::writeFile(dir / "backend-defaults.json",
+                    R"({"supabase_url":"https://default.example","supabase_anon_key":"anon",
+                        "password_reset_url":"https://site.example/reset-password"})");
+    auto defaults = BackendDefaults::load(dir / "backend-defaults.json");
+    EXPECT_EQ(defaults.passwordResetUrl, "https://site.example/reset-password");
+
+    auto config = BackendConfig::current(MapEnvironment(), defaults);
+    EXPECT_EQ(config.supabaseUrl, "https://default.example");
+    EXPECT_TRUE(config.isConfigured());
+
+    config = BackendConfig::current(MapEnvironment(Vars{{"SUPABASE_URL", "https://env.example"}}), defaults);
+    EXPECT_EQ(config.supabaseUrl, "https://env.example");
+    EXPECT_EQ(config.anonKey, "anon");
+
+    // Set but empty means empty: not configured.
+    config = BackendConfig::current(MapEnvironment(Vars{{"SUPABASE_ANON_KEY", ""}}), defaults);
+    EXPECT_FALSE(config.isConfigured());
+}
+
+TEST(BackendConfigTest, MissingOrBrokenDefaultsMeanNotConfigured) {
+    test::TempDir dir;
+    test::writeFile(dir / "broken.json", "{\"supabase_url\": ");
+    test::writeFile(dir / "wrong.json", R"({"supabase_url": 5, "supabase_anon_key": ["x"]})");
+    for (const auto& file : {dir / "missing.json", dir / "broken.json", dir / "wrong.json"}) {
+        LogCapture log;
+        auto config = BackendConfig::current(MapEnvironment(), BackendDefaults::load(file));
+        EXPECT_FALSE(config.isConfigured()) << file;
+        EXPECT_EQ(config.supabaseUrl, "") << file;
+    }
+    // The file shipped in the repository carries no backend.
+    auto shipped = BackendDefaults::load(std::filesystem::path(kSourceDir) / "resources" /
+                                         BackendDefaults::kFileName);
+    EXPECT_EQ(shipped.supabaseUrl, "");
+    EXPECT_EQ(shipped.anonKey, "");
+}
+
+}  // namespace
+}  // namespace nuvrel
