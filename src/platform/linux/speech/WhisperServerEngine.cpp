@@ -1,0 +1,123 @@
+#include "platform/linux/speech/WhisperServerEngine.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "platform/linux/speech/SpeechAudio.h"
+#include "platform/linux/speech/WhisperFailure.h"
+
+namespace nuvrel {
+namespace {
+
+std::string randomBoundary() {
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string b = "nuvrel-";
+    for (int i = 0; i < 24; ++i) b += hex[rd() % 16];
+    return b;
+}
+
+}  // namespace
+
+int freeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("Cannot pick a port for the Whisper server");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    close(fd);
+    if (!ok) throw std::runtime_error("Cannot pick a port for the Whisper server");
+    return ntohs(addr.sin_port);
+}
+
+WhisperServerEngine::WhisperServerEngine(WhisperSettings settings, const std::string& modelPath,
+                                         HttpTransport& http)
+    : settings_(std::move(settings)), http_(http) {
+    const int port = freeLoopbackPort();
+    baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{settings_.programPath, "-m", modelPath, "--host", "127.0.0.1",
+                                 "--port", std::to_string(port), "-l", settings_.language},
+        /*collectStderr=*/false);
+
+    // The server loads the model before it listens (newer builds answer 503 while loading).
+    const auto deadline = std::chrono::steady_clock::now() + settings_.serverStartLimit;
+    HttpRequest probe;
+    probe.url = baseUrl_ + "/health";
+    probe.timeoutSeconds = 2;
+    while (true) {
+        if (auto exit = server_->poll()) failBecauseServerEnded(*exit);
+        try {
+            const HttpResponse r = http_.send(probe, CancelToken());
+            if (r.status != 503 && r.status > 0) break;
+        } catch (const TransportError&) {
+            // Not listening yet.
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            server_->terminate(std::chrono::seconds(2));
+            throw std::runtime_error("The Whisper server did not start within " +
+                                     describeSeconds(settings_.serverStartLimit));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    nvLog("[Nuvrel] Whisper server ready on port %d", port);
+}
+
+WhisperServerEngine::~WhisperServerEngine() {
+    if (server_) server_->terminate(std::chrono::seconds(2));
+}
+
+void WhisperServerEngine::failBecauseServerEnded(const ProcessExit& exit) {
+    throw std::runtime_error(describeWhisperExit(exit));
+}
+
+std::vector<TranscriptionResult> WhisperServerEngine::transcribe(const std::string& wavPath) {
+    const std::string boundary = randomBoundary();
+    HttpRequest request;
+    request.method = "POST";
+    request.url = baseUrl_ + "/inference";
+    request.timeoutSeconds = static_cast<double>(settings_.transcribeLimit.count()) / 1000.0;
+    request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.body = "--" + boundary +
+                   "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\""
+                   "\r\nContent-Type: audio/wav\r\n\r\n" +
+                   encodeSpeechWav(toSpeechPcm(readMonoAudio(wavPath))) + "\r\n--" + boundary +
+                   "\r\nContent-Disposition: form-data; name=\"response_format\"\r\n\r\njson"
+                   "\r\n--" +
+                   boundary + "--\r\n";
+
+    HttpResponse response;
+    try {
+        response = http_.send(request, CancelToken());
+    } catch (const TransportError& e) {
+        if (auto exit = server_->poll()) failBecauseServerEnded(*exit);
+        throw std::runtime_error(std::string("The Whisper server did not answer: ") + e.what());
+    }
+    nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+    if (response.status != 200) {
+        std::string detail;
+        if (body.is_object() && body.contains("error") && body["error"].is_string()) {
+            detail = ": " + body["error"].get<std::string>();
+        }
+        throw std::runtime_error("The Whisper server answered HTTP " +
+                                 std::to_string(response.status) + detail);
+    }
+    if (!body.is_object() || !body.contains("text") || !body["text"].is_string()) {
+        throw std::runtime_error("The Whisper server's answer has no text");
+    }
+    return {TranscriptionResult{body["text"].get<std::string>()}};
+}
+
+}  // namespace nuvrel

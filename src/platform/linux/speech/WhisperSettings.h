@@ -1,0 +1,39 @@
+#pragma once
+// How the Whisper engine is reached and where its model comes from. whisper.cpp is the user's
+// own installation: its HTTP server (keeps the model loaded between questions) or its command
+// line program (loads the model for every recording).
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nuvrel {
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+// The process environment; unset and empty variables are absent.
+std::optional<std::string> processEnvironment(const std::string& name);
+
+enum class WhisperProgram { server, cli };
+
+struct WhisperSettings {
+    WhisperProgram program = WhisperProgram::server;
+    std::string programPath;
+    std::filesystem::path modelFolder;  // $XDG_CACHE_HOME/nuvrel/models
+    std::string modelUrl;               // NUVREL_WHISPER_MODEL_URL; empty: the default per variant
+    std::string modelSha256;            // NUVREL_WHISPER_MODEL_SHA256; empty: not checked
+    std::string language = "en";
+    std::chrono::milliseconds transcribeLimit{60000};
+    std::chrono::milliseconds serverStartLimit{60000};
+
+    // The model settings and folder from the environment; the program is left to the caller.
+    static WhisperSettings fromEnvironment(const EnvLookup& env);
+    // Where the model file of `variant` ("base") is fetched from.
+    std::string urlFor(const std::string& variant) const;
+};
+
+// "ggml-base.bin" for "base".
+std::string whisperModelFileName(const std::string& variant);
+
+}  // namespace nuvrel
