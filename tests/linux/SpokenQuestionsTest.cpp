@@ -5,6 +5,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <atomic>
 #include <sstream>
 #include <variant>
 
@@ -79,6 +80,31 @@ class Speaker {
     pa_simple* stream_ = nullptr;
 };
 
+// Counts the frames the real microphone has handed to the capture since it started.
+class CountingInput final : public AudioInputPort {
+  public:
+    explicit CountingInput(AudioInputPort& input) : input_(input) {}
+    std::optional<double> inputSampleRate(std::string& error) override {
+        return input_.inputSampleRate(error);
+    }
+    bool start(std::size_t framesPerBuffer, BufferHandler onBuffer, std::string& error) override {
+        frames_ = 0;
+        return input_.start(
+            framesPerBuffer,
+            [this, onBuffer = std::move(onBuffer)](const float* samples, std::size_t n) {
+                onBuffer(samples, n);
+                frames_ += n;
+            },
+            error);
+    }
+    void stop() override { input_.stop(); }
+    std::size_t frames() const { return frames_; }
+
+  private:
+    AudioInputPort& input_;
+    std::atomic<std::size_t> frames_{0};
+};
+
 TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
     const std::vector<std::string> questions = {
         "how do i open the settings", "where is the save button", "how do i change the font size",
@@ -87,7 +113,11 @@ TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
     test::TempDir dir;
     ManualClock clock;
     ManualMainQueue mainQueue(clock);
-    PulseAudioInput microphone;
+    PulseAudioInput pulse;
+    CountingInput microphone(pulse);
+    std::string error;
+    const auto rate = pulse.inputSampleRate(error);
+    ASSERT_TRUE(rate) << error;
     PocketSphinxProvider provider;
     Transcriber transcriber(provider, mainQueue, clock, dir.path());
     transcriber.warmup();
@@ -102,8 +132,6 @@ TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
     std::string heard;
     for (const auto& question : questions) {
         auto speech = speak(dir, question);
-        // Silence on both sides: the recording starts before the voice, and the voice has
-        // passed the capture buffers by the time the trailing silence has been played.
         speech.insert(speech.begin(), pause.begin(), pause.end());
         speech.insert(speech.end(), pause.begin(), pause.end());
 
@@ -114,6 +142,10 @@ TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
         capture.startRecording();
         ASSERT_TRUE(capture.isRecording());
         speaker.play(speech);
+        // Stop once the capture has had at least as much audio as was played after it started.
+        const auto played = static_cast<std::size_t>(static_cast<double>(speech.size()) * *rate /
+                                                     kSpeechSampleRate);
+        EXPECT_TRUE(test::waitUntil([&] { return microphone.frames() >= played; }));
         const auto bytes = capture.stopRecording();
         mainQueue.runUntilIdle();
         ASSERT_TRUE(bytes);

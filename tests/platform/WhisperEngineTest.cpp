@@ -191,6 +191,18 @@ TEST_F(WhisperEngineTest, ServerFailuresBecomeErrors) {
               "The Whisper server did not start within 0.5 seconds");
 }
 
+TEST_F(WhisperEngineTest, RecordingWithoutSamplesIsEmptyTextWithoutAskingWhisper) {
+    // What a capture whose input never started leaves: a WAV header and no audio.
+    test::writeToneWav(recording, 48000, 0);
+    writeFile(bin / "stub.conf", "exit 3\n");
+    writeFile(models / "server.conf", "status 500\n");
+    WhisperCliEngine cli(settings(WhisperProgram::cli), model);
+    WhisperServerEngine server(settings(WhisperProgram::server), model, http);
+    EXPECT_EQ(cli.transcribe(recording).at(0).text, "");
+    EXPECT_EQ(server.transcribe(recording).at(0).text, "");
+    EXPECT_FALSE(fs::exists(bin / "args.txt"));
+}
+
 TEST_F(WhisperEngineTest, EngineIsNotMadeFromAMissingOrForeignModelFile) {
     WhisperProvider provider(settings(WhisperProgram::cli), http);
     writeFile(model, "<html>not found</html>");

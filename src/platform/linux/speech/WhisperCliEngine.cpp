@@ -44,10 +44,13 @@ WhisperCliEngine::WhisperCliEngine(WhisperSettings settings, std::string modelPa
     : settings_(std::move(settings)), modelPath_(std::move(modelPath)) {}
 
 std::vector<TranscriptionResult> WhisperCliEngine::transcribe(const std::string& wavPath) {
+    const auto pcm = toSpeechPcm(readMonoAudio(wavPath));
+    // A recording without a single sample (the input never started) has nothing to say.
+    if (pcm.empty()) return {TranscriptionResult{}};
     ScratchFolder folder("nuvrel-whisper");
     const std::string audio = (folder / "audio.wav").string();
     const std::string outBase = (folder / "transcript").string();
-    writeSpeechWav(audio, toSpeechPcm(readMonoAudio(wavPath)));
+    writeSpeechWav(audio, pcm);
 
     ChildProcess child({settings_.programPath, "-m", modelPath_, "-l", settings_.language, "-nt",
                         "-otxt", "-of", outBase, "-f", audio},

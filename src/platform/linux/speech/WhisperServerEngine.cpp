@@ -84,6 +84,10 @@ void WhisperServerEngine::failBecauseServerEnded(const ProcessExit& exit) {
 }
 
 std::vector<TranscriptionResult> WhisperServerEngine::transcribe(const std::string& wavPath) {
+    const auto pcm = toSpeechPcm(readMonoAudio(wavPath));
+    // A recording without a single sample (the input never started) has nothing to say.
+    if (pcm.empty()) return {TranscriptionResult{}};
+    std::lock_guard lock(mutex_);
     const std::string boundary = randomBoundary();
     HttpRequest request;
     request.method = "POST";
@@ -93,7 +97,7 @@ std::vector<TranscriptionResult> WhisperServerEngine::transcribe(const std::stri
     request.body = "--" + boundary +
                    "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\""
                    "\r\nContent-Type: audio/wav\r\n\r\n" +
-                   encodeSpeechWav(toSpeechPcm(readMonoAudio(wavPath))) + "\r\n--" + boundary +
+                   encodeSpeechWav(pcm) + "\r\n--" + boundary +
                    "\r\nContent-Disposition: form-data; name=\"response_format\"\r\n\r\njson"
                    "\r\n--" +
                    boundary + "--\r\n";

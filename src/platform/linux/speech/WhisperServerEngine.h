@@ -5,6 +5,7 @@
 // stopped with the engine.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/HttpTransport.h"
@@ -31,6 +32,7 @@ class WhisperServerEngine final : public SpeechEngine {
     WhisperSettings settings_;
     HttpTransport& http_;
     std::string baseUrl_;
+    std::mutex mutex_;  // one recording at a time; the server decodes one at a time anyway
     std::unique_ptr<ChildProcess> server_;
 };
 
