@@ -1,0 +1,340 @@
+#include "backend/SupabaseLogger.h"
+
+#include "backend/Iso8601.h"
+#include "backend/JsonBody.h"
+#include "backend/Jwt.h"
+#include "backend/TextPrefix.h"
+#include "backend/Url.h"
+#include "core/Log.h"
+#include "core/Uuid.h"
+#include "core/runtime/Task.h"
+
+namespace nuvrel {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kMinimal = "return=minimal";
+constexpr const char* kMergeDuplicates = "return=minimal,resolution=merge-duplicates";
+constexpr std::size_t kBugReportCharacters = 2000;
+
+// A body that cannot be serialized (text that is not UTF-8) is sent empty.
+std::string serialize(const Json& body) {
+    try {
+        return body.dump();
+    } catch (const Json::exception&) {
+        return {};
+    }
+}
+
+template <class T>
+void putIf(Json& body, const char* key, const std::optional<T>& value) {
+    if (value) body[key] = *value;
+}
+
+std::string mappingFilter(const std::string& appBundleId) {
+    return "/rest/v1/mappings?app_bundle_id=eq." + percentEncodeQueryValue(appBundleId);
+}
+
+}  // namespace
+
+std::shared_ptr<SupabaseLogger> SupabaseLogger::create(std::shared_ptr<HttpTransport> session,
+                                                       std::shared_ptr<SettingsManager> settings,
+                                                       MainQueue& mainQueue,
+                                                       std::shared_ptr<AppBundle> app,
+                                                       BackendDefaults defaults,
+                                                       const Environment& env) {
+    return std::make_shared<SupabaseLogger>(std::move(session), std::move(settings), mainQueue,
+                                            std::move(app), std::move(defaults), env);
+}
+
+SupabaseLogger::SupabaseLogger(std::shared_ptr<HttpTransport> session,
+                               std::shared_ptr<SettingsManager> settings, MainQueue& mainQueue,
+                               std::shared_ptr<AppBundle> app, BackendDefaults defaults,
+                               const Environment& env)
+    : session_(std::move(session)),
+      settings_(std::move(settings)),
+      mainQueue_(mainQueue),
+      app_(std::move(app)),
+      defaults_(std::move(defaults)),
+      env_(env) {
+    // The auth client takes the two values once, now.
+    const auto c = config();
+    auth_ = SupabaseAuthClient::create({c.supabaseUrl, c.anonKey, defaults_.passwordResetUrl},
+                                       session_, settings_, mainQueue_);
+}
+
+BackendConfig SupabaseLogger::config() const { return BackendConfig::current(env_, defaults_); }
+
+std::string SupabaseLogger::now() const { return iso8601(mainQueue_.clock().wallNow()); }
+
+std::optional<HttpRequest> SupabaseLogger::request(const BackendConfig& c,
+                                                   const std::string& method,
+                                                   const std::string& pathAndQuery,
+                                                   const Json* body, const char* prefer,
+                                                   const std::string& bearer) const {
+    HttpRequest r;
+    r.method = method;
+    r.url = c.supabaseUrl + pathAndQuery;
+    if (!isUsableHttpUrl(r.url)) return std::nullopt;
+    r.timeoutSeconds = 60;
+    r.headers = {{"Authorization", "Bearer " + bearer},
+                 {"apikey", c.anonKey},
+                 {"Content-Type", "application/json"}};
+    if (prefer) r.headers.emplace_back("Prefer", prefer);
+    if (body) r.body = serialize(*body);
+    return r;
+}
+
+void SupabaseLogger::post(const std::string& path, const Json& body) { write("POST", path, body); }
+
+void SupabaseLogger::patch(const std::string& pathAndQuery, const Json& body) {
+    write("PATCH", pathAndQuery, body);
+}
+
+void SupabaseLogger::write(const char* method, const std::string& pathAndQuery, const Json& body) {
+    // Started, not awaited: this request goes out with the token as it is now.
+    auth_->refreshTokenIfNeededInBackground();
+    const auto c = config();
+    const std::string access = settings_->accessToken();
+    auto r = request(c, method, pathAndQuery, &body, kMinimal, access.empty() ? c.anonKey : access);
+    if (!r) return;
+    const std::string verb = method;
+    session_->sendAsync(std::move(*r), [verb](std::optional<HttpResponse> response, std::string error) {
+        if (!response) {
+            nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb.c_str(), error.c_str());
+        } else if (response->status >= 300) {
+            nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb.c_str(), response->status);
+        }
+    });
+}
+
+std::optional<std::string> SupabaseLogger::logInteraction(
+    const std::string& question, const std::optional<std::string>& caption,
+    std::optional<double> confidence, std::optional<std::int64_t> tier, bool isMultiStep,
+    std::optional<std::int64_t> stepCount, const std::optional<InteractionContext>& context,
+    const std::optional<TokenMetrics>& tokens) {
+    if (!isConfigured()) {
+        nvLog("[Nuvrel] SupabaseLogger: not configured, skipping log");
+        return std::nullopt;
+    }
+    const std::string id = Uuid::random().lowercaseString();
+    Json body = {{"id", id}, {"question", question}, {"is_multi_step", isMultiStep}};
+    putIf(body, "caption", caption);
+    putIf(body, "confidence", confidence);
+    putIf(body, "tier", tier);
+    putIf(body, "step_count", stepCount);
+    if (context) {
+        putIf(body, "app_bundle_id", context->appBundleId);
+        putIf(body, "app_name", context->appName);
+        putIf(body, "window_title", context->windowTitle);
+        putIf(body, "app_category", context->appCategory);
+        putIf(body, "browser_url", context->browserUrl);
+        if (context->isModal) body["is_modal"] = true;
+        putIf(body, "modal_title", context->modalTitle);
+        putIf(body, "element_label", context->elementLabel);
+        putIf(body, "element_role", context->elementRole);
+        putIf(body, "element_count", context->elementCount);
+        putIf(body, "was_snapped", context->wasSnapped);
+    }
+    if (tokens) {
+        body["prompt_tokens"] = tokens->promptTokens;
+        body["completion_tokens"] = tokens->completionTokens;
+        body["total_tokens"] = tokens->totalTokens;
+        body["model"] = tokens->model;
+        body["provider"] = tokens->provider;
+        putIf(body, "estimated_cost_usd", tokens->estimatedCostUSD);
+    }
+    post("/rest/v1/interactions", body);
+    return id;
+}
+
+void SupabaseLogger::submitFeedback(const std::string& id, const std::string& feedback) {
+    if (!isConfigured()) return;
+    // The id is one of our own lower-case UUIDs and goes in unchanged.
+    patch("/rest/v1/interactions?id=eq." + id, {{"feedback", feedback}});
+}
+
+void SupabaseLogger::registerUser(const std::string& email, const std::string& authId) {
+    const auto c = config();
+    if (!c.isConfigured()) {
+        nvLog("[Nuvrel] SupabaseLogger: not configured, skipping user registration");
+        return;
+    }
+    const std::string signedInAt = now();
+    const Json body = {{"auth_id", authId}, {"email", email}, {"last_sign_in_at", signedInAt}};
+    const std::string access = settings_->accessToken();
+    auto r = request(c, "POST", "/rest/v1/users", &body, kMergeDuplicates,
+                     access.empty() ? c.anonKey : access);
+    if (!r) return;
+    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
+    session_->sendAsync(std::move(*r), [weak, email, signedInAt](std::optional<HttpResponse> response,
+                                                                 std::string error) {
+        if (!response) {
+            nvLog("[Nuvrel] SupabaseLogger registerUser error: %s", error.c_str());
+        } else if (response->status == 409) {
+            // The user exists: refresh its sign-in time instead.
+            if (auto self = weak.lock()) {
+                self->patch("/rest/v1/users?email=eq." + percentEncodeQueryValue(email),
+                            {{"last_sign_in_at", signedInAt}});
+            }
+        } else if (response->status >= 300) {
+            nvLog("[Nuvrel] SupabaseLogger registerUser status: %d", response->status);
+        }
+    });
+}
+
+std::vector<SupabaseLogger::MappingRow> SupabaseLogger::fetchMappings(
+    const std::string& appBundleId, const std::optional<std::string>& queryPattern,
+    const CancelToken& token) {
+    const auto c = config();
+    if (!c.isConfigured()) return {};
+    std::string path = mappingFilter(appBundleId);
+    if (queryPattern) path += "&query_pattern=eq." + percentEncodeQueryValue(*queryPattern);
+    path += "&select=element_label,element_role,good_count,bad_count,query_pattern";
+    const std::string access = settings_->accessToken();
+    auto r = request(c, "GET", path, nullptr, nullptr, access.empty() ? c.anonKey : access);
+    if (!r) return {};
+
+    Json rows;
+    try {
+        auto response = session_->send(*r, token);
+        if (response.status != 200) return {};
+        rows = decodeJsonBody(response.body);
+    } catch (const std::exception& e) {
+        nvLog("[Nuvrel] SupabaseLogger fetchMappings error: %s", e.what());
+        return {};
+    }
+    if (!rows.is_array()) return {};
+    std::vector<MappingRow> out;
+    for (const auto& row : rows) {
+        if (!row.is_object()) return {};
+        auto label = row.find("element_label");
+        auto good = row.find("good_count");
+        auto bad = row.find("bad_count");
+        auto pattern = row.find("query_pattern");
+        if (label == row.end() || !label->is_string() || good == row.end() ||
+            !good->is_number_integer() || bad == row.end() || !bad->is_number_integer() ||
+            pattern == row.end() || !pattern->is_string()) {
+            continue;
+        }
+        MappingRow m;
+        m.elementLabel = label->get<std::string>();
+        if (auto role = row.find("element_role"); role != row.end() && role->is_string()) {
+            m.elementRole = role->get<std::string>();
+        }
+        m.goodCount = good->get<std::int64_t>();
+        m.badCount = bad->get<std::int64_t>();
+        m.queryPattern = pattern->get<std::string>();
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+void SupabaseLogger::upsertMapping(const std::string& appBundleId, const std::string& queryPattern,
+                                   const std::string& elementLabel,
+                                   const std::optional<std::string>& elementRole) {
+    const auto c = config();
+    if (!c.isConfigured()) return;
+    Json body = {{"app_bundle_id", appBundleId}, {"query_pattern", queryPattern},
+                 {"element_label", elementLabel}, {"good_count", 1},
+                 {"bad_count", 0},                {"last_confirmed_at", now()}};
+    putIf(body, "element_role", elementRole);
+    const std::string access = settings_->accessToken();
+    auto r = request(c, "POST", "/rest/v1/mappings", &body, kMinimal,
+                     access.empty() ? c.anonKey : access);
+    if (!r) return;
+    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
+    session_->sendAsync(std::move(*r), [weak, appBundleId, queryPattern, elementLabel](
+                                           std::optional<HttpResponse> response, std::string error) {
+        if (!response) {
+            nvLog("[Nuvrel] SupabaseLogger upsertMapping POST error: %s", error.c_str());
+        } else if (response->status == 409) {
+            // The mapping exists: count the confirmation.
+            if (auto self = weak.lock()) self->incrementCount(appBundleId, queryPattern, elementLabel, true);
+        } else if (response->status >= 300) {
+            nvLog("[Nuvrel] SupabaseLogger upsertMapping status: %d", response->status);
+        }
+    });
+}
+
+void SupabaseLogger::incrementBadCount(const std::string& appBundleId,
+                                       const std::string& queryPattern,
+                                       const std::string& elementLabel) {
+    incrementCount(appBundleId, queryPattern, elementLabel, false);
+}
+
+void SupabaseLogger::incrementCount(const std::string& appBundleId, const std::string& queryPattern,
+                                    const std::string& elementLabel, bool good) {
+    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
+    auto pending = pending_;
+    {
+        std::lock_guard lock(pending->mutex);
+        ++pending->running;
+    }
+    spawnTask(mainQueue_.clock(), [weak, pending, appBundleId, queryPattern, elementLabel,
+                                   good](const CancelToken& token) {
+        struct Done {
+            std::shared_ptr<Pending> pending;
+            ~Done() {
+                std::lock_guard lock(pending->mutex);
+                if (--pending->running == 0) pending->idle.notify_all();
+            }
+        } done{pending};
+        auto self = weak.lock();
+        if (!self) return;
+        // A read followed by a write: two concurrent increments may count once.
+        for (const auto& row : self->fetchMappings(appBundleId, queryPattern, token)) {
+            if (row.elementLabel != elementLabel) continue;
+            const std::string filter = mappingFilter(appBundleId) + "&query_pattern=eq." +
+                                       percentEncodeQueryValue(queryPattern) +
+                                       "&element_label=eq." + percentEncodeQueryValue(elementLabel);
+            if (good) {
+                self->patch(filter, {{"good_count", row.goodCount + 1},
+                                     {"last_confirmed_at", self->now()}});
+            } else {
+                self->patch(filter, {{"bad_count", row.badCount + 1}});
+            }
+            return;
+        }
+    });
+}
+
+void SupabaseLogger::waitIdle() {
+    std::unique_lock lock(pending_->mutex);
+    pending_->idle.wait(lock, [&] { return pending_->running == 0; });
+}
+
+bool SupabaseLogger::submitBugReport(const std::string& reportText, const CancelToken& token) {
+    const auto c = config();
+    const std::string access = settings_->accessToken();
+    if (!c.isConfigured() || access.empty()) return false;
+    auto claims = Jwt::payload(access);
+    if (!claims) return false;
+    auto sub = claims->find("sub");
+    if (sub == claims->end() || !sub->is_string()) return false;
+
+    Json body = {{"auth_id", sub->get<std::string>()},
+                 {"email", settings_->userEmail()},
+                 {"body", prefixCharacters(reportText, kBugReportCharacters)}};
+    const std::string version = app_ ? app_->version() : std::string();
+    if (!version.empty()) body["app_version"] = version;
+    // The backend's column keeps its historical name; it holds this system's version text.
+    body["macos_version"] = app_ ? app_->osVersion() : std::string();
+    auto r = request(c, "POST", "/rest/v1/bugs", &body, kMinimal, access);
+    if (!r) return false;
+    try {
+        auto response = session_->send(*r, token);
+        // Only a real 2xx is an acceptance; a reply that is not HTTP (-1) is not.
+        if (response.status >= 200 && response.status <= 299) {
+            nvLog("[Nuvrel] Bug report submitted");
+            return true;
+        }
+        nvLog("[Nuvrel] Bug report failed: status %d", response.status);
+    } catch (const std::exception& e) {
+        nvLog("[Nuvrel] Bug report error: %s", e.what());
+    }
+    return false;
+}
+
+}  // namespace nuvrel
