@@ -40,8 +40,18 @@ std::optional<SyntheticEvent> SimEventPoster::createScrollEvent(std::int32_t pix
 
 void SimEventPoster::post(const SyntheticEvent& event) {
     const TimePoint now = clock_.now();
+    std::function<void(const SyntheticEvent&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back({event, now});
+        observer = observer_;
+    }
+    if (observer) observer(event);
+}
+
+void SimEventPoster::setObserver(std::function<void(const SyntheticEvent&)> observer) {
     std::lock_guard lock(mutex_);
-    posted_.push_back({event, now});
+    observer_ = std::move(observer);
 }
 
 void SimEventPoster::failCreating(SyntheticEvent::Kind kind, std::size_t succeedFirst) {

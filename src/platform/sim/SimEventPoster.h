@@ -3,6 +3,7 @@
 // posted, so tests read back the exact sequence and timeline. Creation can be scripted to fail.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ class SimEventPoster final : public EventPosterPort {
     void failCreating(SyntheticEvent::Kind kind, std::size_t succeedFirst = 0);
     std::vector<Posted> posted() const;
     std::vector<SyntheticEvent> postedEvents() const;
+    // Called on the posting thread after each event has been recorded, so a test's simulated
+    // screen can change as the events arrive.
+    void setObserver(std::function<void(const SyntheticEvent&)> observer);
 
   private:
     bool mayCreate(SyntheticEvent::Kind kind);
@@ -40,6 +44,7 @@ class SimEventPoster final : public EventPosterPort {
     mutable std::mutex mutex_;
     std::vector<Posted> posted_;
     std::map<SyntheticEvent::Kind, std::size_t> remaining_;  // creations left before failing
+    std::function<void(const SyntheticEvent&)> observer_;
 };
 
 }  // namespace nuvrel
