@@ -7,6 +7,11 @@ namespace nuvrel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         {"version", "", runVersion},
+        {"classify", "ID", runClassify},
+        {"dhash", "FILE", runDhash},
+        {"context", "", runContext},
+        {"ax", "dump [--interactive]", runAxDump},
+        {"capture", "[--display] --out FILE", runCapture},
     };
     return all;
 }

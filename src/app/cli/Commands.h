@@ -8,5 +8,10 @@ const Command* findCommand(const std::string& name);
 
 // One entry point per subcommand (each in its own file).
 int runVersion(const std::vector<std::string>& args);
+int runClassify(const std::vector<std::string>& args);
+int runDhash(const std::vector<std::string>& args);
+int runContext(const std::vector<std::string>& args);
+int runAxDump(const std::vector<std::string>& args);
+int runCapture(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli

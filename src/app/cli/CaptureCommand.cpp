@@ -1,0 +1,54 @@
+#include <fstream>
+#include <iostream>
+
+#include "app/cli/Commands.h"
+#include "app/cli/RecordJson.h"
+#include "app/desktop/Desktop.h"
+#include "screen/ScreenCapture.h"
+
+namespace nuvrel::cli {
+
+// Captures the active window (or with --display the main display), writes the JPEG to the
+// file and prints the capture's geometry.
+int runCapture(const std::vector<std::string>& args) {
+    const auto& command = *findCommand("capture");
+    bool display = false;
+    std::string out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--display" && !display) {
+            display = true;
+        } else if (args[i] == "--out" && out.empty()) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(command, "--out needs a FILE");
+            out = args[++i];
+        } else {
+            return usageError(command, "unexpected argument: " + args[i]);
+        }
+    }
+    if (out.empty()) return usageError(command, "missing --out FILE");
+
+    std::string error;
+    auto desktop = openDesktop(error);
+    if (!desktop) {
+        std::cerr << "nuvrel-cli capture: " << error << std::endl;
+        return 1;
+    }
+    const auto capture =
+        display ? ScreenCapture::captureMainDisplay(desktop->windowSystem())
+                : ScreenCapture::captureActiveWindow(desktop->workspace(), desktop->windowSystem());
+    if (!capture) {
+        std::cerr << "nuvrel-cli capture: Could not capture screen" << std::endl;
+        return 1;
+    }
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(capture->jpegData.data()),
+               static_cast<std::streamsize>(capture->jpegData.size()));
+    file.close();
+    if (!file) {
+        std::cerr << "nuvrel-cli capture: cannot write " << out << std::endl;
+        return 1;
+    }
+    std::cout << toJson(*capture).dump() << std::endl;
+    return 0;
+}
+
+}  // namespace nuvrel::cli

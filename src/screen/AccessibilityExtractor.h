@@ -1,0 +1,61 @@
+#pragma once
+// Reads the frontmost application's accessibility tree into a flat list of elements, and
+// answers two questions about an application: which address a browser shows and whether a
+// sheet or dialog is open. Reads never throw: a failed read is a missing value.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/records/AXElementInfo.h"
+#include "core/records/Geometry.h"
+#include "platform/AccessibilityPort.h"
+#include "platform/WorkspacePort.h"
+
+namespace nuvrel {
+
+class AccessibilityExtractor {
+public:
+    AccessibilityExtractor() = delete;
+
+    struct ModalInfo {
+        bool isModal = false;
+        std::optional<std::string> title;
+        std::optional<Rect> frame;
+        bool operator==(const ModalInfo&) const = default;
+    };
+
+    static constexpr std::size_t maxElements = 400;
+    static constexpr std::int64_t maxDepth = 24;
+    static constexpr std::size_t maxValueCharacters = 50;
+    static constexpr int urlSearchDepth = 8;
+
+    // The roles `filterInteractive` keeps.
+    static const std::unordered_set<std::string>& interactiveRoles();
+
+    // The frontmost application's labelled, visible-sized elements in walk order (at most 400).
+    static std::vector<AXElementInfo> extractElements(AccessibilityPort& ax,
+                                                      WorkspacePort& workspace);
+    // Elements with an interactive role, in input order; indices are kept.
+    static std::vector<AXElementInfo> filterInteractive(const std::vector<AXElementInfo>& elements);
+    // `[position] role "label"` lines, positions counting within the list given.
+    static std::string formatCompact(const std::vector<AXElementInfo>& elements);
+    // The address shown in the browser's first window, when it can be read.
+    static std::optional<std::string> extractBrowserURL(AccessibilityPort& ax,
+                                                        WorkspacePort& workspace,
+                                                        std::string_view bundleId);
+    static ModalInfo detectModal(AccessibilityPort& ax, WorkspacePort& workspace,
+                                 std::string_view bundleId);
+
+private:
+    static void walkTree(AccessibilityPort& ax, const AXElement& element, std::int64_t depth,
+                         const std::optional<std::string>& parentLabel,
+                         std::vector<AXElementInfo>& elements);
+    static std::optional<std::string> findURLField(AccessibilityPort& ax, const AXElement& element,
+                                                   int depth, int maxDepth);
+    static std::optional<Rect> elementFrame(AccessibilityPort& ax, const AXElement& element);
+};
+
+}  // namespace nuvrel

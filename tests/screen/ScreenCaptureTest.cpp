@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/Log.h"
+#include "platform/sim/SimWindowSystem.h"
+#include "platform/sim/SimWorkspace.h"
+#include "screen/ImageCodec.h"
+#include "screen/ScreenCapture.h"
+
+using namespace nuvrel;
+
+namespace {
+
+std::string kilobytes(const CapturedScreen& c) { return std::to_string(c.jpegData.size() / 1024); }
+
+class ScreenCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workspace.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
+        windows.setMainDisplay(SimWindowSystem::solidImage(2880, 1800, 30, 60, 90),
+                               Size{1440, 900});
+        windows.setMainScreenBackingScale(2.0);
+    }
+
+    static WindowInfo window(std::int64_t pid, std::optional<Rect> bounds,
+                             std::optional<std::uint32_t> number, std::optional<std::string> name) {
+        return WindowInfo{pid, bounds, number, std::move(name)};
+    }
+
+    std::optional<CapturedScreen> capture() {
+        return ScreenCapture::captureActiveWindow(workspace, windows);
+    }
+
+    static void expectFullDisplay(const std::optional<CapturedScreen>& c, double scale) {
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(c->isWindowOnly);
+        EXPECT_EQ(c->windowTitle, std::nullopt);
+        EXPECT_EQ(c->screenFrame, (Rect{0, 0, 1440, 900}));
+        EXPECT_DOUBLE_EQ(c->scaleFactor, scale);
+    }
+
+    SimWorkspace workspace;
+    SimWindowSystem windows;
+};
+
+TEST_F(ScreenCaptureTest, TakesTheFirstQualifyingWindowOfTheFrontmostApplication) {
+    windows.setWindows(std::vector<WindowInfo>{
+        window(8, Rect{0, 0, 1000, 800}, 1, "Someone else's"),
+        window(7, Rect{10, 10, 100, 500}, 2, "Too narrow"),
+        window(7, Rect{10, 10, 500, 100}, 3, "Too short"),
+        window(7, std::nullopt, 4, "No bounds"),
+        window(7, Rect{10, 10, 900, 700}, std::nullopt, "No number"),
+        window(7, Rect{40, 30, 800, 600}, 5, "Document"),
+        window(7, Rect{0, 0, 1200, 900}, 6, "Behind"),
+    });
+    windows.setWindowImage(5, SimWindowSystem::solidImage(1600, 1200, 200, 200, 200));
+    LogCapture log;
+    const auto c = capture();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->isWindowOnly);
+    EXPECT_EQ(c->windowTitle, "Document");
+    EXPECT_EQ(c->screenFrame, (Rect{40, 30, 800, 600}));
+    EXPECT_DOUBLE_EQ(c->scaleFactor, 2.0);
+    ASSERT_EQ(windows.windowImageRequests().size(), 1u);
+    EXPECT_EQ(windows.windowImageRequests()[0].windowNumber, 5u);
+    EXPECT_EQ(windows.windowImageRequests()[0].bounds, (Rect{40, 30, 800, 600}));
+
+    // The JPEG shows the same picture as the bitmap.
+    const auto decoded = ImageCodec::decode(c->jpegData);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 1600);
+    EXPECT_EQ(decoded->height, 1200);
+    EXPECT_NEAR(decoded->pixel(800, 600)[0], 200, 2);
+    EXPECT_EQ(c->image->width, 1600);
+
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel] Captured window: Editor (1600x1200, " +
+                                                    kilobytes(*c) +
+                                                    "KB) bounds=800x600 scale=2.00"});
+}
+
+TEST_F(ScreenCaptureTest, ScaleIsTheLargerRatioAndAnUnnamedWindowHasNoTitle) {
+    workspace.setFrontmost(RunningApplication{7, "org.example.Editor", std::nullopt});
+    windows.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 500, 400}, 9, std::nullopt)});
+    windows.setWindowImage(9, SimWindowSystem::solidImage(600, 600, 0, 0, 0));
+    LogCapture log;
+    const auto c = capture();
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->scaleFactor, 1.5);
+    EXPECT_EQ(c->windowTitle, std::nullopt);
+    EXPECT_EQ(log.countPrefix("[Nuvrel] Captured window: unknown (600x600, "), 1u);
+}
+
+TEST_F(ScreenCaptureTest, FallsBackToTheDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(SimWorkspace&, SimWindowSystem&)> arrange;
+    };
+    const Case cases[] = {
+        {"a window exactly 100 points wide",
+         [](SimWorkspace&, SimWindowSystem& w) {
+             w.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 100, 600}, 1, "Narrow")});
+             w.setWindowImage(1, SimWindowSystem::solidImage(200, 1200, 0, 0, 0));
+         }},
+        {"no frontmost application",
+         [](SimWorkspace& ws, SimWindowSystem& w) {
+             ws.setFrontmost(std::nullopt);
+             w.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 800, 600}, 1, "Doc")});
+             w.setWindowImage(1, SimWindowSystem::solidImage(800, 600, 0, 0, 0));
+         }},
+        {"unreadable window list", [](SimWorkspace&, SimWindowSystem& w) { w.setWindows(std::nullopt); }},
+        {"no window image",
+         [](SimWorkspace&, SimWindowSystem& w) {
+             w.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 800, 600}, 1, "Doc")});
+         }},
+        {"no capture permission",
+         [](SimWorkspace&, SimWindowSystem& w) {
+             w.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 800, 600}, 1, "Doc")});
+             w.setWindowImage(1, SimWindowSystem::solidImage(800, 600, 0, 0, 0));
+             w.setScreenCaptureAllowed(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorkspace ws;
+        ws.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
+        SimWindowSystem w;
+        w.setMainDisplay(SimWindowSystem::solidImage(2880, 1800, 0, 0, 0), Size{1440, 900});
+        c.arrange(ws, w);
+        LogCapture log;
+        expectFullDisplay(ScreenCapture::captureActiveWindow(ws, w), 2.0);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.countPrefix("[Nuvrel] Captured full display (2880x1800, "), 1u);
+        EXPECT_NE(log.lines()[0].find("KB) scale=2.00"), std::string::npos);
+    }
+}
+
+TEST_F(ScreenCaptureTest, DisplayScaleFallsBackToTheBackingScaleThenTwo) {
+    windows.setMainDisplay(SimWindowSystem::solidImage(1440, 900, 0, 0, 0), Size{1440, 900});
+    expectFullDisplay(ScreenCapture::captureMainDisplay(windows), 1.0);
+
+    windows.setMainDisplay(SimWindowSystem::solidImage(300, 200, 0, 0, 0), Size{0, 0});
+    windows.setMainScreenBackingScale(1.5);
+    auto c = ScreenCapture::captureMainDisplay(windows);
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->scaleFactor, 1.5);
+    windows.setMainScreenBackingScale(std::nullopt);
+    c = ScreenCapture::captureMainDisplay(windows);
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->scaleFactor, 2.0);
+}
+
+TEST_F(ScreenCaptureTest, NoDisplayImageOrAFailedEncodingGivesNothing) {
+    windows.setMainDisplay(nullptr, Size{1440, 900});
+    EXPECT_FALSE(capture());
+    EXPECT_FALSE(ScreenCapture::captureMainDisplay(windows));
+
+    // A window picture that cannot be encoded ends the capture: no fall-back to the display.
+    windows.setMainDisplay(SimWindowSystem::solidImage(2880, 1800, 0, 0, 0), Size{1440, 900});
+    auto broken = std::make_shared<Image>();
+    broken->width = 800;
+    broken->height = 600;
+    windows.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 800, 600}, 1, "Doc")});
+    windows.setWindowImage(1, broken);
+    LogCapture log;
+    EXPECT_FALSE(capture());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
