@@ -19,8 +19,7 @@ class ScreenCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         workspace.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
-        windows.setMainDisplay(SimWindowSystem::solidImage(2880, 1800, 30, 60, 90),
-                               Size{1440, 900});
+        windows.setMainDisplay(SimWindowSystem::solidImage(720, 450, 30, 60, 90), Size{360, 225});
         windows.setMainScreenBackingScale(2.0);
     }
 
@@ -33,11 +32,12 @@ protected:
         return ScreenCapture::captureActiveWindow(workspace, windows);
     }
 
-    static void expectFullDisplay(const std::optional<CapturedScreen>& c, double scale) {
+    static void expectFullDisplay(const std::optional<CapturedScreen>& c, const Rect& frame,
+                                  double scale) {
         ASSERT_TRUE(c);
         EXPECT_FALSE(c->isWindowOnly);
         EXPECT_EQ(c->windowTitle, std::nullopt);
-        EXPECT_EQ(c->screenFrame, (Rect{0, 0, 1440, 900}));
+        EXPECT_EQ(c->screenFrame, frame);
         EXPECT_DOUBLE_EQ(c->scaleFactor, scale);
     }
 
@@ -126,19 +126,19 @@ TEST_F(ScreenCaptureTest, FallsBackToTheDisplay) {
         SimWorkspace ws;
         ws.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
         SimWindowSystem w;
-        w.setMainDisplay(SimWindowSystem::solidImage(2880, 1800, 0, 0, 0), Size{1440, 900});
+        w.setMainDisplay(SimWindowSystem::solidImage(720, 450, 0, 0, 0), Size{360, 225});
         c.arrange(ws, w);
         LogCapture log;
-        expectFullDisplay(ScreenCapture::captureActiveWindow(ws, w), 2.0);
+        expectFullDisplay(ScreenCapture::captureActiveWindow(ws, w), Rect{0, 0, 360, 225}, 2.0);
         ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_EQ(log.countPrefix("[Nuvrel] Captured full display (2880x1800, "), 1u);
+        EXPECT_EQ(log.countPrefix("[Nuvrel] Captured full display (720x450, "), 1u);
         EXPECT_NE(log.lines()[0].find("KB) scale=2.00"), std::string::npos);
     }
 }
 
 TEST_F(ScreenCaptureTest, DisplayScaleFallsBackToTheBackingScaleThenTwo) {
-    windows.setMainDisplay(SimWindowSystem::solidImage(1440, 900, 0, 0, 0), Size{1440, 900});
-    expectFullDisplay(ScreenCapture::captureMainDisplay(windows), 1.0);
+    windows.setMainDisplay(SimWindowSystem::solidImage(400, 300, 0, 0, 0), Size{400, 300});
+    expectFullDisplay(ScreenCapture::captureMainDisplay(windows), Rect{0, 0, 400, 300}, 1.0);
 
     windows.setMainDisplay(SimWindowSystem::solidImage(300, 200, 0, 0, 0), Size{0, 0});
     windows.setMainScreenBackingScale(1.5);
@@ -157,7 +157,7 @@ TEST_F(ScreenCaptureTest, NoDisplayImageOrAFailedEncodingGivesNothing) {
     EXPECT_FALSE(ScreenCapture::captureMainDisplay(windows));
 
     // A window picture that cannot be encoded ends the capture: no fall-back to the display.
-    windows.setMainDisplay(SimWindowSystem::solidImage(2880, 1800, 0, 0, 0), Size{1440, 900});
+    windows.setMainDisplay(SimWindowSystem::solidImage(720, 450, 0, 0, 0), Size{360, 225});
     auto broken = std::make_shared<Image>();
     broken->width = 800;
     broken->height = 600;
