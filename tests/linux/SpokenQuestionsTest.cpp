@@ -115,9 +115,6 @@ TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
     ManualMainQueue mainQueue(clock);
     PulseAudioInput pulse;
     CountingInput microphone(pulse);
-    std::string error;
-    const auto rate = pulse.inputSampleRate(error);
-    ASSERT_TRUE(rate) << error;
     PocketSphinxProvider provider;
     Transcriber transcriber(provider, mainQueue, clock, dir.path());
     transcriber.warmup();
@@ -127,7 +124,7 @@ TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
         << describe(transcriber.modelState().get());
 
     Speaker speaker;
-    const std::vector<std::int16_t> pause(kSpeechSampleRate / 2, 0);
+    const std::vector<std::int16_t> pause(kSpeechSampleRate / 4, 0);
     std::size_t errors = 0, total = 0;
     std::string heard;
     for (const auto& question : questions) {
@@ -142,10 +139,11 @@ TEST(SpokenQuestionsTest, QuestionsSpokenIntoTheMicrophoneAreTranscribed) {
         capture.startRecording();
         ASSERT_TRUE(capture.isRecording());
         speaker.play(speech);
-        // Stop once the capture has had at least as much audio as was played after it started.
-        const auto played = static_cast<std::size_t>(static_cast<double>(speech.size()) * *rate /
-                                                     kSpeechSampleRate);
-        EXPECT_TRUE(test::waitUntil([&] { return microphone.frames() >= played; }));
+        // Everything played has been rendered once play() returns; what the capture had then
+        // plus a few more whole buffers covers what was still on its way from the server.
+        const std::size_t atDrain = microphone.frames();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return microphone.frames() >= atDrain + 3 * AudioCapture::framesPerBuffer; }));
         const auto bytes = capture.stopRecording();
         mainQueue.runUntilIdle();
         ASSERT_TRUE(bytes);
