@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "core/runtime/MainQueue.h"
 #include "platform/AccessibilityPort.h"
 #include "platform/EventPosterPort.h"
+#include "platform/EventTapPort.h"
 #include "platform/WindowSystemPort.h"
 #include "platform/WorkspacePort.h"
 
@@ -23,5 +25,9 @@ public:
 // Connects to the user's desktop (X display, accessibility bus). Null with `error` set when it
 // is not reachable.
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error);
+
+// The session-wide key watch; its handler runs on `queue` (which must outlive it). The tap
+// connects to the display when installed.
+std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue);
 
 }  // namespace nuvrel

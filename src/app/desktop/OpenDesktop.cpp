@@ -1,10 +1,52 @@
 #include "app/desktop/Desktop.h"
 
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/x11/X11WindowSystem.h"
+#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/x11/XInputEventTap.h"
+#include "platform/linux/x11/XTestEventPoster.h"
+
 namespace nuvrel {
+namespace {
+
+class LinuxDesktop final : public DesktopPorts {
+public:
+    AccessibilityPort& accessibility() override { return *accessibility_; }
+    WorkspacePort& workspace() override { return *workspace_; }
+    WindowSystemPort& windowSystem() override { return *windowSystem_; }
+    EventPosterPort& eventPoster() override { return *eventPoster_; }
+
+    std::unique_ptr<x11::X11Workspace> workspace_;
+    std::unique_ptr<x11::X11WindowSystem> windowSystem_;
+    std::unique_ptr<x11::XTestEventPoster> eventPoster_;
+    std::unique_ptr<atspi::AtspiAccessibility> accessibility_;
+};
+
+}  // namespace
 
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
-    error = "this build has no desktop adapters";
-    return nullptr;
+    auto desktop = std::make_unique<LinuxDesktop>();
+    desktop->workspace_ = x11::X11Workspace::open(error);
+    if (!desktop->workspace_) return nullptr;
+    desktop->windowSystem_ = x11::X11WindowSystem::open(error);
+    if (!desktop->windowSystem_) return nullptr;
+    desktop->eventPoster_ = x11::XTestEventPoster::open(error);
+    if (!desktop->eventPoster_) return nullptr;
+    // The accessibility adapter learns modality and the frontmost process from the window
+    // manager; the workspace outlives it (members are destroyed in reverse order).
+    x11::X11Workspace* workspace = desktop->workspace_.get();
+    auto activeWindow = [workspace]() -> std::optional<atspi::ActiveWindowHints> {
+        auto state = workspace->activeWindowState();
+        if (!state) return std::nullopt;
+        return atspi::ActiveWindowHints{state->pid, state->modal, state->dialog, state->title};
+    };
+    desktop->accessibility_ = atspi::AtspiAccessibility::connect(error, activeWindow);
+    if (!desktop->accessibility_) return nullptr;
+    return desktop;
+}
+
+std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue) {
+    return std::make_unique<x11::XInputEventTap>(queue);
 }
 
 }  // namespace nuvrel

@@ -1,0 +1,92 @@
+#include "platform/linux/atspi/AtspiAccessibility.h"
+
+#include <cstring>
+
+#include "core/Log.h"
+#include "platform/linux/atspi/AtspiAttributes.h"
+
+namespace nuvrel::atspi {
+
+std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(std::string& error,
+                                                                ActiveWindowSource activeWindow,
+                                                                TreeLimits limits) {
+    auto bus = AtspiBus::connect(error);
+    if (!bus) return nullptr;
+    return std::unique_ptr<AtspiAccessibility>(
+        new AtspiAccessibility(std::move(bus), std::move(activeWindow), limits));
+}
+
+bool AtspiAccessibility::isProcessTrusted() {
+    // The Linux counterpart of the permission: applications export their trees only while the
+    // session has assistive technologies switched on.
+    std::lock_guard lock(mutex_);
+    return bus_->accessibilityEnabled();
+}
+
+AtspiAccessibility::ReadStats AtspiAccessibility::lastRead() const {
+    std::lock_guard lock(mutex_);
+    return lastRead_;
+}
+
+std::optional<std::string> AtspiAccessibility::busNameOfLocked(std::int64_t pid) {
+    // The registry lists every application; only the bus daemon is asked about them, never the
+    // applications themselves.
+    std::vector<BusCall> calls(1);
+    calls[0] = {"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                "org.a11y.atspi.Accessible", "GetChildren", nullptr, nullptr};
+    if (!bus_->callAll(calls, limits_.stall) || !succeeded(calls[0])) return std::nullopt;
+    sd_bus_message* m = calls[0].reply.get();
+    std::vector<std::string> names;
+    if (sd_bus_message_enter_container(m, 'a', "(so)") > 0) {
+        const char *name = nullptr, *path = nullptr;
+        while (sd_bus_message_read(m, "(so)", &name, &path) > 0) {
+            if (name && *name) names.emplace_back(name);
+        }
+        sd_bus_message_exit_container(m);
+    }
+    for (const auto& name : names) {
+        if (bus_->pidOf(name, limits_.stall) == pid) return name;
+    }
+    return std::nullopt;
+}
+
+AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
+    std::optional<ActiveWindowHints> hints;
+    if (activeWindow_) hints = activeWindow_();
+    if (hints && hints->pid != pid) return {};  // only the frontmost application is read
+
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (auto frozen = frozenUntil_.find(pid); frozen != frozenUntil_.end()) {
+        if (now < frozen->second) return {};
+        frozenUntil_.erase(frozen);
+    }
+    auto busName = busNameOfLocked(pid);
+    if (!busName) return {};
+    AtspiTreeReader reader(*bus_, *busName, limits_);
+    auto nodes = reader.read();
+    if (!nodes || nodes->empty()) {
+        if (!nodes) {
+            frozenUntil_[pid] = now + kFrozenBackoff;
+            nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
+                  static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
+        }
+        return {};
+    }
+    auto snapshot = std::make_shared<AtspiSnapshot>();
+    snapshot->pid = pid;
+    snapshot->busName = *busName;
+    snapshot->nodes = std::move(*nodes);
+    if (hints && hints->pid == pid) snapshot->activeWindow = hints;
+    lastRead_ = {reader.usedCache(), reader.rounds(), snapshot->nodes.size()};
+    return elementOf(snapshot, 0);
+}
+
+std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element, std::string_view attribute) {
+    int index = 0;
+    if (!snapshotOf(element, index)) return std::nullopt;
+    auto snapshot = std::static_pointer_cast<const AtspiSnapshot>(element.context);
+    return readAttribute(snapshot, index, attribute);
+}
+
+}  // namespace nuvrel::atspi

@@ -1,0 +1,59 @@
+#pragma once
+// AccessibilityPort over AT-SPI 2. applicationElement() reads the application's whole visible
+// tree in bulk (see AtspiTreeReader) and the returned element carries that snapshot; every
+// attribute read is then answered from it without touching the bus.
+//
+// It talks only to the frontmost application's process, and a batch that stalls for 250 ms
+// ends the read: a frozen application costs a caller well under 300 ms, and for two seconds
+// after that it is not asked again.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/AccessibilityPort.h"
+#include "platform/linux/atspi/AtspiBus.h"
+#include "platform/linux/atspi/AtspiSnapshot.h"
+#include "platform/linux/atspi/AtspiTreeReader.h"
+
+namespace nuvrel::atspi {
+
+class AtspiAccessibility final : public AccessibilityPort {
+public:
+    // What the window manager says about the active window (absent without a window manager).
+    using ActiveWindowSource = std::function<std::optional<ActiveWindowHints>()>;
+
+    // Null with `error` set when the accessibility bus cannot be reached.
+    static std::unique_ptr<AtspiAccessibility> connect(std::string& error,
+                                                       ActiveWindowSource activeWindow = {},
+                                                       TreeLimits limits = {});
+
+    bool isProcessTrusted() override;
+    AXElement applicationElement(std::int64_t pid) override;
+    std::optional<AXValue> copyAttribute(const AXElement& element, std::string_view attribute) override;
+
+    struct ReadStats {
+        bool usedCache = false;
+        int rounds = 0;
+        std::size_t elements = 0;
+    };
+    ReadStats lastRead() const;
+
+    static constexpr std::chrono::seconds kFrozenBackoff{2};
+
+private:
+    AtspiAccessibility(std::unique_ptr<AtspiBus> bus, ActiveWindowSource activeWindow, TreeLimits limits)
+        : bus_(std::move(bus)), activeWindow_(std::move(activeWindow)), limits_(limits) {}
+    std::optional<std::string> busNameOfLocked(std::int64_t pid);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<AtspiBus> bus_;
+    ActiveWindowSource activeWindow_;
+    TreeLimits limits_;
+    std::map<std::int64_t, std::chrono::steady_clock::time_point> frozenUntil_;
+    ReadStats lastRead_;
+};
+
+}  // namespace nuvrel::atspi

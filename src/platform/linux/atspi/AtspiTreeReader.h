@@ -1,0 +1,52 @@
+#pragma once
+// Reads one application's tree in bulk. Toolkits that keep an AT-SPI cache (GTK) answer
+// Cache.GetItems with most of the tree in one call; what it lacks, and whole trees of toolkits
+// without it (Qt), are walked breadth first with every request of a level sent at once. Only
+// SHOWING elements are kept, and only below SHOWING parents.
+//
+// Never calls Properties.GetAll or Introspect on an accessible: Qt 6.4 crashes on both.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/atspi/AtspiBus.h"
+#include "platform/linux/atspi/AtspiSnapshot.h"
+
+namespace nuvrel::atspi {
+
+struct TreeLimits {
+    int maxDepth = 24;            // the application is depth 0
+    std::size_t maxNodes = 2000;  // bounds the work on huge trees (tables, long lists)
+    std::chrono::milliseconds stall{250};
+};
+
+class AtspiTreeReader {
+public:
+    AtspiTreeReader(AtspiBus& bus, std::string busName, TreeLimits limits = {});
+
+    // Nodes in breadth-first order, the application first; absent when the application
+    // stopped answering.
+    std::optional<std::vector<AtspiNode>> read();
+    bool usedCache() const { return usedCache_; }
+    int rounds() const { return rounds_; }
+
+private:
+    struct Candidate {
+        std::string path;
+        int parent;
+        int depth;
+    };
+    bool fromCache(std::vector<AtspiNode>& nodes, std::vector<int>& expand);
+    bool walk(std::vector<AtspiNode>& nodes, std::vector<int> details, std::vector<int> expand,
+              std::vector<Candidate> candidates);
+
+    AtspiBus& bus_;
+    std::string busName_;
+    TreeLimits limits_;
+    bool usedCache_ = false;
+    int rounds_ = 0;
+};
+
+}  // namespace nuvrel::atspi

@@ -1,0 +1,154 @@
+#include "platform/linux/x11/X11WindowSystem.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/linux/x11/XErrorTrap.h"
+#include "platform/linux/x11/XWindowProperties.h"
+
+namespace nuvrel::x11 {
+
+std::unique_ptr<X11WindowSystem> X11WindowSystem::open(std::string& error) {
+    auto x = XConnection::open(error);
+    if (!x) return nullptr;
+    return std::unique_ptr<X11WindowSystem>(new X11WindowSystem(std::move(x)));
+}
+
+X11WindowSystem::X11WindowSystem(std::unique_ptr<XConnection> x)
+    : x_(std::move(x)), grabber_(*x_) {}
+
+X11WindowSystem::~X11WindowSystem() = default;
+
+std::optional<std::vector<WindowInfo>> X11WindowSystem::onScreenWindows() {
+    std::lock_guard lock(mutex_);
+    std::vector<WindowInfo> out;
+    for (Window w : clientWindowsFrontToBack(*x_)) {
+        auto bounds = clientBounds(*x_, w);
+        if (!bounds) continue;  // closed or unmapped since the list was read
+        out.push_back({windowPid(*x_, w), bounds, static_cast<std::uint32_t>(w),
+                       readWindowTitle(*x_, w)});
+    }
+    return out;
+}
+
+ImageRef X11WindowSystem::grabLocked(const Rect& area) {
+    XWindowAttributes root{};
+    {
+        XErrorTrap trap(x_->display());
+        if (!XGetWindowAttributes(x_->display(), x_->root(), &root)) return nullptr;
+    }
+    // Only what lies on the root can be read; a window partly off-screen gives its visible part.
+    const int x0 = std::max(0, static_cast<int>(std::lround(area.minX())));
+    const int y0 = std::max(0, static_cast<int>(std::lround(area.minY())));
+    const int x1 = std::min(root.width, static_cast<int>(std::lround(area.maxX())));
+    const int y1 = std::min(root.height, static_cast<int>(std::lround(area.maxY())));
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+    return grabber_.grab(x0, y0, x1 - x0, y1 - y0);
+}
+
+ImageRef X11WindowSystem::windowImage(std::uint32_t windowNumber, const Rect& bounds) {
+    std::lock_guard lock(mutex_);
+    // Without a compositor the window's own contents are not kept off-screen: the picture is
+    // what the root shows inside the window's bounds, and nothing once the window is gone.
+    if (!clientBounds(*x_, static_cast<Window>(windowNumber))) return nullptr;
+    return grabLocked(bounds);
+}
+
+ImageRef X11WindowSystem::mainDisplayImage() {
+    std::lock_guard lock(mutex_);
+    return grabLocked(primaryLocked());
+}
+
+std::optional<Size> X11WindowSystem::mainDisplaySize() {
+    std::lock_guard lock(mutex_);
+    Rect primary = primaryLocked();
+    if (primary.width <= 0 || primary.height <= 0) return std::nullopt;
+    return primary.size();
+}
+
+std::optional<double> X11WindowSystem::mainScreenBackingScale() {
+    std::lock_guard lock(mutex_);
+    return scaleLocked();
+}
+
+std::vector<ScreenInfo> X11WindowSystem::screens() {
+    std::lock_guard lock(mutex_);
+    auto monitors = monitorsLocked();
+    std::optional<Rect> workArea;
+    if (liveWindowManager(*x_)) {
+        auto area = readLongs(*x_, x_->root(), "_NET_WORKAREA", XA_CARDINAL, 4);
+        if (area.size() == 4) {
+            workArea = Rect{double(long(area[0])), double(long(area[1])), double(area[2]),
+                            double(area[3])};
+        }
+    }
+    return screensFromMonitors(std::move(monitors), workArea, scaleLocked());
+}
+
+Point X11WindowSystem::pointerLocation() {
+    std::lock_guard lock(mutex_);
+    Window rootReturn = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XErrorTrap trap(x_->display());
+    XQueryPointer(x_->display(), x_->root(), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+    return rootToScreenPoint({double(rx), double(ry)}, primaryLocked());
+}
+
+std::vector<MonitorRect> X11WindowSystem::monitorsLocked() {
+    auto now = std::chrono::steady_clock::now();
+    if (!monitors_.empty() && now - monitorsRead_ < std::chrono::seconds(1)) return monitors_;
+    std::vector<MonitorRect> out;
+    int eventBase = 0, errorBase = 0;
+    if (XRRQueryExtension(x_->display(), &eventBase, &errorBase)) {
+        XErrorTrap trap(x_->display());
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(x_->display(), x_->root(), True, &count);
+        for (int i = 0; monitors && i < count; ++i) {
+            const auto& m = monitors[i];
+            out.push_back({{double(m.x), double(m.y), double(m.width), double(m.height)},
+                           m.primary != 0});
+        }
+        if (monitors) XRRFreeMonitors(monitors);
+    }
+    if (out.empty()) {
+        // No RandR (or no monitor configured): the root is the one screen.
+        Screen* s = DefaultScreenOfDisplay(x_->display());
+        out.push_back({{0, 0, double(WidthOfScreen(s)), double(HeightOfScreen(s))}, true});
+    }
+    monitors_ = out;
+    monitorsRead_ = now;
+    return out;
+}
+
+Rect X11WindowSystem::primaryLocked() {
+    auto monitors = monitorsLocked();
+    for (const auto& m : monitors) {
+        if (m.primary) return m.bounds;
+    }
+    return monitors.front().bounds;
+}
+
+double X11WindowSystem::scaleLocked() {
+    // X coordinates are device pixels; the desktop announces a larger scale through Xft.dpi.
+    double scale = 1.0;
+    if (char* resources = XResourceManagerString(x_->display())) {
+        XrmInitialize();
+        if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value{};
+            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+                double dpi = std::atof(value.addr);
+                if (dpi >= 96) scale = std::round(dpi / 96.0 * 4) / 4;
+            }
+            XrmDestroyDatabase(db);
+        }
+    }
+    return scale;
+}
+
+}  // namespace nuvrel::x11

@@ -1,0 +1,47 @@
+#pragma once
+// WindowSystemPort over Xlib: the client stacking order, client bounds in root coordinates,
+// titles and owner pids, root-window pixels through one reused MIT-SHM segment, monitors from
+// XRandR in the design's y-up screen coordinates.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "platform/WindowSystemPort.h"
+#include "platform/linux/x11/ScreenLayout.h"
+#include "platform/linux/x11/ShmGrabber.h"
+#include "platform/linux/x11/XConnection.h"
+
+namespace nuvrel::x11 {
+
+class X11WindowSystem final : public WindowSystemPort {
+public:
+    // Null with `error` set when the display cannot be opened.
+    static std::unique_ptr<X11WindowSystem> open(std::string& error);
+    ~X11WindowSystem() override;
+
+    std::optional<std::vector<WindowInfo>> onScreenWindows() override;
+    ImageRef windowImage(std::uint32_t windowNumber, const Rect& bounds) override;
+    ImageRef mainDisplayImage() override;
+    std::optional<Size> mainDisplaySize() override;
+    std::optional<double> mainScreenBackingScale() override;
+    std::vector<ScreenInfo> screens() override;
+    Point pointerLocation() override;
+    bool screenCaptureAllowed() override { return true; }
+
+private:
+    explicit X11WindowSystem(std::unique_ptr<XConnection> x);
+    // Monitors in root coordinates, primary first; re-read at most every second.
+    std::vector<MonitorRect> monitorsLocked();
+    Rect primaryLocked();
+    double scaleLocked();
+    ImageRef grabLocked(const Rect& area);
+
+    std::mutex mutex_;
+    std::unique_ptr<XConnection> x_;
+    ShmGrabber grabber_;
+    std::vector<MonitorRect> monitors_;
+    std::chrono::steady_clock::time_point monitorsRead_{};
+};
+
+}  // namespace nuvrel::x11

@@ -1,0 +1,238 @@
+#include "platform/linux/x11/XInputEventTap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "core/Log.h"
+#include "platform/EventPosterPort.h"
+#include "platform/linux/x11/XErrorTrap.h"
+
+namespace nuvrel::x11 {
+namespace {
+
+// The modifier mask (Mod1..Mod5) that a keysym's key sets; 0 when none.
+unsigned maskOfKeysym(Display* d, KeySym sym) {
+    KeyCode kc = XKeysymToKeycode(d, sym);
+    if (!kc) return 0;
+    unsigned mask = 0;
+    XModifierKeymap* map = XGetModifierMapping(d);
+    if (!map) return 0;
+    for (int mod = 0; mod < 8; ++mod) {
+        for (int j = 0; j < map->max_keypermod; ++j) {
+            if (map->modifiermap[mod * map->max_keypermod + j] == kc) mask = 1u << mod;
+        }
+    }
+    XFreeModifiermap(map);
+    return mask;
+}
+
+}  // namespace
+
+XInputEventTap::XInputEventTap(MainQueue& queue) : queue_(queue) {}
+
+XInputEventTap::~XInputEventTap() { uninstall(); }
+
+bool XInputEventTap::install(Handler handler) {
+    uninstall();
+    std::string error;
+    auto x = XConnection::open(error);
+    if (!x) return false;
+    Display* d = x->display();
+    int event = 0, err = 0, major = 2, minor = 2;
+    if (!XQueryExtension(d, "XInputExtension", &xiOpcode_, &event, &err) ||
+        XIQueryVersion(d, &major, &minor) != Success) {
+        return false;
+    }
+    // Master devices only: with all devices every key arrives twice (master and slave).
+    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(mask, XI_RawKeyPress);
+    XISetMask(mask, XI_RawKeyRelease);
+    XIEventMask eventMask{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
+    {
+        XErrorTrap trap(d);
+        XISelectEvents(d, x->root(), &eventMask, 1);
+        if (trap.sync()) return false;
+    }
+    x_ = std::move(x);
+    layout_.load(*x_);
+    altMask_ = maskOfKeysym(d, XK_Alt_L);
+    if (!altMask_) altMask_ = Mod1Mask;
+    numLockMask_ = maskOfKeysym(d, XK_Num_Lock);
+    aKey_ = layout_.keycodeFor(0);
+
+    // Keys already down when we start (the user may be holding a modifier).
+    held_.clear();
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    for (unsigned kc = 0; kc < 256; ++kc) {
+        if (keys[kc / 8] & (1 << (kc % 8))) held_.press(kc, layout_.positionOf(kc));
+    }
+
+    delivery_ = std::make_shared<Delivery>();
+    delivery_->handler = std::move(handler);
+    grabRefusedLogged_ = false;
+    applyGrab(true);
+    wantGrab_ = true;
+
+    if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        applyGrab(false);
+        x_.reset();
+        return false;
+    }
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void XInputEventTap::uninstall() {
+    if (thread_.joinable()) {
+        stop_ = true;
+        wake();
+        thread_.join();
+    }
+    if (x_) {
+        applyGrab(false);
+        x_.reset();
+    }
+    for (int& fd : wakePipe_) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    if (delivery_) {
+        std::lock_guard lock(delivery_->mutex);
+        delivery_->handler = nullptr;  // posted events still in the queue find no handler
+    }
+    delivery_.reset();
+}
+
+void XInputEventTap::setEnabled(bool enabled) {
+    if (!delivery_) return;
+    {
+        std::lock_guard lock(delivery_->mutex);
+        delivery_->enabled = enabled;
+    }
+    // A disabled tap takes nothing: Alt+A goes back to the applications.
+    wantGrab_ = enabled;
+    wake();
+}
+
+void XInputEventTap::wake() {
+    if (wakePipe_[1] >= 0) {
+        char byte = 1;
+        [[maybe_unused]] auto n = write(wakePipe_[1], &byte, 1);
+    }
+}
+
+void XInputEventTap::applyGrab(bool want) {
+    Display* d = x_->display();
+    if (!aKey_) return;
+    const unsigned locks[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
+    XErrorTrap trap(d);
+    for (unsigned shift : {0u, static_cast<unsigned>(ShiftMask)}) {
+        for (unsigned lock : locks) {
+            const unsigned modifiers = altMask_ | shift | lock;
+            if (want) {
+                XGrabKey(d, aKey_, modifiers, x_->root(), False, GrabModeAsync, GrabModeAsync);
+            } else {
+                XUngrabKey(d, aKey_, modifiers, x_->root());
+            }
+        }
+    }
+    auto error = trap.sync();
+    if (!want) {
+        grabbed_ = false;
+        return;
+    }
+    if (error && error->errorCode == BadAccess) {
+        // Someone else has Alt+A: drop our partial grabs so both never share it.
+        for (unsigned shift : {0u, static_cast<unsigned>(ShiftMask)}) {
+            for (unsigned lock : locks) XUngrabKey(d, aKey_, altMask_ | shift | lock, x_->root());
+        }
+        XSync(d, False);
+        grabbed_ = false;
+        if (!grabRefusedLogged_) {
+            grabRefusedLogged_ = true;
+            nvLog("[Nuvrel] Option+A is grabbed by another program; act-mode toggle unavailable");
+        }
+        return;
+    }
+    grabbed_ = !error;
+}
+
+bool XInputEventTap::isActToggle(const TapEvent& event) const {
+    return event.type == TapEvent::keyDown && event.keyCode == 0 &&
+           (event.flags & EventFlags::option) &&
+           !(event.flags & (EventFlags::control | EventFlags::command));
+}
+
+void XInputEventTap::handleKey(bool press, unsigned keycode) {
+    const KeyPosition* position = layout_.positionOf(keycode);
+    auto event = press ? held_.press(keycode, position)
+                                          : held_.release(keycode, position);
+    if (!event) return;
+    // Without our grab the combination reached whoever holds it; toggling act mode as well
+    // would act on one key press twice.
+    if (isActToggle(*event) && !grabbed_) return;
+    std::weak_ptr<Delivery> weak = delivery_;
+    queue_.post([weak, ev = *event] {
+        auto delivery = weak.lock();
+        if (!delivery) return;
+        Handler handler;
+        {
+            std::lock_guard lock(delivery->mutex);
+            if (!delivery->enabled) return;
+            handler = delivery->handler;
+        }
+        if (handler) handler(ev);
+    });
+}
+
+void XInputEventTap::run() {
+    Display* d = x_->display();
+    const int fd = ConnectionNumber(d);
+    bool lastWant = true;
+    while (!stop_) {
+        if (wantGrab_ != lastWant) {
+            lastWant = wantGrab_;
+            applyGrab(lastWant);
+        }
+        while (XPending(d) > 0) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == MappingNotify) {
+                XRefreshKeyboardMapping(&ev.xmapping);
+                if (ev.xmapping.request != MappingPointer) layout_.load(*x_);
+                continue;
+            }
+            // While our Alt+A grab is active the server sends no raw events for other keys;
+            // the grab hands them to us as core events instead.
+            if (ev.type == KeyPress) {
+                if (!held_.isHeld(ev.xkey.keycode)) handleKey(true, ev.xkey.keycode);
+                continue;
+            }
+            if (ev.type == KeyRelease) {
+                handleKey(false, ev.xkey.keycode);
+                continue;
+            }
+            if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_) continue;
+            if (!XGetEventData(d, &ev.xcookie)) continue;
+            auto* raw = static_cast<XIRawEvent*>(ev.xcookie.data);
+            if (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease) {
+                handleKey(raw->evtype == XI_RawKeyPress, static_cast<unsigned>(raw->detail));
+            }
+            XFreeEventData(d, &ev.xcookie);
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, 1000) > 0 && (fds[1].revents & POLLIN)) {
+            char buf[64];
+            while (read(wakePipe_[0], buf, sizeof buf) > 0) {
+            }
+        }
+    }
+}
+
+}  // namespace nuvrel::x11

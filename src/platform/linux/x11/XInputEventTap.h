@@ -1,0 +1,65 @@
+#pragma once
+// EventTapPort on X11. XInput2 raw key events on the root window, read on a connection and
+// thread of their own, show every key press in the session without taking it from anyone; the
+// design's events go to the handler on the main thread. X cannot hold an event back while a
+// handler decides, so the one combination the design swallows, Option+A (Alt+A, also with
+// Shift), is taken with a passive key grab instead; when another program holds that grab the
+// act-mode toggle is unavailable and its key-downs are not reported.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/runtime/MainQueue.h"
+#include "platform/EventTapPort.h"
+#include "platform/linux/x11/HeldKeys.h"
+#include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XKeyboardLayout.h"
+
+namespace nuvrel::x11 {
+
+class XInputEventTap final : public EventTapPort {
+public:
+    // `queue` runs the handler; it must outlive the tap.
+    explicit XInputEventTap(MainQueue& queue);
+    ~XInputEventTap() override;
+
+    bool install(Handler handler) override;
+    void setEnabled(bool enabled) override;
+    void uninstall() override;
+
+    // Whether Alt+A is grabbed right now (false when another program holds it).
+    bool actToggleGrabbed() const { return grabbed_; }
+
+private:
+    struct Delivery {
+        std::mutex mutex;
+        Handler handler;
+        bool enabled = true;
+    };
+
+    void run();
+    void handleKey(bool press, unsigned keycode);
+    void applyGrab(bool want);
+    bool isActToggle(const TapEvent& event) const;
+    void wake();
+
+    MainQueue& queue_;
+    std::shared_ptr<Delivery> delivery_;
+    std::unique_ptr<XConnection> x_;
+    XKeyboardLayout layout_;
+    HeldKeys held_;
+    int xiOpcode_ = 0;
+    unsigned altMask_ = Mod1Mask;
+    unsigned numLockMask_ = 0;
+    KeyCode aKey_ = 0;
+    std::atomic<bool> grabbed_{false};
+    std::atomic<bool> wantGrab_{false};
+    bool grabRefusedLogged_ = false;
+    std::atomic<bool> stop_{false};
+    int wakePipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+}  // namespace nuvrel::x11

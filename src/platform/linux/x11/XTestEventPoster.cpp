@@ -1,0 +1,253 @@
+#include "platform/linux/x11/XTestEventPoster.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <thread>
+
+#include "platform/linux/x11/XErrorTrap.h"
+
+namespace nuvrel::x11 {
+
+std::u32string codePointsOf(const std::u16string& text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out.push_back(0xFFFD);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+KeySym keysymForCodePoint(char32_t cp) {
+    switch (cp) {
+        case '\n':
+        case '\r': return XK_Return;
+        case '\t': return XK_Tab;
+        case '\b': return XK_BackSpace;
+        case 0x1b: return XK_Escape;
+        default: break;
+    }
+    // Latin-1 keysyms are the code points themselves; everything else has a Unicode keysym.
+    if ((cp >= 0x20 && cp <= 0x7e) || (cp >= 0xa0 && cp <= 0xff)) return cp;
+    return 0x01000000 | cp;
+}
+
+std::unique_ptr<XTestEventPoster> XTestEventPoster::open(std::string& error) {
+    auto x = XConnection::open(error);
+    if (!x) return nullptr;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x->display(), &eventBase, &errorBase, &major, &minor)) {
+        error = "the X server has no XTEST extension";
+        return nullptr;
+    }
+    return std::unique_ptr<XTestEventPoster>(new XTestEventPoster(std::move(x)));
+}
+
+XTestEventPoster::XTestEventPoster(std::unique_ptr<XConnection> x) : x_(std::move(x)) {
+    layout_.load(*x_);
+}
+
+XTestEventPoster::~XTestEventPoster() {
+    std::lock_guard lock(mutex_);
+    // Never leave a modifier held or the spare keycode remapped behind us.
+    for (auto& [code, keycodes] : heldFor_) {
+        for (KeyCode kc : keycodes) XTestFakeKeyEvent(x_->display(), kc, False, CurrentTime);
+    }
+    restoreSpareLocked();
+    XSync(x_->display(), False);
+}
+
+std::optional<SyntheticEvent> XTestEventPoster::createMouseEvent(SyntheticEvent::Kind kind, Point at) {
+    if (kind == SyntheticEvent::Kind::keyDown || kind == SyntheticEvent::Kind::keyUp ||
+        kind == SyntheticEvent::Kind::scrollWheel) {
+        return std::nullopt;
+    }
+    SyntheticEvent e;
+    e.kind = kind;
+    e.location = at;
+    return e;
+}
+
+std::optional<SyntheticEvent> XTestEventPoster::createKeyboardEvent(std::uint16_t keyCode, bool keyDown) {
+    SyntheticEvent e;
+    e.kind = keyDown ? SyntheticEvent::Kind::keyDown : SyntheticEvent::Kind::keyUp;
+    e.keyCode = keyCode;
+    return e;
+}
+
+std::optional<SyntheticEvent> XTestEventPoster::createScrollEvent(std::int32_t pixels) {
+    SyntheticEvent e;
+    e.kind = SyntheticEvent::Kind::scrollWheel;
+    e.scrollPixels = pixels;
+    return e;
+}
+
+void XTestEventPoster::moveLocked(Point at) {
+    XTestFakeMotionEvent(x_->display(), -1, static_cast<int>(std::lround(at.x)),
+                         static_cast<int>(std::lround(at.y)), CurrentTime);
+}
+
+void XTestEventPoster::post(const SyntheticEvent& event) {
+    std::lock_guard lock(mutex_);
+    Display* d = x_->display();
+    XErrorTrap trap(d);
+    using K = SyntheticEvent::Kind;
+    switch (event.kind) {
+        case K::mouseMoved: moveLocked(event.location); break;
+        // Double clicks need no click state on X: toolkits count presses that come within
+        // their double-click time at one spot, which the caller's timing gives them.
+        case K::leftMouseDown:
+        case K::rightMouseDown:
+        case K::leftMouseUp:
+        case K::rightMouseUp: {
+            const bool down = event.kind == K::leftMouseDown || event.kind == K::rightMouseDown;
+            const unsigned button = (event.kind == K::leftMouseDown || event.kind == K::leftMouseUp) ? 1 : 3;
+            moveLocked(event.location);
+            XTestFakeButtonEvent(d, button, down ? True : False, CurrentTime);
+            break;
+        }
+        case K::scrollWheel: {
+            std::int64_t clicks = wheel_.clicksFor(event.scrollPixels);
+            const unsigned button = clicks > 0 ? 4 : 5;
+            for (std::int64_t i = 0; i < std::llabs(clicks); ++i) {
+                XTestFakeButtonEvent(d, button, True, CurrentTime);
+                XTestFakeButtonEvent(d, button, False, CurrentTime);
+            }
+            break;
+        }
+        case K::keyDown: keyLocked(event, true); break;
+        case K::keyUp: keyLocked(event, false); break;
+    }
+    XSync(d, False);
+}
+
+void XTestEventPoster::keyLocked(const SyntheticEvent& event, bool down) {
+    Display* d = x_->display();
+    if (down && !event.unicode.empty()) {
+        typeLocked(event.unicode);
+        ++textKeyDowns_[event.keyCode];
+        return;
+    }
+    if (!down) {
+        auto text = textKeyDowns_.find(event.keyCode);
+        if (text != textKeyDowns_.end()) {
+            if (--text->second == 0) textKeyDowns_.erase(text);
+            return;
+        }
+    }
+    KeyCode key = layout_.keycodeFor(event.keyCode);
+    if (down) {
+        std::vector<KeyCode> modifiers;
+        for (std::uint64_t flag : kModifierFlagOrder) {
+            if (!(event.flags & flag)) continue;
+            KeyCode kc = layout_.modifierKeycode(flag);
+            if (kc && kc != key) modifiers.push_back(kc);
+        }
+        for (KeyCode kc : modifiers) XTestFakeKeyEvent(d, kc, True, CurrentTime);
+        if (key) XTestFakeKeyEvent(d, key, True, CurrentTime);
+        auto& held = heldFor_[event.keyCode];
+        held.insert(held.end(), modifiers.begin(), modifiers.end());
+        return;
+    }
+    if (key) XTestFakeKeyEvent(d, key, False, CurrentTime);
+    auto held = heldFor_.find(event.keyCode);
+    if (held != heldFor_.end()) {
+        for (auto it = held->second.rbegin(); it != held->second.rend(); ++it) {
+            XTestFakeKeyEvent(d, *it, False, CurrentTime);
+        }
+        heldFor_.erase(held);
+    }
+}
+
+void XTestEventPoster::typeLocked(const std::u16string& text) {
+    for (char32_t cp : codePointsOf(text)) typeCodePointLocked(cp);
+    restoreSpareLocked();
+}
+
+void XTestEventPoster::typeCodePointLocked(char32_t cp) {
+    Display* d = x_->display();
+    const KeySym sym = keysymForCodePoint(cp);
+    KeyCode kc = XKeysymToKeycode(d, sym);
+    if (kc == spare_) kc = 0;  // our own earlier mapping, maybe stale in Xlib's copy
+    bool shift = false;
+    if (kc) {
+        if (XkbKeycodeToKeysym(d, kc, 0, 0) == sym) {
+            shift = false;
+        } else if (XkbKeycodeToKeysym(d, kc, 0, 1) == sym) {
+            shift = true;
+        } else {
+            kc = 0;  // only reachable through another group or level: map it instead
+        }
+    }
+    const KeyCode shiftKey = layout_.modifierKeycode(EventFlags::shift);
+    if (kc) {
+        if (shift && shiftKey) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+        XTestFakeKeyEvent(d, kc, True, CurrentTime);
+        XTestFakeKeyEvent(d, kc, False, CurrentTime);
+        if (shift && shiftKey) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+        keysSincePause_ = true;
+        return;
+    }
+    KeyCode spare = spareKeycodeLocked();
+    if (!spare) return;
+    KeySym syms[2] = {sym, sym};
+    changeSpareLocked(syms, 2);
+    spareChanged_ = true;
+    XTestFakeKeyEvent(d, spare, True, CurrentTime);
+    XTestFakeKeyEvent(d, spare, False, CurrentTime);
+    keysSincePause_ = true;
+}
+
+void XTestEventPoster::changeSpareLocked(const KeySym* syms, int count) {
+    Display* d = x_->display();
+    // A client that has not read its pending keys when the map changes loses them (Qt does),
+    // and one that has not reloaded its map before the next key reads the old symbol: pause on
+    // both sides of every change.
+    if (keysSincePause_) {
+        XSync(d, False);
+        std::this_thread::sleep_for(kRemapPause);
+        keysSincePause_ = false;
+    }
+    XChangeKeyboardMapping(d, spare_, count, const_cast<KeySym*>(syms), 1);
+    XSync(d, False);
+    std::this_thread::sleep_for(kRemapPause);
+}
+
+KeyCode XTestEventPoster::spareKeycodeLocked() {
+    if (spare_) return spare_;
+    Display* d = x_->display();
+    int minKc = 0, maxKc = 0;
+    XDisplayKeycodes(d, &minKc, &maxKc);
+    int perKeycode = 0;
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(minKc), maxKc - minKc + 1, &perKeycode);
+    if (!map) return 0;
+    for (int kc = maxKc; kc >= minKc; --kc) {
+        bool empty = true;
+        for (int j = 0; j < perKeycode; ++j) empty = empty && map[(kc - minKc) * perKeycode + j] == NoSymbol;
+        if (empty) {
+            spare_ = static_cast<KeyCode>(kc);
+            spareOriginal_.assign(perKeycode, NoSymbol);
+            break;
+        }
+    }
+    XFree(map);
+    return spare_;
+}
+
+void XTestEventPoster::restoreSpareLocked() {
+    if (!spareChanged_ || !spare_) return;
+    changeSpareLocked(spareOriginal_.data(), static_cast<int>(spareOriginal_.size()));
+    spareChanged_ = false;
+}
+
+}  // namespace nuvrel::x11

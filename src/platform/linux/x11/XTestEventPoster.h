@@ -1,0 +1,65 @@
+#pragma once
+// EventPosterPort over XTest: the pointer moves and clicks as hardware would, keys are pressed
+// at the design's key positions with their modifier keys held around them, scrolling turns the
+// wheel, and text of any script is typed by mapping each missing keysym onto a spare keycode
+// for the moment of its key press.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/EventPosterPort.h"
+#include "platform/linux/x11/WheelSteps.h"
+#include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XKeyboardLayout.h"
+
+namespace nuvrel::x11 {
+
+class XTestEventPoster final : public EventPosterPort {
+public:
+    // Null with `error` set when there is no display or no XTEST extension.
+    static std::unique_ptr<XTestEventPoster> open(std::string& error);
+    ~XTestEventPoster() override;
+
+    std::optional<SyntheticEvent> createMouseEvent(SyntheticEvent::Kind kind, Point at) override;
+    std::optional<SyntheticEvent> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) override;
+    std::optional<SyntheticEvent> createScrollEvent(std::int32_t pixels) override;
+    void post(const SyntheticEvent& event) override;
+
+    // How long a client gets to notice a keyboard-map change before the key that needs it.
+    static constexpr std::chrono::milliseconds kRemapPause{25};
+
+private:
+    explicit XTestEventPoster(std::unique_ptr<XConnection> x);
+    void moveLocked(Point at);
+    void keyLocked(const SyntheticEvent& event, bool down);
+    void typeLocked(const std::u16string& text);
+    void typeCodePointLocked(char32_t cp);
+    KeyCode spareKeycodeLocked();
+    void restoreSpareLocked();
+    void changeSpareLocked(const KeySym* syms, int count);
+
+    std::mutex mutex_;
+    std::unique_ptr<XConnection> x_;
+    XKeyboardLayout layout_;
+    WheelSteps wheel_;
+    // Modifier keys pressed on behalf of a key-down, released with its key-up.
+    std::map<std::uint16_t, std::vector<KeyCode>> heldFor_;
+    // Key codes whose key-down typed text: their key-up has nothing left to release.
+    std::map<std::uint16_t, int> textKeyDowns_;
+    KeyCode spare_ = 0;
+    std::vector<KeySym> spareOriginal_;
+    bool spareChanged_ = false;
+    bool keysSincePause_ = false;  // keys a client may not have read yet
+};
+
+// UTF-16 text as code points (a lone surrogate becomes U+FFFD).
+std::u32string codePointsOf(const std::u16string& text);
+// The keysym that types one code point.
+KeySym keysymForCodePoint(char32_t cp);
+
+}  // namespace nuvrel::x11

@@ -1,0 +1,193 @@
+// The AT-SPI adapter against real applications: gtk3-widget-factory and the Qt probe.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "LinuxTestSupport.h"
+#include "core/Log.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel::test {
+namespace {
+
+class AccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
+        desktop = openTestDesktop();
+        ASSERT_TRUE(desktop);
+    }
+    std::unique_ptr<DesktopPorts> desktop;
+};
+
+double numeric(const std::optional<AXValue>& v) {
+    if (v) {
+        if (auto* d = std::get_if<double>(&*v)) return *d;
+    }
+    return -1;
+}
+
+void click(EventPosterPort& poster, Point p) {
+    for (auto kind : {SyntheticEvent::Kind::leftMouseDown, SyntheticEvent::Kind::leftMouseUp}) {
+        poster.post(*poster.createMouseEvent(kind, p));
+    }
+}
+
+TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
+    auto app = startWidgetFactory();
+    ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
+    auto front = desktop->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, "gtk3-widget-factory");
+    EXPECT_EQ(front->localizedName, "Widget Factory");
+    EXPECT_TRUE(desktop->accessibility().isProcessTrusted());
+
+    auto elements = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findElement(all, "AXCheckBox", "checkbutton") != nullptr;
+    });
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements[0].role, "AXApplication");
+    EXPECT_EQ(elements[1].role, "AXWindow");
+    EXPECT_EQ(elements[1].subrole, "AXStandardWindow");
+    EXPECT_EQ(elements[1].title, "gtk3-widget-factory");  // from the window manager
+    // One row of the mapping table per kind of widget on the first page.
+    for (auto [role, title] : std::vector<std::pair<std::string, std::string>>{
+             {"AXCheckBox", "checkbutton"}, {"AXRadioButton", "radiobutton"},
+             {"AXCheckBox", "togglebutton"}, {"AXButton", "Close"}, {"AXStaticText", "Inset"},
+             {"AXPopUpButton", "Left"}, {"AXTab", "page 1"}, {"AXButton", "link button"}}) {
+        EXPECT_TRUE(findElement(elements, role, title)) << role << " '" << title << "'";
+    }
+    int textFields = 0, sliders = 0, incrementors = 0;
+    for (const auto& e : elements) {
+        textFields += e.role == "AXTextField";
+        sliders += e.role == "AXSlider";
+        incrementors += e.role == "AXIncrementor";
+        // Every element kept is on screen: hidden widgets and placeholder extents are gone.
+        if (!e.frame) continue;
+        EXPECT_GE(e.frame->x, 0) << e.role << " " << e.title;
+        EXPECT_GE(e.frame->y, 0) << e.role << " " << e.title;
+        EXPECT_LE(e.frame->maxX(), 1920) << e.role << " " << e.title;
+        EXPECT_LE(e.frame->maxY(), 1080) << e.role << " " << e.title;
+    }
+    EXPECT_GE(textFields, 3);
+    EXPECT_GE(sliders, 2);
+    EXPECT_GE(incrementors, 1);
+
+    // The frames are where the widgets are: clicking the centre of an unchecked check button
+    // checks it, and the adapter sees the new state.
+    for (const std::string role : {"AXCheckBox"}) {
+        const FoundElement* target = nullptr;
+        for (const auto& e : elements) {
+            if (e.role == role && e.title == "checkbutton" && e.enabled && numeric(e.value) == 0.0 &&
+                e.frame) {
+                target = &e;
+                break;
+            }
+        }
+        ASSERT_TRUE(target);
+        const Rect frame = *target->frame;
+        click(desktop->eventPoster(), frame.center());
+        auto after = waitForTree(*desktop, app->pid(), [&](auto& all) {
+            for (const auto& e : all) {
+                if (e.title == "checkbutton" && e.frame == frame) return numeric(e.value) == 1.0;
+            }
+            return false;
+        });
+        bool checked = false;
+        for (const auto& e : after) checked = checked || (e.frame == frame && numeric(e.value) == 1.0);
+        EXPECT_TRUE(checked) << "clicking the centre of " << frame.x << "," << frame.y;
+    }
+}
+
+TEST_F(AccessibilityTest, SecondPageReplacesTheFirstAfterClickingItsTab) {
+    auto app = startWidgetFactory();
+    ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
+    auto elements = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findElement(all, "AXRadioButton", "Page 2") != nullptr;
+    });
+    const FoundElement* page2 = findElement(elements, "AXRadioButton", "Page 2");
+    ASSERT_TRUE(page2 && page2->frame);
+    click(desktop->eventPoster(), page2->frame->center());
+    auto after = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findElement(all, "AXCheckBox", "checkbutton") == nullptr;
+    });
+    // Widgets of the hidden page are not SHOWING any more, so they are gone from the tree.
+    EXPECT_FALSE(findElement(after, "AXCheckBox", "checkbutton"));
+    EXPECT_FALSE(after.empty());
+}
+
+TEST_F(AccessibilityTest, LargeQtTreeIsReadWhole) {
+    auto probe = startProbe({"--buttons", "600"});
+    ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
+    auto elements = waitForTree(*desktop, probe->pid(), [](auto& all) {
+        return findElement(all, "AXButton", "B599") != nullptr;
+    });
+    int buttons = 0;
+    for (const auto& e : elements) buttons += e.role == "AXButton" && e.title.starts_with("B");
+    // All 600 reach the extractor, which keeps its first 400.
+    EXPECT_EQ(buttons, 600);
+    const FoundElement* b0 = findElement(elements, "AXButton", "B0");
+    const FoundElement* b1 = findElement(elements, "AXButton", "B1");
+    ASSERT_TRUE(b0 && b1 && b0->frame && b1->frame);
+    EXPECT_EQ(b0->frame->width, 40);
+    EXPECT_EQ(b1->frame->x - b0->frame->x, 42);
+    EXPECT_TRUE(findElement(elements, "AXTextField", "Probe entry"));
+    EXPECT_TRUE(findElement(elements, "AXCheckBox", "Probe check"));
+}
+
+TEST_F(AccessibilityTest, ModalDialogIsTheFirstWindowAndModal) {
+    auto probe = startProbe({"--dialog"});
+    ASSERT_TRUE(probe->waitForLine("dialog"));
+    auto& ax = desktop->accessibility();
+    // Once the window manager has activated the dialog it is listed first, and modal.
+    ASSERT_TRUE(waitUntil([&] {
+        auto app = ax.applicationElement(probe->pid());
+        auto windows = axElements(ax, app, "AXWindows");
+        return windows && !windows->empty() &&
+               axString(ax, windows->front(), "AXTitle") == std::optional<std::string>("Probe dialog") &&
+               axBool(ax, windows->front(), "AXModal") == true;
+    }, std::chrono::seconds(15)));
+    auto app = ax.applicationElement(probe->pid());
+    auto windows = *axElements(ax, app, "AXWindows");
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(axString(ax, windows[0], "AXSubrole"), "AXDialog");
+    EXPECT_EQ(axBool(ax, windows[1], "AXModal"), false);
+    EXPECT_EQ(axString(ax, windows[1], "AXTitle"), "Nuvrel Probe");
+    EXPECT_EQ(axElements(ax, windows[0], "AXSheets").value_or(std::vector<AXElement>{1}).size(), 0u);
+    auto focused = axElement(ax, app, "AXFocusedWindow");
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(axString(ax, *focused, "AXTitle"), "Probe dialog");
+}
+
+TEST_F(AccessibilityTest, FrozenApplicationCostsLittleAndOthersAreNeverAsked) {
+    auto probe = startProbe();
+    auto other = startWidgetFactory();
+    ASSERT_TRUE(waitForFrontmost(*desktop, other->pid()));
+    auto& ax = desktop->accessibility();
+    // Only the frontmost application's process is read.
+    EXPECT_FALSE(ax.applicationElement(probe->pid()).valid());
+    ASSERT_TRUE(waitUntil([&] { return ax.applicationElement(other->pid()).valid(); }));
+
+    LogCapture log;
+    kill(other->pid(), SIGSTOP);
+    auto start = std::chrono::steady_clock::now();
+    auto frozen = ax.applicationElement(other->pid());
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(frozen.valid());
+    EXPECT_LT(took, std::chrono::milliseconds(300));
+    EXPECT_EQ(log.countPrefix("[Nuvrel] AX: application "), 1u);
+    // Asked again at once, it is not waited for a second time.
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ax.applicationElement(other->pid()).valid());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    kill(other->pid(), SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return ax.applicationElement(other->pid()).valid(); },
+                          std::chrono::seconds(10)));
+}
+
+}  // namespace
+}  // namespace nuvrel::test

@@ -1,0 +1,158 @@
+// The global key watch: XInput2 raw keys turned into the design's events on the main queue,
+// and Alt+A taken with a passive grab.
+
+#include <gtest/gtest.h>
+
+#include "LinuxTestSupport.h"
+#include "core/Log.h"
+#include "core/runtime/ManualMainQueue.h"
+#include "support/TestSupport.h"
+
+// X11 last: its macros (None, Bool, Status) clash with gtest.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "platform/linux/x11/XInputEventTap.h"
+
+namespace nuvrel::test {
+namespace {
+
+constexpr std::uint64_t kControl = EventFlags::control, kOption = EventFlags::option;
+
+std::string describe(const std::vector<TapEvent>& events) {
+    std::string out;
+    for (const auto& e : events) {
+        out += std::to_string(e.type) + "/" + std::to_string(e.flags) + "/" + std::to_string(e.keyCode) + " ";
+    }
+    return out;
+}
+
+class HotkeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
+        desktop = openTestDesktop();
+        ASSERT_TRUE(desktop);
+        probe = startProbe();
+        ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
+        // Keys reach the probe once it has the input focus.
+        ASSERT_TRUE(waitUntil([&] {
+            auto from = probe->lineCount();
+            xdotool({"key", "b"});
+            return probe->waitForLine("key - B", from, std::chrono::milliseconds(300)).has_value();
+        }));
+        tap = openEventTap(queue);
+    }
+    void TearDown() override {
+        if (tap) tap->uninstall();
+    }
+    bool install() {
+        return tap->install([this](const TapEvent& e) {
+            EXPECT_TRUE(queue.isMainThread());
+            events.push_back(e);
+            return TapDecision::pass;
+        });
+    }
+    // Runs xdotool, then pumps the main queue until `count` events have arrived.
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_EQ(runProgram(args), 0);
+    }
+    bool pumpUntil(std::size_t count) {
+        return queue.runUntil([&] { return events.size() >= count; }, std::chrono::seconds(5));
+    }
+    // A marker key the probe reports, so that what came before it has been delivered too.
+    void sync() {
+        auto from = probe->lineCount();
+        xdotool({"key", "b"});
+        ASSERT_TRUE(probe->waitForLine("key - B", from));
+    }
+
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    std::unique_ptr<DesktopPorts> desktop;
+    std::unique_ptr<ChildProcess> probe;
+    std::unique_ptr<EventTapPort> tap;
+    std::vector<TapEvent> events;
+};
+
+TEST_F(HotkeyTest, ControlOptionTimelineGivesFlagsChangedOnce) {
+    ASSERT_TRUE(install());
+    xdotool({"keydown", "ctrl"});
+    ASSERT_TRUE(pumpUntil(1));
+    xdotool({"keydown", "alt"});
+    ASSERT_TRUE(pumpUntil(2));
+    xdotool({"keyup", "alt"});  // xdotool sends each release twice
+    ASSERT_TRUE(pumpUntil(3));
+    xdotool({"keyup", "ctrl"});
+    ASSERT_TRUE(pumpUntil(4));
+    sync();
+    queue.runUntil([&] { return events.size() >= 5; }, std::chrono::seconds(5));
+    ASSERT_GE(events.size(), 5u);
+    const TapEvent expected[] = {{TapEvent::flagsChanged, kControl, 59},
+                                 {TapEvent::flagsChanged, kControl | kOption, 58},
+                                 {TapEvent::flagsChanged, kControl, 58},
+                                 {TapEvent::flagsChanged, 0, 59},
+                                 {TapEvent::keyDown, 0, 11}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(events[i].type, expected[i].type) << i;
+        EXPECT_EQ(events[i].flags, expected[i].flags) << i;
+        EXPECT_EQ(events[i].keyCode, expected[i].keyCode) << i;
+    }
+    EXPECT_EQ(events.size(), 5u);  // the doubled releases made nothing of their own
+}
+
+TEST_F(HotkeyTest, AltASwallowedCtrlAltAPassesThrough) {
+    ASSERT_TRUE(install());
+    auto from = probe->lineCount();
+    xdotool({"key", "alt+a"});
+    xdotool({"key", "shift+alt+a"});
+    sync();
+    for (const auto& line : probe->lines()) {
+        EXPECT_FALSE(line.ends_with(" A")) << "the probe saw " << line;
+    }
+    queue.runUntilIdle();
+    int actToggles = 0;
+    for (const auto& e : events) actToggles += e.type == TapEvent::keyDown && e.keyCode == 0 && (e.flags & kOption);
+    EXPECT_EQ(actToggles, 2);
+
+    from = probe->lineCount();
+    xdotool({"key", "ctrl+alt+a"});
+    EXPECT_TRUE(probe->waitForLine("key ctrl+alt A", from));
+    EXPECT_TRUE(queue.runUntil([&] {
+        for (const auto& e : events) {
+            if (e.type == TapEvent::keyDown && e.keyCode == 0 && e.flags == (kControl | kOption)) return true;
+        }
+        return false;
+    })) << describe(events);
+
+    // Disabled, the tap takes nothing: Alt+A reaches the application again.
+    tap->setEnabled(false);
+    from = probe->lineCount();
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"key", "alt+a"});
+        return probe->waitForLine("key alt A", from, std::chrono::milliseconds(200)).has_value();
+    }));
+}
+
+TEST_F(HotkeyTest, AltAHeldByAnotherProgramIsReportedOnce) {
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    const KeyCode a = XKeysymToKeycode(other, XK_a);
+    XGrabKey(other, a, Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    LogCapture log;
+    ASSERT_TRUE(install());
+    EXPECT_EQ(log.count("[Nuvrel] Option+A is grabbed by another program; act-mode toggle unavailable"), 1u);
+    EXPECT_FALSE(static_cast<x11::XInputEventTap&>(*tap).actToggleGrabbed());
+    // Key-downs of the combination are not reported either: the other program has it.
+    xdotool({"key", "alt+a"});
+    sync();
+    queue.runUntilIdle();
+    for (const auto& e : events) EXPECT_FALSE(e.type == TapEvent::keyDown && e.keyCode == 0) << e.flags;
+    XCloseDisplay(other);
+}
+
+}  // namespace
+}  // namespace nuvrel::test

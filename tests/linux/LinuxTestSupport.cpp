@@ -1,0 +1,223 @@
+#include "LinuxTestSupport.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace nuvrel::test {
+namespace {
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdoutFd) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (const auto& extra : env) envStrings.push_back(extra);
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvCopy = argv;
+    for (auto& s : argvCopy) args.push_back(s.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+bool inDesktopSession() {
+    const char* display = std::getenv("DISPLAY");
+    const char* session = std::getenv("NUVREL_SESSION_DIR");
+    return display && *display && session && *session;
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> env) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = spawn(argv, env, fds[1]);
+    close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    reader_ = std::thread([this, fd = fds[0]] { readLoop(fd); });
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGCONT);
+        kill(pid_, SIGTERM);
+        int status = 0;
+        bool reaped = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
+                                std::chrono::seconds(3));
+        if (!reaped) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+    }
+    if (reader_.joinable()) reader_.join();
+}
+
+void ChildProcess::readLoop(int fd) {
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t nl;
+        while ((nl = pending.find('\n')) != std::string::npos) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+            changed_.notify_all();
+        }
+    }
+    close(fd);
+}
+
+std::optional<std::string> ChildProcess::waitForLine(const std::function<bool(const std::string&)>& match,
+                                                     std::size_t from, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> found;
+    changed_.wait_for(lock, timeout, [&] {
+        for (std::size_t i = from; i < lines_.size(); ++i) {
+            if (match(lines_[i])) {
+                found = lines_[i];
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::optional<std::string> ChildProcess::waitForLine(const std::string& exact, std::size_t from,
+                                                     std::chrono::milliseconds timeout) {
+    return waitForLine([&](const std::string& l) { return l == exact; }, from, timeout);
+}
+
+std::vector<std::string> ChildProcess::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+std::size_t ChildProcess::lineCount() const {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+}
+
+std::unique_ptr<ChildProcess> startProbe(std::vector<std::string> args) {
+    std::vector<std::string> argv{NUVREL_PROBE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto child = std::make_unique<ChildProcess>(
+        argv, std::vector<std::string>{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"});
+    EXPECT_TRUE(child->waitForLine("ready")) << "the probe did not start";
+    return child;
+}
+
+std::unique_ptr<ChildProcess> startWidgetFactory() {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{"gtk3-widget-factory"},
+                                          std::vector<std::string>{"GDK_BACKEND=x11"});
+}
+
+bool waitForFrontmost(DesktopPorts& desktop, pid_t pid, std::chrono::milliseconds timeout) {
+    return waitUntil([&] {
+        auto front = desktop.workspace().frontmostApplication();
+        return front && front->pid == pid;
+    }, timeout);
+}
+
+static void collect(AccessibilityPort& ax, const AXElement& e, int depth, std::vector<FoundElement>& out) {
+    FoundElement f;
+    f.element = e;
+    f.depth = depth;
+    f.role = axString(ax, e, "AXRole").value_or("");
+    f.subrole = axString(ax, e, "AXSubrole").value_or("");
+    f.title = axString(ax, e, "AXTitle").value_or("");
+    f.description = axString(ax, e, "AXDescription").value_or("");
+    auto pos = axPoint(ax, e, "AXPosition");
+    auto size = axSize(ax, e, "AXSize");
+    if (pos && size) f.frame = Rect{pos->x, pos->y, size->width, size->height};
+    f.value = ax.copyAttribute(e, "AXValue");
+    f.enabled = axBool(ax, e, "AXEnabled").value_or(true);
+    f.focused = axBool(ax, e, "AXFocused").value_or(false);
+    out.push_back(f);
+    for (const auto& child : axElements(ax, e, "AXChildren").value_or(std::vector<AXElement>{})) {
+        collect(ax, child, depth + 1, out);
+    }
+}
+
+std::vector<FoundElement> flatten(AccessibilityPort& ax, const AXElement& root) {
+    std::vector<FoundElement> out;
+    if (root.valid()) collect(ax, root, 0, out);
+    return out;
+}
+
+std::vector<FoundElement> waitForTree(DesktopPorts& desktop, pid_t pid,
+                                      const std::function<bool(const std::vector<FoundElement>&)>& ready,
+                                      std::chrono::milliseconds timeout) {
+    std::vector<FoundElement> elements;
+    waitUntil([&] {
+        elements = flatten(desktop.accessibility(), desktop.accessibility().applicationElement(pid));
+        return ready(elements);
+    }, timeout);
+    return elements;
+}
+
+bool waitForSettledWindow(DesktopPorts& desktop, pid_t pid, std::chrono::milliseconds timeout) {
+    return waitUntil([&] {
+        auto windows = desktop.windowSystem().onScreenWindows();
+        if (!windows) return false;
+        auto& ax = desktop.accessibility();
+        auto app = ax.applicationElement(pid);
+        auto first = axElements(ax, app, "AXWindows");
+        if (!first || first->empty()) return false;
+        auto pos = axPoint(ax, first->front(), "AXPosition");
+        auto size = axSize(ax, first->front(), "AXSize");
+        if (!pos || !size) return false;
+        for (const auto& w : *windows) {
+            if (w.ownerPid == pid && w.bounds && w.bounds->origin() == *pos && w.bounds->size() == *size) return true;
+        }
+        return false;
+    }, timeout);
+}
+
+const FoundElement* findElement(const std::vector<FoundElement>& elements, const std::string& role,
+                                const std::string& title) {
+    for (const auto& e : elements) {
+        if (e.role == role && e.title == title) return &e;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<DesktopPorts> openTestDesktop() {
+    std::string error;
+    auto desktop = openDesktop(error);
+    EXPECT_TRUE(desktop) << error;
+    return desktop;
+}
+
+int runProgram(std::vector<std::string> argv) {
+    pid_t pid = spawn(argv, {}, -1);
+    if (pid < 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace nuvrel::test
