@@ -1,0 +1,58 @@
+#include "platform/linux/store/InstalledAppBundle.h"
+
+#include <sys/utsname.h>
+
+#include <fstream>
+
+#include "nuvrel/Version.h"
+
+namespace nuvrel {
+namespace {
+
+// PRETTY_NAME="Debian GNU/Linux 12 (bookworm)" -> Debian GNU/Linux 12 (bookworm)
+std::string prettyName(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("PRETTY_NAME=")) continue;
+        std::string value = line.substr(12);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+InstalledAppBundle::InstalledAppBundle(std::filesystem::path osRelease)
+    : osRelease_(std::move(osRelease)) {}
+
+std::string InstalledAppBundle::version() { return kVersion; }
+
+std::string InstalledAppBundle::executableFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string InstalledAppBundle::resourceFolder() {
+    const std::filesystem::path exe = executableFolder();
+    std::error_code ec;
+    for (const auto& candidate : {exe.parent_path() / "share" / "nuvrel", exe / "resources"}) {
+        if (!exe.empty() && std::filesystem::is_directory(candidate, ec)) return candidate.string();
+    }
+    return (std::filesystem::path(kSourceDir) / "resources").string();
+}
+
+std::string InstalledAppBundle::osVersion() {
+    std::string name = prettyName(osRelease_);
+    if (name.empty()) name = "Linux";
+    utsname u{};
+    if (::uname(&u) == 0) name += std::string(" ") + u.release;
+    return name;
+}
+
+}  // namespace nuvrel

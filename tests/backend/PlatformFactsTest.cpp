@@ -1,0 +1,46 @@
+// The Linux device identity and program facts.
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/MachineDeviceIdentity.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel {
+namespace {
+
+TEST(MachineDeviceIdentityTest, StableUuidThatIsNotTheRawMachineId) {
+    MachineDeviceIdentity identity;
+    auto id = identity.platformUUID();
+    ASSERT_TRUE(id);  // the test machines have /etc/machine-id
+    EXPECT_TRUE(std::regex_match(*id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+        << *id;
+    EXPECT_EQ(identity.platformUUID(), id);
+
+    std::string raw = test::readFile("/etc/machine-id");
+    raw.erase(std::remove(raw.begin(), raw.end(), '\n'), raw.end());
+    std::string flat = *id;
+    flat.erase(std::remove(flat.begin(), flat.end(), '-'), flat.end());
+    std::transform(flat.begin(), flat.end(), flat.begin(), ::tolower);
+    EXPECT_NE(flat, raw);
+}
+
+TEST(InstalledAppBundleTest, OsVersionIsPrettyNameAndKernelRelease) {
+    test::TempDir dir;
+    test::writeFile(dir / "os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+    utsname u{};
+    ASSERT_EQ(::uname(&u), 0);
+    EXPECT_EQ(InstalledAppBundle(dir / "os-release").osVersion(),
+              std::string("Debian GNU/Linux 12 (bookworm) ") + u.release);
+    EXPECT_EQ(InstalledAppBundle(dir / "missing").osVersion(), std::string("Linux ") + u.release);
+
+    InstalledAppBundle app;
+    EXPECT_FALSE(app.version().empty());
+    EXPECT_FALSE(app.executableFolder().empty());
+}
+
+}  // namespace
+}  // namespace nuvrel
