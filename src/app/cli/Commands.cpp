@@ -12,6 +12,8 @@ const std::vector<Command>& commands() {
         {"context", "", runContext},
         {"ax", "dump [--interactive]", runAxDump},
         {"capture", "[--display] --out FILE", runCapture},
+        {"env", "parse < FILE", runEnv},
+        {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
     };
     return all;
 }

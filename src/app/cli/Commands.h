@@ -13,5 +13,7 @@ int runDhash(const std::vector<std::string>& args);
 int runContext(const std::vector<std::string>& args);
 int runAxDump(const std::vector<std::string>& args);
 int runCapture(const std::vector<std::string>& args);
+int runEnv(const std::vector<std::string>& args);
+int runJwt(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli
