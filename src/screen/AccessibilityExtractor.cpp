@@ -43,10 +43,10 @@ std::optional<std::string> normalizedValue(AccessibilityPort& ax, const AXElemen
 
 const std::unordered_set<std::string>& AccessibilityExtractor::interactiveRoles() {
     static const std::unordered_set<std::string> roles = {
-        "AXButton",   "AXLink",        "AXMenuItem",    "AXMenuBarItem", "AXMenuButton",
-        "AXPopUpButton", "AXTextField", "AXTextArea",   "AXCheckBox",    "AXRadioButton",
-        "AXTab",      "AXImage",       "AXSlider",      "AXIncrementor", "AXComboBox",
-        "AXToolbar",
+        "AXButton",     "AXLink",        "AXMenuItem",  "AXMenuBarItem",
+        "AXMenuButton", "AXPopUpButton", "AXTextField", "AXTextArea",
+        "AXCheckBox",   "AXRadioButton", "AXTab",       "AXImage",
+        "AXSlider",     "AXIncrementor", "AXComboBox",  "AXToolbar",
     };
     return roles;
 }
@@ -123,7 +123,8 @@ std::string AccessibilityExtractor::formatCompact(const std::vector<AXElementInf
     std::string text;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (i > 0) text += '\n';
-        text += "[" + std::to_string(i) + "] " + elements[i].role + " \"" + elements[i].label + "\"";
+        text +=
+            "[" + std::to_string(i) + "] " + elements[i].role + " \"" + elements[i].label + "\"";
     }
     return text;
 }
@@ -139,8 +140,8 @@ std::optional<std::string> AccessibilityExtractor::extractBrowserURL(Accessibili
 }
 
 std::optional<std::string> AccessibilityExtractor::findURLField(AccessibilityPort& ax,
-                                                                const AXElement& element,
-                                                                int depth, int maxDepth) {
+                                                                const AXElement& element, int depth,
+                                                                int maxDepth) {
     if (depth >= maxDepth) return std::nullopt;
     auto role = textOrEmpty(ax, element, "AXRole");
     auto subrole = textOrEmpty(ax, element, "AXSubrole");

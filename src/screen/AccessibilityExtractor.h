@@ -17,7 +17,7 @@
 namespace nuvrel {
 
 class AccessibilityExtractor {
-public:
+  public:
     AccessibilityExtractor() = delete;
 
     struct ModalInfo {
@@ -49,7 +49,7 @@ public:
     static ModalInfo detectModal(AccessibilityPort& ax, WorkspacePort& workspace,
                                  std::string_view bundleId);
 
-private:
+  private:
     static void walkTree(AccessibilityPort& ax, const AXElement& element, std::int64_t depth,
                          const std::optional<std::string>& parentLabel,
                          std::vector<AXElementInfo>& elements);

@@ -11,7 +11,7 @@
 namespace nuvrel {
 
 class AppClassifier {
-public:
+  public:
     AppClassifier() = delete;
 
     static const std::unordered_set<std::string>& browserBundleIds();

@@ -21,8 +21,8 @@ AppContext AppContextBuilder::makeForActiveApp(AccessibilityPort& ax, WorkspaceP
     if (includeBrowserURL && category == AppCategory::browser) {
         browserURL = AccessibilityExtractor::extractBrowserURL(ax, workspace, bundleId);
     }
-    return AppContext{std::string(bundleId), appName,      windowTitle, category,
-                      modal.isModal,         modal.title,  browserURL};
+    return AppContext{std::string(bundleId), appName,     windowTitle, category,
+                      modal.isModal,         modal.title, browserURL};
 }
 
 }  // namespace nuvrel

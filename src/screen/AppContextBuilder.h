@@ -12,7 +12,7 @@
 namespace nuvrel {
 
 class AppContextBuilder {
-public:
+  public:
     AppContextBuilder() = delete;
 
     // `bundleId` is the frontmost application's; `windowTitle` the captured window's. The

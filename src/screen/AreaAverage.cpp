@@ -56,7 +56,8 @@ GreyImage areaAverage(const GreyImage& source, int width, int height) {
         for (int x = 0; x < width; ++x) {
             double sum = 0;
             for (std::size_t k = 0; k < span.weights.size(); ++k) {
-                sum += reduced[static_cast<std::size_t>(span.first + static_cast<int>(k)) * width + x] *
+                sum += reduced[static_cast<std::size_t>(span.first + static_cast<int>(k)) * width +
+                               x] *
                        span.weights[k];
             }
             out.pixels[static_cast<std::size_t>(y) * width + x] =

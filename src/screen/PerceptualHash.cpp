@@ -27,7 +27,9 @@ std::optional<std::uint64_t> PerceptualHash::dhash(const GreyImage& image) {
     return hash;
 }
 
-int PerceptualHash::differingBits(std::uint64_t a, std::uint64_t b) { return std::popcount(a ^ b); }
+int PerceptualHash::differingBits(std::uint64_t a, std::uint64_t b) {
+    return std::popcount(a ^ b);
+}
 
 bool PerceptualHash::screenChanged(std::optional<std::uint64_t> before,
                                    std::optional<std::uint64_t> after) {

@@ -11,7 +11,7 @@
 namespace nuvrel {
 
 class PerceptualHash {
-public:
+  public:
     PerceptualHash() = delete;
 
     static constexpr int gridWidth = 9;

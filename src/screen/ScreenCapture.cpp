@@ -39,9 +39,9 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
 
     const std::string appName =
         app->localizedName && !app->localizedName->empty() ? *app->localizedName : "unknown";
-    nvLog("[Nuvrel] Captured window: %s (%dx%d, %dKB) bounds=%.0fx%.0f scale=%.2f",
-          appName.c_str(), image->width, image->height, static_cast<int>(jpeg->size() / 1024),
-          bounds.width, bounds.height, scale);
+    nvLog("[Nuvrel] Captured window: %s (%dx%d, %dKB) bounds=%.0fx%.0f scale=%.2f", appName.c_str(),
+          image->width, image->height, static_cast<int>(jpeg->size() / 1024), bounds.width,
+          bounds.height, scale);
     return CapturedScreen{image, std::move(*jpeg), bounds, scale, true, chosen->name};
 }
 

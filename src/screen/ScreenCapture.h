@@ -11,7 +11,7 @@
 namespace nuvrel {
 
 class ScreenCapture {
-public:
+  public:
     ScreenCapture() = delete;
 
     // Compression factor 0.85 in libjpeg's quality scale.
@@ -28,7 +28,7 @@ public:
     // Absent when there is no display image or the JPEG cannot be made.
     static std::optional<CapturedScreen> captureMainDisplay(WindowSystemPort& windows);
 
-private:
+  private:
     static std::optional<Bytes> imageToJpeg(const Image& image);
 };
 

@@ -38,8 +38,8 @@ Prefix characterPrefix(std::string_view text, std::size_t count) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> characters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()),
-                                  &status);
+    UText* utext =
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
     if (U_FAILURE(status) || !characters) {
         utext_close(utext);
         return {std::string(text), false};
@@ -63,7 +63,8 @@ Prefix characterPrefix(std::string_view text, std::size_t count) {
 
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle) {
     auto folded = [](std::string_view s) {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
+        return icu::UnicodeString::fromUTF8(
+                   icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
             .foldCase();
     };
     return folded(haystack).indexOf(folded(needle)) >= 0;

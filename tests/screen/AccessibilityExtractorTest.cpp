@@ -13,7 +13,7 @@ using namespace nuvrel;
 namespace {
 
 class ExtractorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         workspace.setFrontmost(RunningApplication{42, "org.example.Editor", "Editor"});
         app = ax.addApplication(42);
@@ -99,19 +99,19 @@ TEST_F(ExtractorTest, RecordsOnlyVisibleSizedElementsNotFarOffScreen) {
 
 TEST_F(ExtractorTest, FailedAndMistypedReadsTakeTheirDefaults) {
     auto e = ax.addChild(window, "AXCheckBox", "", {10, 10, 20, 20});
-    ax.setAttribute(e, "AXTitle", 3.0);                            // wrong type: empty title
+    ax.setAttribute(e, "AXTitle", 3.0);  // wrong type: empty title
     ax.setAttribute(e, "AXDescription", std::string("Wrap lines"));
-    ax.setAttribute(e, "AXEnabled", std::string("no"));            // wrong type: enabled
+    ax.setAttribute(e, "AXEnabled", std::string("no"));  // wrong type: enabled
     ax.setAttribute(e, "AXFocused", true);
     ax.setAttribute(e, "AXSelected", true);
-    ax.failAttribute(e, "AXSelected");                             // failed read: not selected
+    ax.failAttribute(e, "AXSelected");  // failed read: not selected
     ax.setAttribute(e, "AXRoleDescription", std::string("check box"));
     ax.setAttribute(e, "AXSubrole", std::string("AXToggle"));
     ax.setAttribute(e, "AXPlaceholderValue", std::string("  as reported "));
-    ax.setAttribute(e, "AXChildren", e);                          // not a list: no children
+    ax.setAttribute(e, "AXChildren", e);  // not a list: no children
 
     auto moved = ax.addChild(window, "AXButton", "Moved", {0, 0, 0, 0});
-    ax.setAttribute(moved, "AXPosition", Size{50, 50});           // wrong type: origin
+    ax.setAttribute(moved, "AXPosition", Size{50, 50});  // wrong type: origin
     ax.setAttribute(moved, "AXSize", Size{30, 10});
 
     const auto elements = extract();
@@ -228,9 +228,9 @@ TEST(InteractiveElementsTest, FilterKeepsIndicesAndCompactFormatCountsPositions)
         return e;
     };
     const std::vector<AXElementInfo> all = {
-        element(0, "AXWindow", "Main"),       element(1, "AXButton", "OK"),
-        element(2, "AXStaticText", "Hello"),  element(3, "AXLink", "Say \"hi\""),
-        element(4, "AXToolbar", "Tools"),     element(5, "AXbutton", "case matters"),
+        element(0, "AXWindow", "Main"),      element(1, "AXButton", "OK"),
+        element(2, "AXStaticText", "Hello"), element(3, "AXLink", "Say \"hi\""),
+        element(4, "AXToolbar", "Tools"),    element(5, "AXbutton", "case matters"),
     };
     const auto interactive = AccessibilityExtractor::filterInteractive(all);
     ASSERT_EQ(interactive.size(), 3u);
@@ -244,7 +244,7 @@ TEST(InteractiveElementsTest, FilterKeepsIndicesAndCompactFormatCountsPositions)
 }
 
 class BrowserTest : public ExtractorTest {
-protected:
+  protected:
     void SetUp() override {
         ExtractorTest::SetUp();
         workspace.setRunning({RunningApplication{42, "org.mozilla.firefox", "Firefox"}});
@@ -302,7 +302,7 @@ TEST_F(BrowserTest, NeedsARunningApplicationWithAWindow) {
 }
 
 class ModalTest : public ExtractorTest {
-protected:
+  protected:
     AccessibilityExtractor::ModalInfo modal() {
         return AccessibilityExtractor::detectModal(ax, workspace, "org.example.Editor");
     }
@@ -318,7 +318,8 @@ TEST_F(ModalTest, FirstSheetOfTheFirstWindow) {
     auto second = ax.createElement();
     ax.setAttribute(second, "AXTitle", std::string("Second"));
     ax.setAttribute(window, "AXSheets", std::vector<AXElement>{sheet, second});
-    EXPECT_EQ(modal(), (AccessibilityExtractor::ModalInfo{true, "Save As", Rect{100, 50, 400, 300}}));
+    EXPECT_EQ(modal(),
+              (AccessibilityExtractor::ModalInfo{true, "Save As", Rect{100, 50, 400, 300}}));
 
     ax.setAttribute(sheet, "AXTitle", 7.0);
     ax.removeAttribute(sheet, "AXSize");
@@ -335,8 +336,8 @@ TEST_F(ModalTest, FocusedWindowCountsOnlyWithADialogSubrole) {
     ax.setAttribute(app, "AXFocusedWindow", dialog);
     for (const char* subrole : {"AXDialog", "AXSheet", "AXSystemDialog"}) {
         ax.setAttribute(dialog, "AXSubrole", std::string(subrole));
-        EXPECT_EQ(modal(), (AccessibilityExtractor::ModalInfo{true, "Preferences",
-                                                              Rect{50, 50, 300, 200}}))
+        EXPECT_EQ(modal(),
+                  (AccessibilityExtractor::ModalInfo{true, "Preferences", Rect{50, 50, 300, 200}}))
             << subrole;
     }
     for (const char* subrole : {"AXStandardWindow", "AXFloatingWindow", "axdialog"}) {

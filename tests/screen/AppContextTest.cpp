@@ -32,10 +32,10 @@ TEST(AppClassifierTest, ComparesIdentifiersExactly) {
 }
 
 TEST(AppClassifierTest, KeepsTheDesignIdentifiersInBothSets) {
-    for (const char* id : {"com.apple.Safari", "com.google.Chrome", "org.mozilla.firefox",
-                           "com.brave.Browser", "company.thebrowser.Browser",
-                           "com.operasoftware.Opera", "com.vivaldi.Vivaldi",
-                           "com.microsoft.edgemac"}) {
+    for (const char* id :
+         {"com.apple.Safari", "com.google.Chrome", "org.mozilla.firefox", "com.brave.Browser",
+          "company.thebrowser.Browser", "com.operasoftware.Opera", "com.vivaldi.Vivaldi",
+          "com.microsoft.edgemac"}) {
         EXPECT_EQ(AppClassifier::classify(id), AppCategory::browser) << id;
     }
     for (const char* id : {"com.microsoft.VSCode", "com.tinyspeck.slackmacgap", "com.hnc.Discord",
@@ -46,7 +46,7 @@ TEST(AppClassifierTest, KeepsTheDesignIdentifiersInBothSets) {
 }
 
 class AppContextBuilderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         workspace.setFrontmost(RunningApplication{7, "org.mozilla.firefox", "Firefox"});
         app = ax.addApplication(7);

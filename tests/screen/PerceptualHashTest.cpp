@@ -27,7 +27,8 @@ GreyImage gridImage(const Grid& grid, int factor = 1) {
     GreyImage image{9 * factor, 8 * factor, {}};
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            image.pixels.push_back(grid[static_cast<std::size_t>(y / factor)][static_cast<std::size_t>(x / factor)]);
+            image.pixels.push_back(
+                grid[static_cast<std::size_t>(y / factor)][static_cast<std::size_t>(x / factor)]);
         }
     }
     return image;
@@ -39,7 +40,9 @@ Grid flat(std::uint8_t grey) {
     return g;
 }
 
-Bytes jpegOf(const ImageRef& image) { return ImageCodec::encodeJpeg(*image, 85).value(); }
+Bytes jpegOf(const ImageRef& image) {
+    return ImageCodec::encodeJpeg(*image, 85).value();
+}
 
 TEST(PerceptualHashTest, BitsRunFromTheTopRowsFirstPairDownToTheLastRowsLastPair) {
     struct Case {
@@ -66,14 +69,16 @@ TEST(PerceptualHashTest, BitsRunFromTheTopRowsFirstPairDownToTheLastRowsLastPair
     {
         Grid g;
         for (auto& row : g) {
-            for (int x = 0; x < 9; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(250 - 25 * x);
+            for (int x = 0; x < 9; ++x)
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(250 - 25 * x);
         }
         cases.push_back({"darker to the right everywhere", g, ~std::uint64_t{0}});
     }
     {
         Grid g;
         for (auto& row : g) {
-            for (int x = 0; x < 9; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(25 * x);
+            for (int x = 0; x < 9; ++x)
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(25 * x);
         }
         cases.push_back({"lighter to the right everywhere", g, 0});
     }
@@ -88,13 +93,16 @@ TEST(PerceptualHashTest, BitsRunFromTheTopRowsFirstPairDownToTheLastRowsLastPair
 TEST(PerceptualHashTest, UniformPicturesHashToZeroAtAnySize) {
     for (int grey : {0, 1, 127, 128, 254, 255}) {
         for (auto [w, h] : {std::pair{1, 1}, {9, 8}, {17, 13}, {1366, 768}}) {
-            GreyImage image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h,
-                                                            static_cast<std::uint8_t>(grey))};
+            GreyImage image{w, h,
+                            std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h,
+                                                      static_cast<std::uint8_t>(grey))};
             EXPECT_EQ(PerceptualHash::dhash(image), 0u) << grey << " " << w << "x" << h;
         }
     }
-    const auto light = PerceptualHash::dhash(jpegOf(SimWindowSystem::solidImage(1280, 800, 128, 128, 128)));
-    const auto dark = PerceptualHash::dhash(jpegOf(SimWindowSystem::solidImage(1280, 800, 40, 40, 40)));
+    const auto light =
+        PerceptualHash::dhash(jpegOf(SimWindowSystem::solidImage(1280, 800, 128, 128, 128)));
+    const auto dark =
+        PerceptualHash::dhash(jpegOf(SimWindowSystem::solidImage(1280, 800, 40, 40, 40)));
     EXPECT_EQ(light, 0u);
     EXPECT_EQ(dark, 0u);
     EXPECT_FALSE(PerceptualHash::screenChanged(light, dark));
@@ -116,14 +124,16 @@ TEST(PerceptualHashTest, HashesAPngAndCountsTransparencyAsBlack) {
     std::vector<std::uint8_t> rgba;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 9; ++x) {
-            rgba.insert(rgba.end(), {255, 255, 255, static_cast<std::uint8_t>(x == 4 && y == 0 ? 0 : 255)});
+            rgba.insert(rgba.end(),
+                        {255, 255, 255, static_cast<std::uint8_t>(x == 4 && y == 0 ? 0 : 255)});
         }
     }
     Bytes png;
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
             auto* out = static_cast<Bytes*>(context);
-            out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+            out->insert(out->end(), static_cast<std::uint8_t*>(data),
+                        static_cast<std::uint8_t*>(data) + size);
         },
         &png, 9, 8, 4, rgba.data(), 9 * 4);
     ASSERT_FALSE(png.empty());
@@ -133,15 +143,16 @@ TEST(PerceptualHashTest, HashesAPngAndCountsTransparencyAsBlack) {
 TEST(PerceptualHashTest, UndecodableBytesHaveNoFingerprint) {
     EXPECT_EQ(PerceptualHash::dhash(Bytes{}), std::nullopt);
     EXPECT_EQ(PerceptualHash::dhash(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3}), std::nullopt);
-    EXPECT_EQ(PerceptualHash::dhash(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'}), std::nullopt);
+    EXPECT_EQ(PerceptualHash::dhash(Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'}),
+              std::nullopt);
     EXPECT_EQ(PerceptualHash::dhash(GreyImage{}), std::nullopt);
 }
 
 TEST(PerceptualHashTest, ScreensChangeWhenMoreThanFiveBitsDifferOrAFingerprintIsMissing) {
     const std::uint64_t base = 0x0123456789ABCDEF;
     EXPECT_FALSE(PerceptualHash::screenChanged(base, base));
-    EXPECT_FALSE(PerceptualHash::screenChanged(base, base ^ 0x1F));          // 5 bits
-    EXPECT_TRUE(PerceptualHash::screenChanged(base, base ^ 0x3F));           // 6 bits
+    EXPECT_FALSE(PerceptualHash::screenChanged(base, base ^ 0x1F));  // 5 bits
+    EXPECT_TRUE(PerceptualHash::screenChanged(base, base ^ 0x3F));   // 6 bits
     EXPECT_TRUE(PerceptualHash::screenChanged(base, base ^ (std::uint64_t{0x21} << 58) ^ 0xF));
     EXPECT_TRUE(PerceptualHash::screenChanged(std::nullopt, base));
     EXPECT_TRUE(PerceptualHash::screenChanged(base, std::nullopt));

@@ -13,10 +13,12 @@ using namespace nuvrel;
 
 namespace {
 
-std::string kilobytes(const CapturedScreen& c) { return std::to_string(c.jpegData.size() / 1024); }
+std::string kilobytes(const CapturedScreen& c) {
+    return std::to_string(c.jpegData.size() / 1024);
+}
 
 class ScreenCaptureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         workspace.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
         windows.setMainDisplay(SimWindowSystem::solidImage(720, 450, 30, 60, 90), Size{360, 225});
@@ -75,9 +77,9 @@ TEST_F(ScreenCaptureTest, TakesTheFirstQualifyingWindowOfTheFrontmostApplication
     EXPECT_NEAR(decoded->pixel(800, 600)[0], 200, 2);
     EXPECT_EQ(c->image->width, 1600);
 
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel] Captured window: Editor (1600x1200, " +
-                                                    kilobytes(*c) +
-                                                    "KB) bounds=800x600 scale=2.00"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[Nuvrel] Captured window: Editor (1600x1200, " +
+                                       kilobytes(*c) + "KB) bounds=800x600 scale=2.00"});
 }
 
 TEST_F(ScreenCaptureTest, ScaleIsTheLargerRatioAndAnUnnamedWindowHasNoTitle) {
@@ -109,7 +111,8 @@ TEST_F(ScreenCaptureTest, FallsBackToTheDisplay) {
              w.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 800, 600}, 1, "Doc")});
              w.setWindowImage(1, SimWindowSystem::solidImage(800, 600, 0, 0, 0));
          }},
-        {"unreadable window list", [](SimWorkspace&, SimWindowSystem& w) { w.setWindows(std::nullopt); }},
+        {"unreadable window list",
+         [](SimWorkspace&, SimWindowSystem& w) { w.setWindows(std::nullopt); }},
         {"no window image",
          [](SimWorkspace&, SimWindowSystem& w) {
              w.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 800, 600}, 1, "Doc")});

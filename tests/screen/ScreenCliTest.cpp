@@ -45,8 +45,8 @@ TEST(ScreenCliTest, ClassifyPrintsTheCategory) {
         const char* id;
         const char* out;
     };
-    for (const Case& c : {Case{"com.google.Chrome", "browser\n"}, Case{"com.google.chrome", "native\n"},
-                          Case{"code", "electron\n"}}) {
+    for (const Case& c : {Case{"com.google.Chrome", "browser\n"},
+                          Case{"com.google.chrome", "native\n"}, Case{"code", "electron\n"}}) {
         const auto r = cli(std::string("classify ") + c.id);
         EXPECT_EQ(r.status, 0) << c.id;
         EXPECT_EQ(r.out, c.out) << c.id;
@@ -55,8 +55,9 @@ TEST(ScreenCliTest, ClassifyPrintsTheCategory) {
 
 TEST(ScreenCliTest, DhashPrintsSixteenHexDigits) {
     test::TempDir dir;
-    writeBytes(dir / "grey.jpg",
-               ImageCodec::encodeJpeg(*SimWindowSystem::solidImage(640, 480, 90, 90, 90), 85).value());
+    writeBytes(
+        dir / "grey.jpg",
+        ImageCodec::encodeJpeg(*SimWindowSystem::solidImage(640, 480, 90, 90, 90), 85).value());
     auto r = cli("dhash " + quoted((dir / "grey.jpg").string()));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "0000000000000000\n");
@@ -83,10 +84,10 @@ TEST(ScreenCliTest, DhashPrintsSixteenHexDigits) {
 }
 
 TEST(ScreenCliTest, BadArgumentsExitWithTwoAndAUsageLine) {
-    for (const char* arguments : {"classify", "classify a b", "dhash", "context extra", "ax",
-                                  "ax list", "ax dump --everything", "capture",
-                                  "capture --display", "capture --out", "capture --out x --out y",
-                                  "capture --window --out x"}) {
+    for (const char* arguments :
+         {"classify", "classify a b", "dhash", "context extra", "ax", "ax list",
+          "ax dump --everything", "capture", "capture --display", "capture --out",
+          "capture --out x --out y", "capture --window --out x"}) {
         const auto r = cli(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
@@ -95,19 +96,27 @@ TEST(ScreenCliTest, BadArgumentsExitWithTwoAndAUsageLine) {
 }
 
 TEST(RecordJsonTest, ElementsUseSnakeCaseKeysRectanglesAsArraysAndNullForAbsentValues) {
-    AXElementInfo e{3,     "AXTextField", "Search", {10, 20, 300.5, 24}, false, "text field",
-                    "AXSearchField", true, false, "query", std::nullopt, "Toolbar", 5};
+    AXElementInfo e{3,     "AXTextField", "Search",        {10, 20, 300.5, 24},
+                    false, "text field",  "AXSearchField", true,
+                    false, "query",       std::nullopt,    "Toolbar",
+                    5};
     EXPECT_EQ(cli::toJson(e).dump(),
               R"({"depth":5,"frame":[10.0,20.0,300.5,24.0],"index":3,"is_enabled":false,)"
               R"("is_focused":true,"is_selected":false,"label":"Search","parent_label":"Toolbar",)"
               R"("placeholder":null,"role":"AXTextField","role_description":"text field",)"
               R"("subrole":"AXSearchField","value":"query"})");
     EXPECT_EQ(cli::toJson(std::vector<AXElementInfo>{}).dump(), "[]");
+    // Another application's broken text does not break the document.
+    e.label = "Sa\xFFve";
+    EXPECT_NE(cli::printable(cli::toJson(e))
+                  .find("\"label\":\"Sa\xEF\xBF\xBD"
+                        "ve\""),
+              std::string::npos);
 }
 
 TEST(RecordJsonTest, ContextAndCaptureShapes) {
-    const AppContext context{"firefox", "Firefox", std::nullopt, AppCategory::browser, true,
-                             "Save", std::nullopt};
+    const AppContext context{"firefox", "Firefox", std::nullopt, AppCategory::browser,
+                             true,      "Save",    std::nullopt};
     EXPECT_EQ(cli::toJson(context).dump(),
               R"({"app_name":"Firefox","browser_url":null,"bundle_id":"firefox",)"
               R"("category":"browser","is_modal":true,"modal_title":"Save","window_title":null})");

@@ -11,7 +11,8 @@ namespace nuvrel::cli {
 int runAxDump(const std::vector<std::string>& args) {
     const auto& command = *findCommand("ax");
     if (args.empty() || args[0] != "dump") {
-        return usageError(command, args.empty() ? "missing subcommand" : "unknown subcommand: " + args[0]);
+        return usageError(command,
+                          args.empty() ? "missing subcommand" : "unknown subcommand: " + args[0]);
     }
     bool interactive = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -30,7 +31,7 @@ int runAxDump(const std::vector<std::string>& args) {
     auto elements =
         AccessibilityExtractor::extractElements(desktop->accessibility(), desktop->workspace());
     if (interactive) elements = AccessibilityExtractor::filterInteractive(elements);
-    std::cout << toJson(elements).dump() << std::endl;
+    std::cout << printable(toJson(elements)) << std::endl;
     return 0;
 }
 

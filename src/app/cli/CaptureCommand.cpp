@@ -18,7 +18,8 @@ int runCapture(const std::vector<std::string>& args) {
         if (args[i] == "--display" && !display) {
             display = true;
         } else if (args[i] == "--out" && out.empty()) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(command, "--out needs a FILE");
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return usageError(command, "--out needs a FILE");
             out = args[++i];
         } else {
             return usageError(command, "unexpected argument: " + args[i]);
@@ -47,7 +48,7 @@ int runCapture(const std::vector<std::string>& args) {
         std::cerr << "nuvrel-cli capture: cannot write " << out << std::endl;
         return 1;
     }
-    std::cout << toJson(*capture).dump() << std::endl;
+    std::cout << printable(toJson(*capture)) << std::endl;
     return 0;
 }
 

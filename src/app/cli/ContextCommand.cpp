@@ -11,7 +11,8 @@ namespace nuvrel::cli {
 // The frontmost application's context as the question pipeline builds it: the window title
 // comes from a capture of the active window, the browser address is included.
 int runContext(const std::vector<std::string>& args) {
-    if (!args.empty()) return usageError(*findCommand("context"), "unexpected argument: " + args[0]);
+    if (!args.empty())
+        return usageError(*findCommand("context"), "unexpected argument: " + args[0]);
     std::string error;
     auto desktop = openDesktop(error);
     if (!desktop) {
@@ -27,7 +28,7 @@ int runContext(const std::vector<std::string>& args) {
     const auto context = AppContextBuilder::makeForActiveApp(
         desktop->accessibility(), desktop->workspace(), bundleId,
         capture ? capture->windowTitle : std::nullopt, true);
-    std::cout << toJson(context).dump() << std::endl;
+    std::cout << printable(toJson(context)) << std::endl;
     return 0;
 }
 

@@ -12,7 +12,8 @@ namespace nuvrel::cli {
 // Prints the difference hash of a JPEG or PNG file as 16 hex digits.
 int runDhash(const std::vector<std::string>& args) {
     const auto& command = *findCommand("dhash");
-    if (args.size() != 1) return usageError(command, args.empty() ? "missing FILE" : "too many arguments");
+    if (args.size() != 1)
+        return usageError(command, args.empty() ? "missing FILE" : "too many arguments");
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
         std::cerr << "nuvrel-cli dhash: cannot read " << args[0] << std::endl;

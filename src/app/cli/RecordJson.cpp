@@ -49,4 +49,8 @@ nlohmann::json toJson(const CapturedScreen& capture) {
     };
 }
 
+std::string printable(const nlohmann::json& document) {
+    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace nuvrel::cli

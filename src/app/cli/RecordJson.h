@@ -3,6 +3,7 @@
 // [x, y, width, height], absent values null).
 
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "core/records/AXElementInfo.h"
@@ -23,5 +24,9 @@ nlohmann::json toJson(const AppContext& context);
 // The geometry of a capture, without its pixels:
 // {"frame", "scale", "is_window_only", "window_title"}
 nlohmann::json toJson(const CapturedScreen& capture);
+
+// One line of JSON. Texts read from other applications (labels, titles) may hold invalid UTF-8;
+// such bytes are replaced rather than failing the whole document.
+std::string printable(const nlohmann::json& document);
 
 }  // namespace nuvrel::cli

@@ -18,7 +18,7 @@
 namespace nuvrel {
 
 class SimAccessibility final : public AccessibilityPort {
-public:
+  public:
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
     // Without trust every read fails, as the platform does without the permission.
@@ -45,7 +45,7 @@ public:
     // Attribute reads answered so far (including failed ones).
     std::size_t readCount() const;
 
-private:
+  private:
     void append(const AXElement& parent, const std::string& attribute, const AXElement& child);
 
     mutable std::mutex mutex_;

@@ -14,7 +14,7 @@
 namespace nuvrel {
 
 class SimWindowSystem final : public WindowSystemPort {
-public:
+  public:
     // Without capture permission window names are hidden and window images fail; the display
     // image is still served (the platform shows the desktop without other windows' content).
     std::optional<std::vector<WindowInfo>> onScreenWindows() override;
@@ -45,7 +45,7 @@ public:
     static ImageRef solidImage(int width, int height, std::uint8_t red, std::uint8_t green,
                                std::uint8_t blue);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<std::vector<WindowInfo>> windows_ = std::vector<WindowInfo>{};
     std::map<std::uint32_t, ImageRef> windowImages_;
