@@ -110,8 +110,10 @@ int main(int argc, char** argv) {
     std::printf("utterance           %.1f s, 48 kHz float32 mono\n", kSeconds);
     std::printf("model load          %.0f ms CPU (%.0f ms wall)\n", loadCpuMs, loadMs);
     std::printf("read+resample       %.1f ms CPU (median of %d)\n", median(convertCpu), rounds);
-    std::printf("transcribe          %.0f ms CPU median (%.0f ms wall), read+resample+decode\n",
-                decode, median(decodeWall));
+    std::printf(
+        "transcribe          %.0f ms CPU median, %.0f ms best (%.0f ms wall median), "
+        "read+resample+decode\n",
+        decode, *std::min_element(decodeCpu.begin(), decodeCpu.end()), median(decodeWall));
     std::printf("real-time factor    %.3f CPU, %.3f wall (goal <= 0.3)\n",
                 decode / (kSeconds * 1000.0), median(decodeWall) / (kSeconds * 1000.0));
     std::printf("peak memory         %.1f MB (%.1f MB before the model)\n",
