@@ -50,6 +50,23 @@ std::optional<std::string> AtspiAccessibility::busNameOfLocked(std::int64_t pid)
     return std::nullopt;
 }
 
+AtspiBus* AtspiAccessibility::connectionForLocked(const std::string& busName) {
+    if (peerOwner_ == busName) return peer_ ? peer_.get() : bus_.get();
+    peer_.reset();
+    std::vector<BusCall> calls(1);
+    calls[0] = {busName, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                "GetApplicationBusAddress", nullptr, nullptr};
+    if (!bus_->callAll(calls, limits_.stall)) return nullptr;  // not answering
+    peerOwner_ = busName;
+    if (succeeded(calls[0])) {
+        const char* address = nullptr;
+        if (sd_bus_message_read(calls[0].reply.get(), "s", &address) > 0 && address && *address) {
+            peer_ = AtspiBus::connectPeer(address);
+        }
+    }
+    return peer_ ? peer_.get() : bus_.get();
+}
+
 AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     std::optional<ActiveWindowHints> hints;
     if (activeWindow_) hints = activeWindow_();
@@ -63,11 +80,15 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     }
     auto busName = busNameOfLocked(pid);
     if (!busName) return {};
-    AtspiTreeReader reader(*bus_, *busName, limits_);
-    auto nodes = reader.read();
+    AtspiBus* connection = connectionForLocked(*busName);
+    std::optional<std::vector<AtspiNode>> nodes;
+    AtspiTreeReader reader(connection ? *connection : *bus_, *busName, limits_);
+    if (connection) nodes = reader.read();
     if (!nodes || nodes->empty()) {
         if (!nodes) {
             frozenUntil_[pid] = now + kFrozenBackoff;
+            peerOwner_.clear();  // reconnect afresh once it answers again
+            peer_.reset();
             nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
                   static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
         }

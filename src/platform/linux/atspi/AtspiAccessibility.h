@@ -52,6 +52,11 @@ private:
     std::unique_ptr<AtspiBus> bus_;
     ActiveWindowSource activeWindow_;
     TreeLimits limits_;
+    // The frontmost application's peer connection when it offers one, else the bus; null
+    // when the application does not answer.
+    AtspiBus* connectionForLocked(const std::string& busName);
+    std::string peerOwner_;
+    std::unique_ptr<AtspiBus> peer_;
     std::map<std::int64_t, std::chrono::steady_clock::time_point> frozenUntil_;
     ReadStats lastRead_;
 };

@@ -84,6 +84,18 @@ std::unique_ptr<AtspiBus> AtspiBus::connect(std::string& error) {
     return std::unique_ptr<AtspiBus>(new AtspiBus(bus, enabled));
 }
 
+std::unique_ptr<AtspiBus> AtspiBus::connectPeer(const std::string& address) {
+    sd_bus* bus = nullptr;
+    if (sd_bus_new(&bus) < 0) return nullptr;
+    sd_bus_set_address(bus, address.c_str());
+    sd_bus_set_method_call_timeout(bus, kSessionTimeoutUsec);
+    if (sd_bus_start(bus) < 0) {
+        sd_bus_unref(bus);
+        return nullptr;
+    }
+    return std::unique_ptr<AtspiBus>(new AtspiBus(bus, true, true));
+}
+
 AtspiBus::~AtspiBus() { sd_bus_flush_close_unref(bus_); }
 
 bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds stall) {
@@ -97,7 +109,7 @@ bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds st
         for (std::size_t i = start; i < end; ++i) {
             BusCall& c = calls[i];
             sd_bus_message* m = nullptr;
-            if (sd_bus_message_new_method_call(bus_, &m, c.destination.c_str(), c.path.c_str(),
+            if (sd_bus_message_new_method_call(bus_, &m, peer_ ? nullptr : c.destination.c_str(), c.path.c_str(),
                                                c.interface, c.member) < 0) {
                 continue;
             }

@@ -46,6 +46,11 @@ public:
     // keep no reply) or the connection failed. Not thread-safe: the owner serializes use.
     bool callAll(std::vector<BusCall>& calls, std::chrono::milliseconds stall);
 
+    // A direct connection to one application's own server (Application.GetApplicationBusAddress,
+    // as libatspi uses): no bus daemon relays the calls. Calls on it carry no destination.
+    static std::unique_ptr<AtspiBus> connectPeer(const std::string& address);
+    bool isPeer() const { return peer_; }
+
     // The process behind a unique bus name (asked of the bus daemon, remembered).
     std::optional<std::int64_t> pidOf(const std::string& uniqueName, std::chrono::milliseconds stall);
 
@@ -53,9 +58,11 @@ public:
     bool accessibilityEnabled() const { return enabled_; }
 
 private:
-    explicit AtspiBus(sd_bus* bus, bool enabled) : bus_(bus), enabled_(enabled) {}
+    explicit AtspiBus(sd_bus* bus, bool enabled, bool peer = false)
+        : bus_(bus), enabled_(enabled), peer_(peer) {}
     sd_bus* bus_;
     bool enabled_;
+    bool peer_;
     std::map<std::string, std::int64_t> pids_;
 };
 
