@@ -7,6 +7,10 @@ namespace nuvrel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         {"version", "", runVersion},
+        {"match", "QUERY < elements.json", runMatch},
+        {"snap", "--point X,Y --caption TEXT --threshold N < elements.json", runSnap},
+        {"mapping", "normalize TEXT | label-valid LABEL [ROLE]", runMapping},
+        {"greeting", "TEXT", runGreeting},
         {"classify", "ID", runClassify},
         {"dhash", "FILE", runDhash},
         {"context", "", runContext},

@@ -8,6 +8,10 @@ const Command* findCommand(const std::string& name);
 
 // One entry point per subcommand (each in its own file).
 int runVersion(const std::vector<std::string>& args);
+int runMatch(const std::vector<std::string>& args);
+int runSnap(const std::vector<std::string>& args);
+int runMapping(const std::vector<std::string>& args);
+int runGreeting(const std::vector<std::string>& args);
 int runClassify(const std::vector<std::string>& args);
 int runDhash(const std::vector<std::string>& args);
 int runContext(const std::vector<std::string>& args);

@@ -1,0 +1,50 @@
+// Bare greetings and thanks get a canned reply without any network call.
+#include <random>
+
+#include "reasoning/MatchText.h"
+#include "reasoning/ReasoningRouter.h"
+
+namespace nuvrel {
+
+const std::vector<ReasoningRouter::GreetingPattern>& ReasoningRouter::greetingPatterns() {
+    static const std::vector<GreetingPattern> patterns = {
+        {"hey",
+         {"Hey! I'm Nuvrel \u2014 what do you need help with?", "Hey there! What can I help you spot?"}},
+        {"hello", {"Hello! How can I help?", "Hi there! What do you need help finding?"}},
+        {"hi", {"Hi! What can I help you spot?", "Hey! What do you need?"}},
+        {"what's up",
+         {"Not much \u2014 ready to help! What do you need?", "All good here! What can I spot for you?"}},
+        {"thanks", {"You're welcome! Need anything else?", "Happy to help!"}},
+        {"thank you", {"You're welcome!", "Anytime! What else can I help with?"}},
+        {"yo", {"Yo! What can I help you find?", "Hey! What do you need?"}},
+        {"sup", {"Hey! What do you need help with?", "What's up! Ready to help."}},
+        {"howdy", {"Howdy! What can I spot for you?"}},
+    };
+    return patterns;
+}
+
+std::string ReasoningRouter::greetingUtterance(std::string_view text) {
+    const std::string lower = matchtext::lowercased(text);
+    std::string s(matchtext::trimPunctuation(matchtext::trimWhitespace(lower)));
+    // Speech recognition spells the product name either way.
+    for (std::string_view name : {std::string_view("nuv rel"), std::string_view("nuvrel")}) {
+        for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at)) {
+            s.erase(at, name.size());
+        }
+    }
+    return std::string(matchtext::trimWhitespace(s));
+}
+
+std::optional<std::string> ReasoningRouter::matchGreeting(std::string_view text) {
+    const std::string utterance = greetingUtterance(text);
+    if (utterance.empty()) return std::nullopt;
+    for (const auto& pattern : greetingPatterns()) {
+        if (pattern.utterance != utterance) continue;
+        std::random_device device;
+        std::uniform_int_distribution<std::size_t> pick(0, pattern.replies.size() - 1);
+        return pattern.replies[pick(device)];
+    }
+    return std::nullopt;
+}
+
+}  // namespace nuvrel

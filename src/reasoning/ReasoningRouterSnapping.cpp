@@ -1,0 +1,114 @@
+// Moving the model's point onto the element it most likely meant.
+#include <cmath>
+#include <limits>
+
+#include "core/Log.h"
+#include "reasoning/ElementMatcher.h"
+#include "reasoning/MatchText.h"
+#include "reasoning/ReasoningRouter.h"
+
+namespace nuvrel {
+namespace {
+
+struct QuotePair {
+    std::string_view open;
+    std::string_view close;
+};
+
+// Tried in this order: straight apostrophes, typographic single quotes, straight double quotes.
+constexpr QuotePair kQuotePairs[] = {{"'", "'"}, {"\u2018", "\u2019"}, {"\"", "\""}};
+
+// The non-empty text between the first opening character and the first closing one after it.
+std::optional<std::string_view> quotedText(std::string_view caption, const QuotePair& pair) {
+    const std::size_t open = caption.find(pair.open);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::size_t start = open + pair.open.size();
+    const std::size_t close = caption.find(pair.close, start);
+    if (close == std::string_view::npos || close == start) return std::nullopt;
+    return caption.substr(start, close - start);
+}
+
+Rect rawPointRect(Point p) { return {p.x - 20, p.y - 10, 40, 20}; }
+
+}  // namespace
+
+ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
+    Point point, std::string_view caption, const std::vector<AXElementInfo>& elements,
+    double snapThreshold) {
+    std::vector<const AXElementInfo*> containing;
+    for (const auto& e : elements) {
+        if (e.frame.contains(point)) containing.push_back(&e);
+    }
+    nvLog("[Nuvrel] AX snap: point=(%.0f,%.0f), %d elements contain this point", point.x,
+          point.y, static_cast<int>(containing.size()));
+    for (std::size_t i = 0; i < containing.size() && i < 5; ++i) {
+        const Rect& f = containing[i]->frame;
+        nvLog("[Nuvrel]   containing: '%s' frame=(%.0f,%.0f,%.0f,%.0f) mid=(%.0f,%.0f) area=%.0f",
+              containing[i]->label.c_str(), f.x, f.y, f.width, f.height, f.midX(), f.midY(),
+              f.width * f.height);
+    }
+
+    // A label the caption quotes wins wherever it is; the model's point keeps the position.
+    for (const auto& pair : kQuotePairs) {
+        const auto quoted = quotedText(caption, pair);
+        if (!quoted) continue;
+        for (const auto& e : elements) {
+            if (!matchtext::containsIgnoringCase(e.label, *quoted)) continue;
+            nvLog("[Nuvrel] CU snapped via caption to '%s' (centered on CU point)",
+                  e.label.c_str());
+            const Rect rect{point.x - e.frame.width / 2, point.y - e.frame.height / 2,
+                            e.frame.width, e.frame.height};
+            return {rect, e};
+        }
+    }
+
+    if (!containing.empty()) {
+        const AXElementInfo* smallest = containing.front();
+        for (const auto* e : containing) {
+            if (e->frame.width * e->frame.height <
+                smallest->frame.width * smallest->frame.height) {
+                smallest = e;
+            }
+        }
+        // Windows and large panes contain every point; they say nothing about the target.
+        if (smallest->frame.width < 500 && smallest->frame.height < 300) {
+            const std::string label = matchtext::lowercased(smallest->label);
+            const std::string lowerCaption = matchtext::lowercased(caption);
+            const bool accepted = caption.empty() ||
+                                  (!label.empty() && (lowerCaption.find(label) != std::string::npos ||
+                                                      label.find(lowerCaption) != std::string::npos));
+            if (accepted) {
+                nvLog("[Nuvrel] CU snapped via containment to '%s' (label matches caption)",
+                      smallest->label.c_str());
+                return {smallest->frame, *smallest};
+            }
+            nvLog("[Nuvrel] CU skipping containment '%s' \u2014 label doesn't match caption '%s'",
+                  smallest->label.c_str(), std::string(caption).c_str());
+        }
+    }
+
+    const AXElementInfo* nearest = nullptr;
+    double nearestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& e : elements) {
+        const double d = std::hypot(point.x - e.frame.midX(), point.y - e.frame.midY());
+        if (d <= snapThreshold && d < nearestDistance) {
+            nearest = &e;
+            nearestDistance = d;
+        }
+    }
+    if (nearest != nullptr) {
+        nvLog("[Nuvrel] CU snapped to nearest '%s' (dist=%.1f)", nearest->label.c_str(),
+              nearestDistance);
+        return {nearest->frame, *nearest};
+    }
+
+    nvLog("[Nuvrel] CU using raw coords at (%.0f, %.0f)", point.x, point.y);
+    return {rawPointRect(point), std::nullopt};
+}
+
+std::string ReasoningRouter::captionForElement(const AXElementInfo& element) {
+    if (element.role == "AXImage") return "Click '" + element.label + "'";
+    return ElementMatcher::captionForElement(element);
+}
+
+}  // namespace nuvrel

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "reasoning/ElementMatcher.h"
+#include "reasoning/MatchText.h"
+#include "reasoning/RouterElements.h"
+
+using namespace nuvrel;
+using nuvrel::test::element;
+
+namespace {
+
+struct MatchCase {
+    const char* name;
+    std::string query;
+    std::vector<AXElementInfo> elements;
+    std::optional<std::int64_t> expectedIndex;  // absent: no match
+    double expectedScore = 0;
+    std::string expectedCaption = {};
+};
+
+AXElementInfo at(std::int64_t index, AXElementInfo e) {
+    e.index = index;
+    return e;
+}
+
+}  // namespace
+
+TEST(ElementMatcherTest, BestMatchTable) {
+    const std::vector<MatchCase> cases = {
+        {"filler words dropped, query contains label", "where is the save button",
+         {at(0, element("AXButton", "Save"))}, 0, 1.0, "Click 'Save'"},
+        {"no containment, overlap 1/3 stays below 0.7", "open recent files",
+         {at(0, element("AXMenuItem", "Recent Items"))}, std::nullopt},
+        {"label contains query", "save", {at(0, element("AXButton", "Save As\u2026"))}, 0, 1.0,
+         "Click 'Save As\u2026'"},
+        {"filler-only query scores raw overlap times role weight", "the",
+         {at(0, element("AXStaticText", "The Guardian"))}, std::nullopt},
+        {"equal scores keep the earlier element", "save",
+         {at(0, element("AXStaticText", "Opens")), at(1, element("AXButton", "Save")),
+          at(2, element("AXButton", "Save"))},
+         1, 1.0, "Click 'Save'"},
+        {"higher score later wins", "document new",
+         {at(0, element("AXStaticText", "New files")), at(1, element("AXButton", "New Document"))}, 1,
+         1.0, "Click 'New Document'"},
+        {"menu-bar items are halved below the bar", "file",
+         {at(0, element("AXMenuBarItem", "File"))}, std::nullopt},
+        {"menus are halved too", "menu view", {at(0, element("AXMenu", "View"))},
+         std::nullopt},
+        {"role word lifts a partial overlap over the bar", "email address field",
+         {at(0, element("AXStaticText", "Primary email address")),
+          at(1, element("AXTextField", "Primary email address"))},
+         1, 2.0 / 3.0 + 0.15, "Type in 'Primary email address'"},
+        {"without the role word the same overlap is no match", "email address",
+         {at(0, element("AXStaticText", "Email primary address"))}, std::nullopt},
+        {"filler-only query matches a clickable label by raw words", "to",
+         {at(0, element("AXLink", "To"))}, 0, 0.9, "Click 'To' link"},
+        {"streamed caption naming a button", "Click the Save button in the toolbar",
+         {at(0, element("AXToolbar", "Main")), at(1, element("AXButton", "Save"))}, 1, 1.0,
+         "Click 'Save'"},
+        {"unlabelled words are skipped", "save", {at(0, element("AXButton", "\u2026 +"))},
+         std::nullopt},
+        {"punctuation-only query", "?! ...", {at(0, element("AXButton", "Save"))}, std::nullopt},
+        {"non-ASCII case folding", "\u00d6FFNEN", {at(0, element("AXButton", "Datei \u00f6ffnen"))}, 0,
+         1.0, "Click 'Datei \u00f6ffnen'"},
+        {"empty list", "save", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto match = ElementMatcher::bestMatch(c.query, c.elements);
+        ASSERT_EQ(match.has_value(), c.expectedIndex.has_value());
+        if (!match) continue;
+        EXPECT_EQ(match->element.index, *c.expectedIndex);
+        EXPECT_NEAR(match->score, c.expectedScore, 1e-9);
+        EXPECT_EQ(match->caption, c.expectedCaption);
+    }
+}
+
+TEST(ElementMatcherTest, NormalizeKeepsDuplicatesAndDropsFillers) {
+    EXPECT_EQ(ElementMatcher::normalize("Where is the SAVE button, the save?"),
+              (std::vector<std::string>{"save", "button", "save"}));
+    EXPECT_EQ(ElementMatcher::normalize("can you show me"), std::vector<std::string>{});
+    EXPECT_EQ(matchtext::words("Öffne Datei-Menü (2)"),
+              (std::vector<std::string>{"öffne", "datei", "menü", "2"}));
+    // A combining accent belongs to its word.
+    EXPECT_EQ(matchtext::words("cafe\u0301 bar"), (std::vector<std::string>{"cafe\u0301", "bar"}));
+}
+
+TEST(ElementMatcherTest, RoleWordsAndCaptions) {
+    struct Row {
+        std::string role;
+        std::string word;
+        bool names;
+    };
+    for (const auto& r : std::vector<Row>{{"AXButton", "btn", true},
+                                          {"AXTextArea", "box", true},
+                                          {"AXTextField", "button", false},
+                                          {"AXMenuButton", "dropdown", true},
+                                          {"AXPopUpButton", "select", true},
+                                          {"AXTabGroup", "tab", true},
+                                          {"AXCheckBox", "check", true},
+                                          {"AXRadioButton", "radio", true},
+                                          {"AXMenuItem", "menu", false},
+                                          {"AXImage", "image", false}}) {
+        EXPECT_EQ(ElementMatcher::roleWord(r.role, r.word), r.names) << r.role << " " << r.word;
+    }
+
+    struct Caption {
+        std::string role;
+        std::string caption;
+    };
+    for (const auto& c : std::vector<Caption>{{"AXButton", "Click 'X'"},
+                                              {"AXTextField", "Type in 'X'"},
+                                              {"AXTextArea", "Type in 'X'"},
+                                              {"AXCheckBox", "Toggle 'X'"},
+                                              {"AXLink", "Click 'X' link"},
+                                              {"AXMenuItem", "Select 'X'"},
+                                              {"AXTab", "Switch to 'X' tab"},
+                                              {"AXPopUpButton", "Open 'X' menu"},
+                                              {"AXMenuButton", "Open 'X' menu"},
+                                              {"AXImage", "'X'"},
+                                              {"AXGroup", "'X'"}}) {
+        EXPECT_EQ(ElementMatcher::captionForElement(element(c.role, "X")), c.caption) << c.role;
+    }
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "reasoning/ReasoningRouter.h"
+
+using namespace nuvrel;
+
+namespace {
+
+const ReasoningRouter::GreetingPattern* patternFor(const std::string& utterance) {
+    for (const auto& p : ReasoningRouter::greetingPatterns()) {
+        if (p.utterance == utterance) return &p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(GreetingTest, TableHasNineEntriesInOrder) {
+    std::vector<std::string> utterances;
+    for (const auto& p : ReasoningRouter::greetingPatterns()) utterances.push_back(p.utterance);
+    EXPECT_EQ(utterances, (std::vector<std::string>{"hey", "hello", "hi", "what's up", "thanks",
+                                                    "thank you", "yo", "sup", "howdy"}));
+}
+
+TEST(GreetingTest, MatchTable) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> utterance;  // absent: not a greeting
+    };
+    const std::vector<Case> cases = {
+        {"Hey Nuvrel!", "hey"},
+        {"  HELLO.\n", "hello"},
+        {"nuv rel, hi", std::nullopt},  // the comma stays between the words
+        {"nuv rel hi", "hi"},
+        {"What's up?", "what's up"},
+        {"What\u2019s up?", std::nullopt},  // only the plain apostrophe is in the table
+        {"\u00bfhowdy?", "howdy"},
+        {"thank you!!", "thank you"},
+        {"thank you so much", std::nullopt},
+        {"hi, can you help me find the save button", std::nullopt},
+        {"hey nuvrel open settings", std::nullopt},
+        {"?! ...", std::nullopt},
+        {"nuvrel", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto reply = ReasoningRouter::matchGreeting(c.text);
+        ASSERT_EQ(reply.has_value(), c.utterance.has_value());
+        if (!reply) continue;
+        const auto* pattern = patternFor(*c.utterance);
+        ASSERT_NE(pattern, nullptr);
+        EXPECT_NE(std::find(pattern->replies.begin(), pattern->replies.end(), *reply),
+                  pattern->replies.end());
+    }
+}
+
+TEST(GreetingTest, RepliesAreChosenFromTheWholeList) {
+    EXPECT_EQ(ReasoningRouter::matchGreeting("howdy"), "Howdy! What can I spot for you?");
+    std::set<std::string> seen;
+    for (int i = 0; i < 200 && seen.size() < 2; ++i) seen.insert(*ReasoningRouter::matchGreeting("hey"));
+    EXPECT_EQ(seen.size(), 2u);
+}
