@@ -7,7 +7,7 @@ namespace nuvrel {
 namespace {
 
 class ProcessEnvironment final : public Environment {
-public:
+  public:
     std::optional<std::string> get(const std::string& name) const override {
         std::lock_guard lock(mutex_);
         const char* v = std::getenv(name.c_str());
@@ -19,7 +19,7 @@ public:
         ::setenv(name.c_str(), value.c_str(), 0);
     }
 
-private:
+  private:
     // getenv and setenv must not race; the .env merge runs before other threads start, but
     // this keeps later reads safe as well.
     mutable std::mutex mutex_;

@@ -9,7 +9,7 @@
 namespace nuvrel {
 
 class Environment {
-public:
+  public:
     virtual ~Environment() = default;
     // Absent when the variable is not set; a variable set to "" is present and empty.
     virtual std::optional<std::string> get(const std::string& name) const = 0;
@@ -20,7 +20,7 @@ public:
 };
 
 class MapEnvironment final : public Environment {
-public:
+  public:
     MapEnvironment() = default;
     explicit MapEnvironment(std::map<std::string, std::string> values)
         : values_(std::move(values)) {}
@@ -28,7 +28,7 @@ public:
     void set(const std::string& name, const std::string& value) override;
     const std::map<std::string, std::string>& values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 

@@ -5,8 +5,7 @@
 namespace nuvrel {
 
 std::string iso8601(SystemTime time) {
-    const auto seconds =
-        std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count();
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm utc{};
     gmtime_r(&t, &utc);

@@ -9,7 +9,7 @@
 namespace nuvrel {
 
 class JsonDecodeError : public std::runtime_error {
-public:
+  public:
     JsonDecodeError() : std::runtime_error("The server's response is not valid JSON.") {}
 };
 

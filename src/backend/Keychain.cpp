@@ -4,7 +4,9 @@
 
 namespace nuvrel::Keychain {
 
-SecretKey itemKey(const std::string& account) { return {kService, account, kAccessGroup}; }
+SecretKey itemKey(const std::string& account) {
+    return {kService, account, kAccessGroup};
+}
 
 std::optional<std::string> get(SecretStore& store, const std::string& key) {
     auto value = store.find(itemKey(key));

@@ -18,7 +18,7 @@
 namespace nuvrel {
 
 class SettingsManager {
-public:
+  public:
     enum class Setting {
         openrouterKey,
         userEmail,
@@ -74,7 +74,7 @@ public:
     // Called after every assignment, with the property that was assigned.
     [[nodiscard]] Subscription observe(std::function<void(Setting)> observer);
 
-private:
+  private:
     void setString(Setting which, std::string& field, const char* key, const std::string& value);
     void setBool(Setting which, bool& field, const char* key, bool value);
     void setToken(Setting which, std::string& field, const char* item, const std::string& value);

@@ -74,14 +74,15 @@ SupabaseAuthClient::AuthResult SupabaseAuthClient::authRequest(const std::string
     if (!json.is_object()) throw AuthError::invalidResponse();
     if (response.status >= 400) {
         // Sign-up reports its failures with the same words.
-        throw AuthError::serverError(serverMessage(json, httpFailure("Sign in failed", response.status)));
+        throw AuthError::serverError(
+            serverMessage(json, httpFailure("Sign in failed", response.status)));
     }
     if (hasString(json, "access_token") && hasString(json, "refresh_token")) {
         AuthResult result{stringAt(json, "access_token"), stringAt(json, "refresh_token"), "", ""};
         const Json* user = nullptr;
         if (auto it = json.find("user"); it != json.end() && it->is_object()) user = &*it;
-        result.email = user && hasString(*user, "email") ? stringAt(*user, "email")
-                                                          : stringAt(body, "email");
+        result.email =
+            user && hasString(*user, "email") ? stringAt(*user, "email") : stringAt(body, "email");
         result.userId = user ? stringAt(*user, "id") : "";
         return result;
     }

@@ -17,7 +17,7 @@
 namespace nuvrel {
 
 class SupabaseAuthClient : public std::enable_shared_from_this<SupabaseAuthClient> {
-public:
+  public:
     struct AuthResult {
         std::string accessToken;
         std::string refreshToken;
@@ -27,7 +27,7 @@ public:
 
     // what() is the description a form shows.
     class AuthError : public std::runtime_error {
-    public:
+      public:
         enum class Kind { serverError, notConfigured, invalidResponse };
         static AuthError serverError(const std::string& message) {
             return {Kind::serverError, message};
@@ -39,7 +39,7 @@ public:
         Kind kind() const { return kind_; }
         std::string localizedDescription() const { return what(); }
 
-    private:
+      private:
         AuthError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
         Kind kind_;
     };
@@ -81,7 +81,7 @@ public:
     SupabaseAuthClient(Options options, std::shared_ptr<HttpTransport> transport,
                        std::shared_ptr<SettingsManager> settings, MainQueue& mainQueue);
 
-private:
+  private:
     HttpRequest request(const std::string& url, const nlohmann::json& body) const;
     AuthResult authRequest(const std::string& path, const nlohmann::json& body,
                            const CancelToken& token);

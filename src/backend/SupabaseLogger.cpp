@@ -64,9 +64,13 @@ SupabaseLogger::SupabaseLogger(std::shared_ptr<HttpTransport> session,
                                        session_, settings_, mainQueue_);
 }
 
-BackendConfig SupabaseLogger::config() const { return BackendConfig::current(env_, defaults_); }
+BackendConfig SupabaseLogger::config() const {
+    return BackendConfig::current(env_, defaults_);
+}
 
-std::string SupabaseLogger::now() const { return iso8601(mainQueue_.clock().wallNow()); }
+std::string SupabaseLogger::now() const {
+    return iso8601(mainQueue_.clock().wallNow());
+}
 
 std::optional<HttpRequest> SupabaseLogger::request(const BackendConfig& c,
                                                    const std::string& method,
@@ -86,7 +90,9 @@ std::optional<HttpRequest> SupabaseLogger::request(const BackendConfig& c,
     return r;
 }
 
-void SupabaseLogger::post(const std::string& path, const Json& body) { write("POST", path, body); }
+void SupabaseLogger::post(const std::string& path, const Json& body) {
+    write("POST", path, body);
+}
 
 void SupabaseLogger::patch(const std::string& pathAndQuery, const Json& body) {
     write("PATCH", pathAndQuery, body);
@@ -100,13 +106,14 @@ void SupabaseLogger::write(const char* method, const std::string& pathAndQuery, 
     auto r = request(c, method, pathAndQuery, &body, kMinimal, access.empty() ? c.anonKey : access);
     if (!r) return;
     const std::string verb = method;
-    session_->sendAsync(std::move(*r), [verb](std::optional<HttpResponse> response, std::string error) {
-        if (!response) {
-            nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb.c_str(), error.c_str());
-        } else if (response->status >= 300) {
-            nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb.c_str(), response->status);
-        }
-    });
+    session_->sendAsync(
+        std::move(*r), [verb](std::optional<HttpResponse> response, std::string error) {
+            if (!response) {
+                nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb.c_str(), error.c_str());
+            } else if (response->status >= 300) {
+                nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb.c_str(), response->status);
+            }
+        });
 }
 
 std::optional<std::string> SupabaseLogger::logInteraction(
@@ -168,20 +175,21 @@ void SupabaseLogger::registerUser(const std::string& email, const std::string& a
                      access.empty() ? c.anonKey : access);
     if (!r) return;
     std::weak_ptr<SupabaseLogger> weak = weak_from_this();
-    session_->sendAsync(std::move(*r), [weak, email, signedInAt](std::optional<HttpResponse> response,
-                                                                 std::string error) {
-        if (!response) {
-            nvLog("[Nuvrel] SupabaseLogger registerUser error: %s", error.c_str());
-        } else if (response->status == 409) {
-            // The user exists: refresh its sign-in time instead.
-            if (auto self = weak.lock()) {
-                self->patch("/rest/v1/users?email=eq." + percentEncodeQueryValue(email),
-                            {{"last_sign_in_at", signedInAt}});
+    session_->sendAsync(
+        std::move(*r),
+        [weak, email, signedInAt](std::optional<HttpResponse> response, std::string error) {
+            if (!response) {
+                nvLog("[Nuvrel] SupabaseLogger registerUser error: %s", error.c_str());
+            } else if (response->status == 409) {
+                // The user exists: refresh its sign-in time instead.
+                if (auto self = weak.lock()) {
+                    self->patch("/rest/v1/users?email=eq." + percentEncodeQueryValue(email),
+                                {{"last_sign_in_at", signedInAt}});
+                }
+            } else if (response->status >= 300) {
+                nvLog("[Nuvrel] SupabaseLogger registerUser status: %d", response->status);
             }
-        } else if (response->status >= 300) {
-            nvLog("[Nuvrel] SupabaseLogger registerUser status: %d", response->status);
-        }
-    });
+        });
 }
 
 std::vector<SupabaseLogger::MappingRow> SupabaseLogger::fetchMappings(
@@ -236,26 +244,31 @@ void SupabaseLogger::upsertMapping(const std::string& appBundleId, const std::st
                                    const std::optional<std::string>& elementRole) {
     const auto c = config();
     if (!c.isConfigured()) return;
-    Json body = {{"app_bundle_id", appBundleId}, {"query_pattern", queryPattern},
-                 {"element_label", elementLabel}, {"good_count", 1},
-                 {"bad_count", 0},                {"last_confirmed_at", now()}};
+    Json body = {{"app_bundle_id", appBundleId},
+                 {"query_pattern", queryPattern},
+                 {"element_label", elementLabel},
+                 {"good_count", 1},
+                 {"bad_count", 0},
+                 {"last_confirmed_at", now()}};
     putIf(body, "element_role", elementRole);
     const std::string access = settings_->accessToken();
     auto r = request(c, "POST", "/rest/v1/mappings", &body, kMinimal,
                      access.empty() ? c.anonKey : access);
     if (!r) return;
     std::weak_ptr<SupabaseLogger> weak = weak_from_this();
-    session_->sendAsync(std::move(*r), [weak, appBundleId, queryPattern, elementLabel](
-                                           std::optional<HttpResponse> response, std::string error) {
-        if (!response) {
-            nvLog("[Nuvrel] SupabaseLogger upsertMapping POST error: %s", error.c_str());
-        } else if (response->status == 409) {
-            // The mapping exists: count the confirmation.
-            if (auto self = weak.lock()) self->incrementCount(appBundleId, queryPattern, elementLabel, true);
-        } else if (response->status >= 300) {
-            nvLog("[Nuvrel] SupabaseLogger upsertMapping status: %d", response->status);
-        }
-    });
+    session_->sendAsync(
+        std::move(*r), [weak, appBundleId, queryPattern, elementLabel](
+                           std::optional<HttpResponse> response, std::string error) {
+            if (!response) {
+                nvLog("[Nuvrel] SupabaseLogger upsertMapping POST error: %s", error.c_str());
+            } else if (response->status == 409) {
+                // The mapping exists: count the confirmation.
+                if (auto self = weak.lock())
+                    self->incrementCount(appBundleId, queryPattern, elementLabel, true);
+            } else if (response->status >= 300) {
+                nvLog("[Nuvrel] SupabaseLogger upsertMapping status: %d", response->status);
+            }
+        });
 }
 
 void SupabaseLogger::incrementBadCount(const std::string& appBundleId,

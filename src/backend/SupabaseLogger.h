@@ -7,8 +7,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@
 namespace nuvrel {
 
 class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
-public:
+  public:
     struct TokenMetrics {
         std::int64_t promptTokens = 0;
         std::int64_t completionTokens = 0;
@@ -97,11 +97,12 @@ public:
     // their requests themselves are on the transport's pool. For tests and shutdown.
     void waitIdle();
 
-    SupabaseLogger(std::shared_ptr<HttpTransport> session, std::shared_ptr<SettingsManager> settings,
-                   MainQueue& mainQueue, std::shared_ptr<AppBundle> app, BackendDefaults defaults,
+    SupabaseLogger(std::shared_ptr<HttpTransport> session,
+                   std::shared_ptr<SettingsManager> settings, MainQueue& mainQueue,
+                   std::shared_ptr<AppBundle> app, BackendDefaults defaults,
                    const Environment& env);
 
-private:
+  private:
     BackendConfig config() const;
     std::string now() const;
     // The request of every table operation; absent when the URL is not usable.

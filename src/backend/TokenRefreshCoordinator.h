@@ -11,7 +11,7 @@
 namespace nuvrel {
 
 class TokenRefreshCoordinator {
-public:
+  public:
     // Runs `operation` unless a refresh is already in flight, in which case its outcome is
     // returned (or rethrown). The operation runs on the first caller's thread.
     std::string refresh(const std::function<std::string()>& operation);
@@ -19,7 +19,7 @@ public:
     // Callers currently waiting for someone else's refresh (lets tests line callers up).
     std::size_t waiting() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::size_t waiting_ = 0;
     std::optional<std::shared_future<std::string>> inflight_;

@@ -27,7 +27,8 @@ std::string percentEncodeQueryValue(std::string_view value) {
     out.reserve(value.size());
     for (char c : value) {
         const auto u = static_cast<unsigned char>(c);
-        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        const bool alnum =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
         if (alnum || kKept.find(c) != std::string_view::npos) {
             out.push_back(c);
         } else {

@@ -20,7 +20,7 @@ using test::RawTcpServer;
 using test::RecordedRequest;
 
 class CurlHttpTransportTest : public ::testing::Test {
-protected:
+  protected:
     HttpRequest request(std::string method, std::string path, std::string body = {}) {
         HttpRequest r;
         r.method = std::move(method);

@@ -72,8 +72,8 @@ TEST(EnvLoad, FirstReadableCandidateOnly) {
         std::filesystem::create_directories(dir / "folder.env");
         test::writeFile(dir / "latin1.env", "NAME=caf\xe9\n");
         MapEnvironment env;
-        EXPECT_TRUE(EnvLoader::load({dir / "missing" / ".env", dir / "folder.env", dir / "latin1.env",
-                                     dir / "cwd" / ".env"},
+        EXPECT_TRUE(EnvLoader::load({dir / "missing" / ".env", dir / "folder.env",
+                                     dir / "latin1.env", dir / "cwd" / ".env"},
                                     env));
         EXPECT_EQ(env.values(), (Vars{{"FROM", "cwd"}, {"CWD_ONLY", "1"}}));
     }
@@ -104,7 +104,8 @@ TEST(BackendConfigTest, EnvironmentOverridesTheDefaultsFile) {
     EXPECT_EQ(config.supabaseUrl, "https://default.example");
     EXPECT_TRUE(config.isConfigured());
 
-    config = BackendConfig::current(MapEnvironment(Vars{{"SUPABASE_URL", "https://env.example"}}), defaults);
+    config = BackendConfig::current(MapEnvironment(Vars{{"SUPABASE_URL", "https://env.example"}}),
+                                    defaults);
     EXPECT_EQ(config.supabaseUrl, "https://env.example");
     EXPECT_EQ(config.anonKey, "anon");
 

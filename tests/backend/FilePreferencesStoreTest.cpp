@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FilePreferencesTest : public ::testing::Test {
-protected:
+  protected:
     fs::path file() const { return dir / "config" / "nuvrel" / "preferences.json"; }
     test::TempDir dir;
 };
@@ -45,7 +45,8 @@ TEST_F(FilePreferencesTest, TypedValuesSurviveARestart) {
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Only the file itself is left in the folder: no temporaries.
-    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(FilePreferencesTest, CorruptFileIsLoggedKeptAsideAndTreatedAsEmpty) {
@@ -60,7 +61,8 @@ TEST_F(FilePreferencesTest, CorruptFileIsLoggedKeptAsideAndTreatedAsEmpty) {
                                  " is unreadable; starting with empty preferences"));
         EXPECT_EQ(test::readFile(file().string() + ".corrupt"), content);
         store.set("userEmail", std::string("new@b.c"));
-        EXPECT_EQ(FilePreferencesStore(file()).get("userEmail"), PreferenceValue(std::string("new@b.c")));
+        EXPECT_EQ(FilePreferencesStore(file()).get("userEmail"),
+                  PreferenceValue(std::string("new@b.c")));
         fs::remove_all(file().parent_path());
     }
 }
@@ -91,7 +93,8 @@ TEST_F(FilePreferencesTest, DefaultPathFollowsXdgConfigHome) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
     ::setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
-    EXPECT_EQ(FilePreferencesStore::defaultPath(), fs::path("/somewhere/config/nuvrel/preferences.json"));
+    EXPECT_EQ(FilePreferencesStore::defaultPath(),
+              fs::path("/somewhere/config/nuvrel/preferences.json"));
     ::setenv("XDG_CONFIG_HOME", "", 1);  // empty: the fallback under HOME
     EXPECT_EQ(FilePreferencesStore::defaultPath().filename(), "preferences.json");
     EXPECT_EQ(FilePreferencesStore::defaultPath().parent_path().filename(), "nuvrel");
@@ -122,9 +125,8 @@ TEST_F(FilePreferencesTest, SurvivesSigkillMidWrite) {
         }
         // Wait until this run has written, then kill it after a varying amount of work.
         const std::string marker = "\"" + std::to_string(run) + ":";
-        ASSERT_TRUE(test::waitUntil([&] {
-            return test::readFile(file()).find(marker) != std::string::npos;
-        }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return test::readFile(file()).find(marker) != std::string::npos; }));
         volatile unsigned spin = 0;
         for (unsigned i = random() % 2'000'000; i > 0; --i) spin = spin + 1;
         ::kill(child, SIGKILL);

@@ -16,7 +16,8 @@ TEST(MachineDeviceIdentityTest, StableUuidThatIsNotTheRawMachineId) {
     MachineDeviceIdentity identity;
     auto id = identity.platformUUID();
     ASSERT_TRUE(id);  // the test machines have /etc/machine-id
-    EXPECT_TRUE(std::regex_match(*id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+    EXPECT_TRUE(std::regex_match(
+        *id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
         << *id;
     EXPECT_EQ(identity.platformUUID(), id);
 
@@ -30,7 +31,9 @@ TEST(MachineDeviceIdentityTest, StableUuidThatIsNotTheRawMachineId) {
 
 TEST(InstalledAppBundleTest, OsVersionIsPrettyNameAndKernelRelease) {
     test::TempDir dir;
-    test::writeFile(dir / "os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+    test::writeFile(
+        dir / "os-release",
+        "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
     utsname u{};
     ASSERT_EQ(::uname(&u), 0);
     EXPECT_EQ(InstalledAppBundle(dir / "os-release").osVersion(),

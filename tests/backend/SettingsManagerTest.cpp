@@ -13,7 +13,7 @@ namespace {
 using Setting = SettingsManager::Setting;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     // A new settings object over the same stores: what the next start of the program sees.
     std::shared_ptr<SettingsManager> restart() {
         return std::make_shared<SettingsManager>(prefs, secrets);
@@ -106,7 +106,8 @@ TEST_F(SettingsTest, AuthenticatedAndConfigured) {
         s->setAccessToken(c.access);
         s->setUserEmail(c.email);
         s->setOpenrouterKey(c.key);
-        EXPECT_EQ(s->isAuthenticated(), c.authenticated) << c.access << "/" << c.email << "/" << c.key;
+        EXPECT_EQ(s->isAuthenticated(), c.authenticated)
+            << c.access << "/" << c.email << "/" << c.key;
         EXPECT_EQ(s->isConfigured(), c.configured) << c.access << "/" << c.email << "/" << c.key;
     }
 }
@@ -122,7 +123,8 @@ TEST_F(SettingsTest, SignOutClearsTokensAndEmailButKeepsKeyAndSwitches) {
     auto sub = s->observe([&](Setting which) { seen.push_back(which); });
     s->signOut();
 
-    EXPECT_EQ(seen, (std::vector<Setting>{Setting::accessToken, Setting::refreshToken, Setting::userEmail}));
+    EXPECT_EQ(seen, (std::vector<Setting>{Setting::accessToken, Setting::refreshToken,
+                                          Setting::userEmail}));
     EXPECT_FALSE(item("nuvrel_access_token"));
     EXPECT_FALSE(item("nuvrel_refresh_token"));
     auto again = restart();
@@ -201,11 +203,11 @@ TEST(KeychainTest, SetDeletesThenAddsAndGetNeedsUtf8) {
 }
 
 class FixedIdentity final : public DeviceIdentity {
-public:
+  public:
     explicit FixedIdentity(std::optional<std::string> id) : id_(std::move(id)) {}
     std::optional<std::string> platformUUID() override { return id_; }
 
-private:
+  private:
     std::optional<std::string> id_;
 };
 

@@ -4,9 +4,10 @@
 #include <atomic>
 #include <thread>
 
+#include "backend/BackendTestSupport.h"
 #include "backend/JsonBody.h"
-#include "backend/SupabaseAuthClient.h"
 #include "backend/Jwt.h"
+#include "backend/SupabaseAuthClient.h"
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/ManualMainQueue.h"
@@ -14,7 +15,6 @@
 #include "platform/sim/SimStores.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
-#include "backend/BackendTestSupport.h"
 
 namespace nuvrel {
 namespace {
@@ -29,10 +29,11 @@ constexpr const char* kAnon = "anon-key-for-tests";
 constexpr const char* kTokenPath = "/auth/v1/token";
 
 class AuthClientTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<SupabaseAuthClient> makeClient(std::string url) {
-        return SupabaseAuthClient::create({std::move(url), kAnon, "https://nuvrel.example/reset-password"},
-                                          transport, settings, queue);
+        return SupabaseAuthClient::create(
+            {std::move(url), kAnon, "https://nuvrel.example/reset-password"}, transport, settings,
+            queue);
     }
     std::string freshToken(double seconds = 3600) {
         return test::tokenExpiringIn(clock.wallNow(), seconds);
@@ -46,7 +47,8 @@ protected:
     void serveRefreshes() {
         server.on("POST", kTokenPath, [this](const RecordedRequest&) {
             const int n = ++refreshes;
-            Json body = {{"access_token", freshToken()}, {"refresh_token", "r" + std::to_string(n)}};
+            Json body = {{"access_token", freshToken()},
+                         {"refresh_token", "r" + std::to_string(n)}};
             return Reply(200, body.dump());
         });
     }
@@ -130,7 +132,8 @@ TEST_F(AuthClientTest, ErrorStatusesUseTheServerMessageOrTheFallback) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        server.on("POST", kTokenPath, [&](const RecordedRequest&) { return Reply(c.status, c.body); });
+        server.on("POST", kTokenPath,
+                  [&](const RecordedRequest&) { return Reply(c.status, c.body); });
         try {
             client->signIn("a@b.c", "pw");
             ADD_FAILURE() << "no error";
@@ -147,17 +150,20 @@ TEST_F(AuthClientTest, ErrorStatusesUseTheServerMessageOrTheFallback) {
 TEST_F(AuthClientTest, MalformedAnswersAndBrokenConnections) {
     auto signIn = [&] { client->signIn("a@b.c", "pw"); };
 
-    server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(200, "<html>oops</html>", "text/html"); });
+    server.on("POST", kTokenPath,
+              [](const RecordedRequest&) { return Reply(200, "<html>oops</html>", "text/html"); });
     EXPECT_THROW(signIn(), JsonDecodeError);
 
-    server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(200, R"(["a","b"])"); });
+    server.on("POST", kTokenPath,
+              [](const RecordedRequest&) { return Reply(200, R"(["a","b"])"); });
     EXPECT_EQ(errorOf(signIn), "Unexpected server response");
 
     // A JSON array is not an object even with an error status.
     server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(400, R"([1])"); });
     EXPECT_EQ(errorOf(signIn), "Unexpected server response");
 
-    server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(200, R"({"access_token":"A"})"); });
+    server.on("POST", kTokenPath,
+              [](const RecordedRequest&) { return Reply(200, R"({"access_token":"A"})"); });
     EXPECT_EQ(errorOf(signIn), "Unexpected server response");
 
     server.on("POST", kTokenPath, [](const RecordedRequest&) {
@@ -174,7 +180,8 @@ TEST_F(AuthClientTest, MalformedAnswersAndBrokenConnections) {
 
 TEST_F(AuthClientTest, NotConfiguredFailsEveryOperationWithoutSending) {
     signedInWith(freshToken(-100), "refresh");
-    for (const std::string& url : {std::string(), std::string("not a url"), std::string("ftp://host")}) {
+    for (const std::string& url :
+         {std::string(), std::string("not a url"), std::string("ftp://host")}) {
         SCOPED_TRACE(url);
         auto unconfigured = makeClient(url);
         for (auto op : std::vector<std::function<void()>>{
@@ -199,7 +206,8 @@ TEST_F(AuthClientTest, NotConfiguredFailsEveryOperationWithoutSending) {
 }
 
 TEST_F(AuthClientTest, PasswordResetSendsRedirectAndReadsFailures) {
-    server.on("POST", "/auth/v1/recover", [](const RecordedRequest&) { return Reply(200, "", "text/plain"); });
+    server.on("POST", "/auth/v1/recover",
+              [](const RecordedRequest&) { return Reply(200, "", "text/plain"); });
     client->requestPasswordReset("ada@example.com");
     auto r = server.requests().at(0);
     EXPECT_EQ(r.header("apikey"), kAnon);
@@ -218,13 +226,16 @@ TEST_F(AuthClientTest, PasswordResetSendsRedirectAndReadsFailures) {
              {400, R"({"code":400})", "Password reset failed (HTTP 400)"},
          }) {
         SCOPED_TRACE(c.body);
-        server.on("POST", "/auth/v1/recover", [&](const RecordedRequest&) { return Reply(c.status, c.body); });
+        server.on("POST", "/auth/v1/recover",
+                  [&](const RecordedRequest&) { return Reply(c.status, c.body); });
         EXPECT_EQ(errorOf([&] { client->requestPasswordReset("ada@example.com"); }), c.expected);
     }
 
     // Without a configured reset page the server's own default applies.
-    auto plain = SupabaseAuthClient::create({server.baseUrl(), kAnon, ""}, transport, settings, queue);
-    server.on("POST", "/auth/v1/recover", [](const RecordedRequest&) { return Reply(204, "", "text/plain"); });
+    auto plain =
+        SupabaseAuthClient::create({server.baseUrl(), kAnon, ""}, transport, settings, queue);
+    server.on("POST", "/auth/v1/recover",
+              [](const RecordedRequest&) { return Reply(204, "", "text/plain"); });
     server.clearRequests();
     plain->requestPasswordReset("ada@example.com");
     EXPECT_EQ(Json::parse(server.requests().at(0).body), Json({{"email", "ada@example.com"}}));
@@ -253,21 +264,25 @@ TEST_F(AuthClientTest, FailedRefreshKeepsTheStoredTokensAndLogsTheMessage) {
     const std::string oldAccess = freshToken(-10);
     signedInWith(oldAccess, "old-refresh");
     server.on("POST", kTokenPath, [](const RecordedRequest&) {
-        return Reply(400, R"({"error":"invalid_grant","error_description":"Refresh Token Not Found"})");
+        return Reply(400,
+                     R"({"error":"invalid_grant","error_description":"Refresh Token Not Found"})");
     });
     LogCapture log;
     EXPECT_EQ(errorOf([&] { client->refreshToken(); }), "Refresh Token Not Found");
-    EXPECT_TRUE(log.contains("[Nuvrel] SupabaseAuthClient token refresh failed: Refresh Token Not Found"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel] SupabaseAuthClient token refresh failed: Refresh Token Not Found"));
     EXPECT_EQ(settings->accessToken(), oldAccess);
     EXPECT_EQ(settings->refreshToken(), "old-refresh");
 
     server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(401, "{}"); });
     EXPECT_EQ(errorOf([&] { client->refreshToken(); }), "Token refresh failed (HTTP 401)");
-    server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(200, R"({"access_token":"only"})"); });
+    server.on("POST", kTokenPath,
+              [](const RecordedRequest&) { return Reply(200, R"({"access_token":"only"})"); });
     EXPECT_EQ(errorOf([&] { client->refreshToken(); }), "Unexpected server response");
     EXPECT_EQ(settings->accessToken(), oldAccess);
     // No log line ever carries a token.
-    for (const auto& line : log.lines()) EXPECT_EQ(line.find("old-refresh"), std::string::npos) << line;
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.find("old-refresh"), std::string::npos) << line;
 }
 
 TEST_F(AuthClientTest, RefreshWithoutRefreshTokenAndEnsureWithoutAccessToken) {
@@ -314,7 +329,8 @@ TEST_F(AuthClientTest, ConcurrentCallersShareOneRefresh) {
     clock.advance(std::chrono::seconds(3600 - 29));
     server.clearRequests();
     std::thread later([&] { client->ensureValidToken(); });
-    ASSERT_TRUE(queue.runUntil([&] { return server.requestCount() == 1 && !client->tokenCoordinator().hasInflight(); }));
+    ASSERT_TRUE(queue.runUntil(
+        [&] { return server.requestCount() == 1 && !client->tokenCoordinator().hasInflight(); }));
     later.join();
     EXPECT_EQ(refreshes.load(), 3);
 }
@@ -333,7 +349,8 @@ TEST_F(AuthClientTest, ConcurrentCallersShareOneFailure) {
     for (int i = 0; i < kCallers; ++i) {
         threads.emplace_back([&, i] { errors[i] = errorOf([&] { client->ensureValidToken(); }); });
     }
-    ASSERT_TRUE(test::waitUntil([&] { return client->tokenCoordinator().waiting() == kCallers - 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return client->tokenCoordinator().waiting() == kCallers - 1; }));
     release = true;
     for (auto& t : threads) t.join();
     EXPECT_EQ(server.requestCount(), 1u);
@@ -358,11 +375,13 @@ TEST_F(AuthClientTest, BackgroundRefreshRunsOnlyForAnExpiredToken) {
     // A refresh still in flight makes later background calls stand aside.
     ASSERT_TRUE(test::waitUntil([&] { return !client->tokenCoordinator().hasInflight(); }));
 
-    server.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(500, R"({"message":"down"})"); });
+    server.on("POST", kTokenPath,
+              [](const RecordedRequest&) { return Reply(500, R"({"message":"down"})"); });
     settings->setAccessToken(freshToken(-5));
     client->refreshTokenIfNeededInBackground();
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return log.contains("[Nuvrel] SupabaseAuthClient background refresh failed: down"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log.contains("[Nuvrel] SupabaseAuthClient background refresh failed: down");
+    }));
 }
 
 TEST(TokenExpiry, ThirtySecondMarginAndMalformedTokens) {
@@ -388,10 +407,12 @@ TEST(TokenExpiry, ThirtySecondMarginAndMalformedTokens) {
         {"four pieces", test::makeJwt({{"exp", exp(3600)}}) + ".more", true},
         {"empty", "", true},
         // Empty pieces are dropped before counting.
-        {"doubled dots", [&] {
+        {"doubled dots",
+         [&] {
              auto t = test::makeJwt({{"exp", exp(3600)}});
              return t.replace(t.find('.'), 1, "..");
-         }(), false},
+         }(),
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SupabaseAuthClient::isTokenExpired(c.token, now), c.expired) << c.name;
@@ -403,7 +424,9 @@ TEST(TokenExpiry, UrlSafePayloadWithoutPaddingDecodes) {
     Json payload;
     std::string middle;
     for (int extra = 0; extra < 4; ++extra) {
-        payload = {{"sub", "a>b?c~d\xc3\xbf\xef\xbf\xbe"}, {"exp", 4102444800}, {"p", std::string(extra, 'x')}};
+        payload = {{"sub", "a>b?c~d\xc3\xbf\xef\xbf\xbe"},
+                   {"exp", 4102444800},
+                   {"p", std::string(extra, 'x')}};
         middle = test::base64Url(payload.dump());
         if (middle.size() % 4 != 0) break;
     }
@@ -413,7 +436,8 @@ TEST(TokenExpiry, UrlSafePayloadWithoutPaddingDecodes) {
     auto claims = Jwt::payload(token);
     ASSERT_TRUE(claims);
     EXPECT_EQ((*claims)["sub"], payload["sub"]);
-    EXPECT_FALSE(SupabaseAuthClient::isTokenExpired(token, SystemTime{} + std::chrono::seconds(1'800'000'000)));
+    EXPECT_FALSE(SupabaseAuthClient::isTokenExpired(
+        token, SystemTime{} + std::chrono::seconds(1'800'000'000)));
 }
 
 }  // namespace

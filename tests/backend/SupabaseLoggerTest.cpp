@@ -4,6 +4,7 @@
 #include <atomic>
 #include <regex>
 
+#include "backend/BackendTestSupport.h"
 #include "backend/Iso8601.h"
 #include "backend/SupabaseLogger.h"
 #include "core/Log.h"
@@ -12,7 +13,6 @@
 #include "platform/sim/SimStores.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
-#include "backend/BackendTestSupport.h"
 
 namespace nuvrel {
 namespace {
@@ -26,7 +26,7 @@ using MappingRow = SupabaseLogger::MappingRow;
 constexpr const char* kAnon = "anon-key-for-tests";
 
 class FixedApp final : public AppBundle {
-public:
+  public:
     std::string versionText = "1.4.2";
     std::string version() override { return versionText; }
     std::string executableFolder() override { return "/opt/nuvrel"; }
@@ -35,7 +35,7 @@ public:
 };
 
 class LoggerTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<SupabaseLogger> makeLogger() {
         return SupabaseLogger::create(transport, settings, queue, app, BackendDefaults{}, env);
     }
@@ -70,7 +70,8 @@ TEST_F(LoggerTest, SignedOutInteractionUsesTheAnonymousKeyAndTheMinimalBody) {
     auto id = logger->logInteraction("where is save", std::nullopt, std::nullopt, std::nullopt,
                                      false, std::nullopt, std::nullopt, std::nullopt);
     ASSERT_TRUE(id);
-    EXPECT_TRUE(std::regex_match(*id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(std::regex_match(
+        *id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << *id;
     ASSERT_TRUE(server.waitForRequests(1));
     auto r = server.requests()[0];
@@ -80,7 +81,8 @@ TEST_F(LoggerTest, SignedOutInteractionUsesTheAnonymousKeyAndTheMinimalBody) {
     EXPECT_EQ(r.header("apikey"), kAnon);
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(r.header("Prefer"), "return=minimal");
-    EXPECT_EQ(body(r), Json({{"id", *id}, {"question", "where is save"}, {"is_multi_step", false}}));
+    EXPECT_EQ(body(r),
+              Json({{"id", *id}, {"question", "where is save"}, {"is_multi_step", false}}));
 
     auto second = logger->logInteraction("again", std::nullopt, std::nullopt, std::nullopt, false,
                                          std::nullopt, std::nullopt, std::nullopt);
@@ -103,7 +105,8 @@ TEST_F(LoggerTest, FullInteractionBodyWithContextAndTokens) {
     modal.elementRole = "AXButton";
     modal.elementCount = 42;
     modal.wasSnapped = true;
-    SupabaseLogger::TokenMetrics tokens{1200, 80, 1280, "google/gemini-2.5-flash", "openrouter", 0.0031};
+    SupabaseLogger::TokenMetrics tokens{1200,         80,    1280, "google/gemini-2.5-flash",
+                                        "openrouter", 0.0031};
     auto id = logger->logInteraction("save it", "Click Save", 0.9, 3, true, 2, modal, tokens);
 
     SupabaseLogger::InteractionContext plain;
@@ -117,29 +120,29 @@ TEST_F(LoggerTest, FullInteractionBodyWithContextAndTokens) {
 
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token);
     EXPECT_EQ(body(requests[0]), Json({{"id", *id},
-                                        {"question", "save it"},
-                                        {"is_multi_step", true},
-                                        {"caption", "Click Save"},
-                                        {"confidence", 0.9},
-                                        {"tier", 3},
-                                        {"step_count", 2},
-                                        {"app_bundle_id", "org.gnome.TextEditor"},
-                                        {"app_name", "Text Editor"},
-                                        {"window_title", "notes.txt"},
-                                        {"app_category", "native"},
-                                        {"browser_url", "https://example.com/a?b=c"},
-                                        {"is_modal", true},
-                                        {"modal_title", "Save Changes?"},
-                                        {"element_label", "Save"},
-                                        {"element_role", "AXButton"},
-                                        {"element_count", 42},
-                                        {"was_snapped", true},
-                                        {"prompt_tokens", 1200},
-                                        {"completion_tokens", 80},
-                                        {"total_tokens", 1280},
-                                        {"model", "google/gemini-2.5-flash"},
-                                        {"provider", "openrouter"},
-                                        {"estimated_cost_usd", 0.0031}}));
+                                       {"question", "save it"},
+                                       {"is_multi_step", true},
+                                       {"caption", "Click Save"},
+                                       {"confidence", 0.9},
+                                       {"tier", 3},
+                                       {"step_count", 2},
+                                       {"app_bundle_id", "org.gnome.TextEditor"},
+                                       {"app_name", "Text Editor"},
+                                       {"window_title", "notes.txt"},
+                                       {"app_category", "native"},
+                                       {"browser_url", "https://example.com/a?b=c"},
+                                       {"is_modal", true},
+                                       {"modal_title", "Save Changes?"},
+                                       {"element_label", "Save"},
+                                       {"element_role", "AXButton"},
+                                       {"element_count", 42},
+                                       {"was_snapped", true},
+                                       {"prompt_tokens", 1200},
+                                       {"completion_tokens", 80},
+                                       {"total_tokens", 1280},
+                                       {"model", "google/gemini-2.5-flash"},
+                                       {"provider", "openrouter"},
+                                       {"estimated_cost_usd", 0.0031}}));
     // A context that is not modal sends no "is_modal"; absent values are left out, not null.
     auto small = body(requests[1]);
     EXPECT_FALSE(small.contains("is_modal"));
@@ -152,7 +155,8 @@ TEST_F(LoggerTest, FullInteractionBodyWithContextAndTokens) {
 
 TEST_F(LoggerTest, FailedInsertsOnlyLog) {
     LogCapture log;
-    server.on("POST", "/rest/v1/interactions", [](const RecordedRequest&) { return Reply(500, R"({"message":"boom"})"); });
+    server.on("POST", "/rest/v1/interactions",
+              [](const RecordedRequest&) { return Reply(500, R"({"message":"boom"})"); });
     auto id = logger->logInteraction("q", std::nullopt, std::nullopt, std::nullopt, false,
                                      std::nullopt, std::nullopt, std::nullopt);
     EXPECT_TRUE(id);
@@ -187,13 +191,14 @@ TEST_F(LoggerTest, FeedbackPatchesTheInteractionById) {
 
 // A small stand-in for the mappings table: one unique row per bundle, pattern and label.
 class MappingTable {
-public:
+  public:
     explicit MappingTable(HttpTestServer& server) {
         server.on("POST", "/rest/v1/mappings", [this](const RecordedRequest& r) {
             std::lock_guard lock(mutex);
             auto row = Json::parse(r.body);
             for (const auto& existing : rows) {
-                if (existing["element_label"] == row["element_label"]) return Reply(409, R"({"code":"23505"})");
+                if (existing["element_label"] == row["element_label"])
+                    return Reply(409, R"({"code":"23505"})");
             }
             rows.push_back(row);
             return Reply(201);
@@ -227,26 +232,31 @@ TEST_F(LoggerTest, SecondUpsertCountsAConfirmationWithOneReadAndOnePatch) {
     ASSERT_EQ(posts.size(), 4u);  // POST, POST (409), GET, PATCH
     EXPECT_EQ(posts[0].method, "POST");
     EXPECT_EQ(posts[0].header("Prefer"), "return=minimal");
-    EXPECT_EQ(body(posts[0]), Json({{"app_bundle_id", "org.gnome.Nautilus"},
-                                    {"query_pattern", "new folder"},
-                                    {"element_label", "New Folder"},
-                                    {"element_role", "AXButton"},
-                                    {"good_count", 1},
-                                    {"bad_count", 0},
-                                    {"last_confirmed_at", iso8601(clock.wallNow() - std::chrono::seconds(90))}}));
+    EXPECT_EQ(body(posts[0]),
+              Json({{"app_bundle_id", "org.gnome.Nautilus"},
+                    {"query_pattern", "new folder"},
+                    {"element_label", "New Folder"},
+                    {"element_role", "AXButton"},
+                    {"good_count", 1},
+                    {"bad_count", 0},
+                    {"last_confirmed_at", iso8601(clock.wallNow() - std::chrono::seconds(90))}}));
     EXPECT_EQ(posts[2].method, "GET");
     EXPECT_FALSE(posts[2].header("Prefer"));
     EXPECT_EQ(posts[3].method, "PATCH");
     EXPECT_EQ(posts[3].query,
-              "app_bundle_id=eq.org.gnome.Nautilus&query_pattern=eq.new%20folder&element_label=eq.New%20Folder");
-    EXPECT_EQ(body(posts[3]), Json({{"good_count", 2}, {"last_confirmed_at", iso8601(clock.wallNow())}}));
+              "app_bundle_id=eq.org.gnome.Nautilus&query_pattern=eq.new%20folder&element_label=eq."
+              "New%20Folder");
+    EXPECT_EQ(body(posts[3]),
+              Json({{"good_count", 2}, {"last_confirmed_at", iso8601(clock.wallNow())}}));
     EXPECT_TRUE(std::regex_match(iso8601(clock.wallNow()),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
 }
 
 TEST_F(LoggerTest, BadCountReadsThenPatchesOnlyAMatchingLabel) {
     server.on("GET", "/rest/v1/mappings", [](const RecordedRequest&) {
-        return Reply(200, R"([{"element_label":"Save As","element_role":null,"good_count":3,"bad_count":1,"query_pattern":"save"},
+        return Reply(
+            200,
+            R"([{"element_label":"Save As","element_role":null,"good_count":3,"bad_count":1,"query_pattern":"save"},
                               {"element_label":"Save","element_role":"AXButton","good_count":5,"bad_count":2,"query_pattern":"save"}])");
     });
     server.on("PATCH", "/rest/v1/mappings", [](const RecordedRequest&) { return Reply(204); });
@@ -273,13 +283,15 @@ TEST_F(LoggerTest, FetchMappingsEncodesTheFilterAndKeepsWellFormedRows) {
             {"element_label":"C","good_count":1.5,"bad_count":0,"query_pattern":"p"},
             {"element_label":"D","good_count":2,"bad_count":0,"query_pattern":"p"}])");
     });
-    auto rows = logger->fetchMappings("com.example.my app&x=1", std::string("open & save = done+more"));
+    auto rows =
+        logger->fetchMappings("com.example.my app&x=1", std::string("open & save = done+more"));
     EXPECT_EQ(rows, (std::vector<MappingRow>{{"A", "AXButton", 4, 0, "p"},
                                              {"B", std::nullopt, 1, 2, "p"},
                                              {"D", std::nullopt, 2, 0, "p"}}));
     auto r = server.requests().at(0);
     EXPECT_EQ(r.query,
-              "app_bundle_id=eq.com.example.my%20app%26x%3D1&query_pattern=eq.open%20%26%20save%20%3D%20done%2Bmore"
+              "app_bundle_id=eq.com.example.my%20app%26x%3D1&query_pattern=eq.open%20%26%20save%20%"
+              "3D%20done%2Bmore"
               "&select=element_label,element_role,good_count,bad_count,query_pattern");
     EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + kAnon);
     EXPECT_FALSE(r.header("Prefer"));
@@ -287,7 +299,8 @@ TEST_F(LoggerTest, FetchMappingsEncodesTheFilterAndKeepsWellFormedRows) {
     server.clearRequests();
     logger->fetchMappings("app", std::nullopt);
     EXPECT_EQ(server.requests().at(0).query,
-              "app_bundle_id=eq.app&select=element_label,element_role,good_count,bad_count,query_pattern");
+              "app_bundle_id=eq.app&select=element_label,element_role,good_count,bad_count,query_"
+              "pattern");
 }
 
 TEST_F(LoggerTest, FetchMappingsFailuresGiveAnEmptyList) {
@@ -299,10 +312,17 @@ TEST_F(LoggerTest, FetchMappingsFailuresGiveAnEmptyList) {
     Reply dropped(200, "[]");
     dropped.dropBody = true;
     const std::vector<Case> cases = {
-        {"206", Reply(206, R"([{"element_label":"A","good_count":1,"bad_count":0,"query_pattern":"p"}])"), false},
+        {"206",
+         Reply(206, R"([{"element_label":"A","good_count":1,"bad_count":0,"query_pattern":"p"}])"),
+         false},
         {"500", Reply(500, "<html>", "text/html"), false},
-        {"object", Reply(200, R"({"element_label":"A","good_count":1,"bad_count":0,"query_pattern":"p"})"), false},
-        {"array of non-objects", Reply(200, R"([{"element_label":"A","good_count":1,"bad_count":0,"query_pattern":"p"}, 5])"), false},
+        {"object",
+         Reply(200, R"({"element_label":"A","good_count":1,"bad_count":0,"query_pattern":"p"})"),
+         false},
+        {"array of non-objects",
+         Reply(200,
+               R"([{"element_label":"A","good_count":1,"bad_count":0,"query_pattern":"p"}, 5])"),
+         false},
         {"not json", Reply(200, "not json", "text/plain"), true},
         {"dropped", dropped, true},
     };
@@ -311,13 +331,15 @@ TEST_F(LoggerTest, FetchMappingsFailuresGiveAnEmptyList) {
         server.on("GET", "/rest/v1/mappings", [&](const RecordedRequest&) { return c.reply; });
         LogCapture log;
         EXPECT_TRUE(logger->fetchMappings("app", std::string("p")).empty());
-        EXPECT_EQ(log.countPrefix("[Nuvrel] SupabaseLogger fetchMappings error: "), c.logged ? 1u : 0u);
+        EXPECT_EQ(log.countPrefix("[Nuvrel] SupabaseLogger fetchMappings error: "),
+                  c.logged ? 1u : 0u);
     }
 }
 
 TEST_F(LoggerTest, RegistrationConflictPatchesTheUserByEncodedEmail) {
     std::atomic<int> posts{0};
-    server.on("POST", "/rest/v1/users", [&](const RecordedRequest&) { return Reply(++posts == 1 ? 201 : 409); });
+    server.on("POST", "/rest/v1/users",
+              [&](const RecordedRequest&) { return Reply(++posts == 1 ? 201 : 409); });
     server.on("PATCH", "/rest/v1/users", [](const RecordedRequest&) { return Reply(204); });
     logger->registerUser("ada+nuvrel@example.com", "auth-123");
     settle();
@@ -327,8 +349,9 @@ TEST_F(LoggerTest, RegistrationConflictPatchesTheUserByEncodedEmail) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].header("Prefer"), "return=minimal,resolution=merge-duplicates");
     const std::string stamp = iso8601(clock.wallNow());
-    EXPECT_EQ(body(requests[0]),
-              Json({{"auth_id", "auth-123"}, {"email", "ada+nuvrel@example.com"}, {"last_sign_in_at", stamp}}));
+    EXPECT_EQ(body(requests[0]), Json({{"auth_id", "auth-123"},
+                                       {"email", "ada+nuvrel@example.com"},
+                                       {"last_sign_in_at", stamp}}));
     EXPECT_EQ(requests[2].method, "PATCH");
     EXPECT_EQ(requests[2].query, "email=eq.ada%2Bnuvrel@example.com");
     EXPECT_EQ(requests[2].header("Prefer"), "return=minimal");
@@ -344,7 +367,8 @@ TEST_F(LoggerTest, RegistrationConflictPatchesTheUserByEncodedEmail) {
 TEST_F(LoggerTest, BugReportSendsTheFirst2000CharactersAndTheSubject) {
     server.on("POST", "/rest/v1/bugs", [](const RecordedRequest&) { return Reply(201); });
     // A payload whose Base64url form uses "-" or "_".
-    const std::string token = test::makeJwt({{"sub", "user-\xc3\xbf\xef\xbf\xbe>>??"}, {"exp", 4102444800}});
+    const std::string token =
+        test::makeJwt({{"sub", "user-\xc3\xbf\xef\xbf\xbe>>??"}, {"exp", 4102444800}});
     ASSERT_NE(token.substr(token.find('.'), token.rfind('.') - token.find('.')).find_first_of("-_"),
               std::string::npos);
     signIn(token);
@@ -384,7 +408,8 @@ TEST_F(LoggerTest, BugReportFailures) {
     EXPECT_EQ(server.requestCount(), 0u);
 
     signIn(test::makeJwt({{"sub", "u"}}));
-    server.on("POST", "/rest/v1/bugs", [](const RecordedRequest&) { return Reply(403, R"({"message":"rls"})"); });
+    server.on("POST", "/rest/v1/bugs",
+              [](const RecordedRequest&) { return Reply(403, R"({"message":"rls"})"); });
     EXPECT_FALSE(logger->submitBugReport("x"));
     EXPECT_TRUE(log.contains("[Nuvrel] Bug report failed: status 403"));
 
@@ -422,16 +447,18 @@ TEST_F(LoggerTest, NotConfiguredMakesEveryOperationANoOp) {
         logger->incrementBadCount("app", "p", "L");
         EXPECT_FALSE(logger->submitBugReport("x"));
         settle();
-        EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                                   "[Nuvrel] SupabaseLogger: not configured, skipping log",
-                                   "[Nuvrel] SupabaseLogger: not configured, skipping user registration"}));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<std::string>{
+                      "[Nuvrel] SupabaseLogger: not configured, skipping log",
+                      "[Nuvrel] SupabaseLogger: not configured, skipping user registration"}));
     }
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(LoggerTest, WritesStartABackgroundRefreshButSendTheCurrentToken) {
     server.on("POST", "/auth/v1/token", [this](const RecordedRequest&) {
-        Json tokens = {{"access_token", test::tokenExpiringIn(clock.wallNow(), 3600)}, {"refresh_token", "r2"}};
+        Json tokens = {{"access_token", test::tokenExpiringIn(clock.wallNow(), 3600)},
+                       {"refresh_token", "r2"}};
         return Reply(200, tokens.dump());
     });
     server.on("PATCH", "/rest/v1/interactions", [](const RecordedRequest&) { return Reply(204); });

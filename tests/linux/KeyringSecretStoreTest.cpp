@@ -15,7 +15,7 @@ namespace nuvrel {
 namespace {
 
 class KeyringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Never the developer's own keyring.
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");

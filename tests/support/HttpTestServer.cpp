@@ -81,7 +81,7 @@ struct HttpTestServer::State {
 namespace {
 
 class SinkWriter final : public ChunkWriter {
-public:
+  public:
     SinkWriter(httplib::DataSink& sink, const std::atomic<bool>& stopping)
         : sink_(sink), stopping_(stopping) {}
     bool write(std::string_view chunk) override {
@@ -100,7 +100,7 @@ public:
     void drop() override { dropped_ = true; }
     bool dropped() const { return dropped_; }
 
-private:
+  private:
     httplib::DataSink& sink_;
     const std::atomic<bool>& stopping_;
     bool dropped_ = false;
@@ -140,8 +140,7 @@ HttpTestServer::HttpTestServer() : state_(std::make_shared<State>()) {
             res.status = route->status;
             auto handler = route->stream;
             res.set_chunked_content_provider(
-                route->contentType,
-                [state, handler, recorded](size_t, httplib::DataSink& sink) {
+                route->contentType, [state, handler, recorded](size_t, httplib::DataSink& sink) {
                     SinkWriter writer(sink, state->stopping);
                     handler(recorded, writer);
                     if (writer.dropped() || state->stopping) return false;
@@ -174,7 +173,9 @@ HttpTestServer::HttpTestServer() : state_(std::make_shared<State>()) {
     }
 }
 
-HttpTestServer::~HttpTestServer() { stop(); }
+HttpTestServer::~HttpTestServer() {
+    stop();
+}
 
 void HttpTestServer::stop() {
     if (!thread_.joinable()) return;
@@ -183,14 +184,17 @@ void HttpTestServer::stop() {
     thread_.join();
 }
 
-std::string HttpTestServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string HttpTestServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void HttpTestServer::on(const std::string& method, const std::string& path, Handler handler) {
     std::lock_guard lock(state_->mutex);
     auto& routes = state_->routes;
-    routes.erase(std::remove_if(routes.begin(), routes.end(),
-                                [&](const Route& r) { return r.method == method && r.path == path; }),
-                 routes.end());
+    routes.erase(
+        std::remove_if(routes.begin(), routes.end(),
+                       [&](const Route& r) { return r.method == method && r.path == path; }),
+        routes.end());
     routes.push_back(Route{method, path, std::move(handler), {}, 200, {}});
 }
 
@@ -198,9 +202,10 @@ void HttpTestServer::onStream(const std::string& method, const std::string& path
                               StreamHandler handler, int status, std::string contentType) {
     std::lock_guard lock(state_->mutex);
     auto& routes = state_->routes;
-    routes.erase(std::remove_if(routes.begin(), routes.end(),
-                                [&](const Route& r) { return r.method == method && r.path == path; }),
-                 routes.end());
+    routes.erase(
+        std::remove_if(routes.begin(), routes.end(),
+                       [&](const Route& r) { return r.method == method && r.path == path; }),
+        routes.end());
     routes.push_back(Route{method, path, {}, std::move(handler), status, std::move(contentType)});
 }
 
@@ -270,7 +275,9 @@ RawTcpServer::~RawTcpServer() {
     ::close(wakeFd_[1]);
 }
 
-std::string RawTcpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string RawTcpServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void RawTcpServer::loop() {
     for (;;) {

@@ -56,7 +56,7 @@ struct RecordedRequest {
 
 // Handed to a streaming handler to write the body as it goes.
 class ChunkWriter {
-public:
+  public:
     virtual ~ChunkWriter() = default;
     // Sends one chunk at once; false when the client has gone or the server is stopping.
     virtual bool write(std::string_view chunk) = 0;
@@ -69,10 +69,9 @@ public:
 };
 
 class HttpTestServer {
-public:
+  public:
     struct Reply {
-        Reply(int status = 200, std::string body = {},
-              std::string contentType = "application/json")
+        Reply(int status = 200, std::string body = {}, std::string contentType = "application/json")
             : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
         int status = 200;
         std::string body;
@@ -114,14 +113,14 @@ public:
 
     struct State;  // shared with the server threads
 
-private:
+  private:
     std::shared_ptr<State> state_;
     int port_ = 0;
     std::thread thread_;
 };
 
 class RawTcpServer {
-public:
+  public:
     // `reply` is written to each connection once the client's request head has arrived
     // (or at once when `waitForRequest` is false); an empty reply closes without a byte.
     explicit RawTcpServer(std::string reply, bool waitForRequest = true);
@@ -133,7 +132,7 @@ public:
     std::string baseUrl() const;
     std::size_t connections() const { return connections_.load(); }
 
-private:
+  private:
     void loop();
     std::string reply_;
     bool waitForRequest_;

@@ -14,7 +14,8 @@ int runEnv(const std::vector<std::string>& args) {
     if (args[0] != "parse") return usageError(self, "unknown subcommand: " + args[0]);
     if (args.size() > 1) return usageError(self, "unexpected argument: " + args[1]);
 
-    const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(std::cin)),
+                           std::istreambuf_iterator<char>());
     MapEnvironment env;
     EnvLoader::parse(text, env);
     nlohmann::json out = nlohmann::json::object();

@@ -15,7 +15,7 @@
 namespace nuvrel {
 
 class SimPreferencesStore final : public PreferencesStore {
-public:
+  public:
     std::optional<PreferenceValue> get(const std::string& key) override;
     void set(const std::string& key, const PreferenceValue& value) override;
     void remove(const std::string& key) override;
@@ -23,14 +23,14 @@ public:
     std::size_t writes() const;  // set and remove calls so far
     std::map<std::string, PreferenceValue> values() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, PreferenceValue> values_;
     std::size_t writes_ = 0;
 };
 
 class SimSecretStore final : public SecretStore {
-public:
+  public:
     std::optional<std::string> find(const SecretKey& key) override;
     bool add(const SecretKey& key, const std::string& secret) override;
     bool remove(const SecretKey& key) override;
@@ -40,7 +40,7 @@ public:
     // While failing, every call fails (find finds nothing, add and remove return false).
     void setFailing(bool failing);
 
-private:
+  private:
     using Id = std::tuple<std::string, std::string, std::string>;
     static Id id(const SecretKey& key) { return {key.service, key.account, key.accessGroup}; }
     mutable std::mutex mutex_;

@@ -25,7 +25,7 @@ void initCurlOnce() {
 // The connection cache (with DNS and TLS sessions) shared by all requests of one transport.
 // curl asks for a lock per kind of data; each kind gets its own mutex.
 class Share {
-public:
+  public:
     Share() {
         handle_ = curl_share_init();
         curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, &Share::lock);
@@ -40,7 +40,7 @@ public:
     Share& operator=(const Share&) = delete;
     CURLSH* handle() const { return handle_; }
 
-private:
+  private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<Share*>(self)->mutexes_[index(data)].lock();
     }
@@ -105,8 +105,8 @@ struct Transfer {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n')) {
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
     }
     return s;
@@ -236,8 +236,8 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     t.onData = &onData;
     t.easy = easy.get();
     const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60.0;
-    t.idleTimeout = std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(timeout));
+    t.idleTimeout =
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout));
 
     char errorText[CURL_ERROR_SIZE] = {0};
     Slist headers = buildHeaders(request);
@@ -365,6 +365,8 @@ void CurlHttpTransport::sendAsync(
     });
 }
 
-void CurlHttpTransport::waitIdle() { impl_->pool.waitIdle(); }
+void CurlHttpTransport::waitIdle() {
+    impl_->pool.waitIdle();
+}
 
 }  // namespace nuvrel

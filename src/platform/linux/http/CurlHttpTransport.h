@@ -23,7 +23,7 @@
 namespace nuvrel {
 
 class CurlHttpTransport final : public HttpTransport {
-public:
+  public:
     explicit CurlHttpTransport(unsigned backgroundThreads = 2);
     ~CurlHttpTransport() override;
     CurlHttpTransport(const CurlHttpTransport&) = delete;
@@ -33,14 +33,15 @@ public:
     void stream(const HttpRequest& request, const CancelToken& token,
                 const std::function<void(int status, const HttpHeaders& headers)>& onHead,
                 const std::function<bool(std::string_view chunk)>& onData) override;
-    void sendAsync(HttpRequest request,
-                   std::function<void(std::optional<HttpResponse>, std::string error)> done) override;
+    void sendAsync(
+        HttpRequest request,
+        std::function<void(std::optional<HttpResponse>, std::string error)> done) override;
 
     // Blocks until every sendAsync request (and whatever its completion queued) has finished.
     // For tests and orderly shutdown.
     void waitIdle();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

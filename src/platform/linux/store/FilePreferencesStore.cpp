@@ -40,7 +40,8 @@ Json toJson(const PreferenceValue& value) {
 std::optional<PreferenceValue> fromJson(const Json& j) {
     if (j.is_boolean()) return PreferenceValue(j.get<bool>());
     if (j.is_number_integer()) {
-        if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        if (j.is_number_unsigned() &&
+            j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
             return PreferenceValue(j.get<double>());
         }
         return PreferenceValue(j.get<std::int64_t>());

@@ -14,7 +14,7 @@
 namespace nuvrel {
 
 class FilePreferencesStore final : public PreferencesStore {
-public:
+  public:
     explicit FilePreferencesStore(std::filesystem::path file = defaultPath());
 
     // $XDG_CONFIG_HOME/nuvrel/preferences.json, or ~/.config/nuvrel/preferences.json.
@@ -26,7 +26,7 @@ public:
 
     const std::filesystem::path& path() const { return file_; }
 
-private:
+  private:
     void load();
     void save();
     void removeStaleTemporaries();

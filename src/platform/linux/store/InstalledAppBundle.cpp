@@ -30,7 +30,9 @@ std::string prettyName(const std::filesystem::path& file) {
 InstalledAppBundle::InstalledAppBundle(std::filesystem::path osRelease)
     : osRelease_(std::move(osRelease)) {}
 
-std::string InstalledAppBundle::version() { return kVersion; }
+std::string InstalledAppBundle::version() {
+    return kVersion;
+}
 
 std::string InstalledAppBundle::executableFolder() {
     std::error_code ec;

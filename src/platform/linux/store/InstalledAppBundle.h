@@ -10,7 +10,7 @@
 namespace nuvrel {
 
 class InstalledAppBundle final : public AppBundle {
-public:
+  public:
     // `osRelease` is read for PRETTY_NAME (the standard path unless a test gives another).
     explicit InstalledAppBundle(std::filesystem::path osRelease = "/etc/os-release");
 
@@ -21,7 +21,7 @@ public:
     std::string resourceFolder() override;
     std::string osVersion() override;
 
-private:
+  private:
     std::filesystem::path osRelease_;
 };
 

@@ -53,8 +53,8 @@ bool LibsecretSecretStore::add(const SecretKey& key, const std::string& secret) 
     std::lock_guard lock(mutex_);
     // Storing replaces a matching item in the Secret Service; the port adds only.
     if (lookup(key)) return false;
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
-                                          "text/plain");
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     const std::string label = "Nuvrel: " + key.account;
     GError* error = nullptr;
     gboolean stored = secret_password_store_binary_sync(
@@ -69,9 +69,9 @@ bool LibsecretSecretStore::add(const SecretKey& key, const std::string& secret) 
 bool LibsecretSecretStore::remove(const SecretKey& key) {
     std::lock_guard lock(mutex_);
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "service", key.service.c_str(),
-                               "account", key.account.c_str(), "access_group",
-                               key.accessGroup.c_str(), nullptr);
+    secret_password_clear_sync(schema(), nullptr, &error, "service", key.service.c_str(), "account",
+                               key.account.c_str(), "access_group", key.accessGroup.c_str(),
+                               nullptr);
     return !reportError(error, "delete");
 }
 

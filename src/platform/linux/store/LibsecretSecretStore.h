@@ -11,12 +11,12 @@
 namespace nuvrel {
 
 class LibsecretSecretStore final : public SecretStore {
-public:
+  public:
     std::optional<std::string> find(const SecretKey& key) override;
     bool add(const SecretKey& key, const std::string& secret) override;
     bool remove(const SecretKey& key) override;
 
-private:
+  private:
     std::optional<std::string> lookup(const SecretKey& key);
     std::mutex mutex_;
 };

@@ -7,7 +7,7 @@
 namespace nuvrel {
 
 class MachineDeviceIdentity final : public DeviceIdentity {
-public:
+  public:
     std::optional<std::string> platformUUID() override;
 };
 
