@@ -30,7 +30,7 @@ std::optional<std::string> extractStreamDelta(std::string_view payload);
 }  // namespace StreamingResponseParser
 
 class ChatStreamReader {
-public:
+  public:
     using TokenCallback = std::function<void(const std::string& captionSoFar)>;
 
     ChatStreamReader(const CancelToken& token, TokenCallback onToken);
@@ -48,7 +48,7 @@ public:
     // The text before the first "---ACTION---", trimmed; the whole text untrimmed without it.
     static std::string captionSoFar(std::string_view fullText);
 
-private:
+  private:
     void handleLine();
 
     const CancelToken& token_;
@@ -61,7 +61,7 @@ private:
 
 // The body of a failed response, read until it holds more than `limit` bytes or ends.
 class ErrorBodyCollector {
-public:
+  public:
     static constexpr std::size_t limit = 2000;
     static constexpr std::size_t shownCharacters = 200;
 
@@ -73,7 +73,7 @@ public:
     // valid UTF-8 counts as empty.
     std::string message(int status) const;
 
-private:
+  private:
     std::string bytes_;
 };
 

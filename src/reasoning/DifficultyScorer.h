@@ -29,9 +29,9 @@ struct DifficultyHints {
 namespace DifficultyScorer {
 
 inline constexpr std::array<std::string_view, 21> keywords = {
-    "where",     "find",   "click",     "open",   "close",    "save",     "how",
-    "why",       "workflow", "multi-step", "automate", "configure", "troubleshoot", "debug",
-    "scroll",    "type",   "navigate",  "switch", "toggle",   "select",   "search"};
+    "where",  "find",     "click",      "open",     "close",     "save",         "how",
+    "why",    "workflow", "multi-step", "automate", "configure", "troubleshoot", "debug",
+    "scroll", "type",     "navigate",   "switch",   "toggle",    "select",       "search"};
 
 // `appCategory` is absent when there is no application context. Every element counts, not only
 // the interactive ones; `sessionDepth` is the number of history messages.

@@ -63,8 +63,8 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
     }
 
     std::vector<std::uint8_t> resized(static_cast<std::size_t>(width) * height * kChannels);
-    if (!resizePixels(decoded.data(), inWidth, inHeight, inWidth * kChannels, resized.data(),
-                      width, height, width * kChannels, kChannels)) {
+    if (!resizePixels(decoded.data(), inWidth, inHeight, inWidth * kChannels, resized.data(), width,
+                      height, width * kChannels, kChannels)) {
         return std::nullopt;
     }
 

@@ -13,7 +13,8 @@ namespace nuvrel {
 namespace {
 
 std::string event(const std::string& content) {
-    return "data: " + nlohmann::json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
+    return "data: " + nlohmann::json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() +
+           "\n\n";
 }
 
 struct Fed {
@@ -41,39 +42,41 @@ Fed feedInPieces(const std::string& body, std::size_t split1, std::size_t split2
 }
 
 TEST(ChatStreamReader, SameResultWhereverTheChunksAreCut) {
-    const std::string body = ": keep-alive\r\n\r\n" +
-                             std::string("data: {\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\r\n\r\n") +
-                             event("Öffne das Me") + event("nü \u2014 ok") + "event: message\n" +
-                             "data:{\"choices\":[{\"delta\":{\"content\":\"no space\"}}]}\n" +
-                             "data: {\"error\":{\"message\":\"x\"}}\n" + "data: not json\n" +
-                             "   data: {\"choices\":[{\"delta\":{\"content\":\"!\"}}]}   \n" +
-                             "data: [DONE]\n\n" + event("after done");
+    const std::string body =
+        ": keep-alive\r\n\r\n" +
+        std::string("data: {\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\r\n\r\n") +
+        event("Öffne das Me") + event("nü \u2014 ok") + "event: message\n" +
+        "data:{\"choices\":[{\"delta\":{\"content\":\"no space\"}}]}\n" +
+        "data: {\"error\":{\"message\":\"x\"}}\n" + "data: not json\n" +
+        "   data: {\"choices\":[{\"delta\":{\"content\":\"!\"}}]}   \n" + "data: [DONE]\n\n" +
+        event("after done");
     for (std::size_t a = 0; a <= body.size(); ++a) {
         for (std::size_t b = a; b <= body.size(); b += 7) {
             const auto fed = feedInPieces(body, a, b);
             ASSERT_EQ(fed.fullText, "Öffne das Menü \u2014 ok!") << a << "," << b;
-            ASSERT_EQ(fed.captions, (std::vector<std::string>{"Öffne das Me", "Öffne das Menü \u2014 ok",
-                                                             "Öffne das Menü \u2014 ok!"}));
+            ASSERT_EQ(fed.captions,
+                      (std::vector<std::string>{"Öffne das Me", "Öffne das Menü \u2014 ok",
+                                                "Öffne das Menü \u2014 ok!"}));
             ASSERT_FALSE(fed.stillReading);
         }
     }
 }
 
 TEST(ChatStreamReader, CaptionStopsGrowingAtTheMarker) {
-    const auto fed = feedInPieces(event("Open the File menu.\n---ACT") + event("ION---\nx=10") +
-                                      event("\ny=20"),
-                                  0, 0);
-    EXPECT_EQ(fed.captions, (std::vector<std::string>{"Open the File menu.\n---ACT",
-                                                      "Open the File menu.", "Open the File menu."}));
+    const auto fed = feedInPieces(
+        event("Open the File menu.\n---ACT") + event("ION---\nx=10") + event("\ny=20"), 0, 0);
+    EXPECT_EQ(fed.captions,
+              (std::vector<std::string>{"Open the File menu.\n---ACT", "Open the File menu.",
+                                        "Open the File menu."}));
     EXPECT_EQ(ChatStreamReader::captionSoFar("  lead ---ACTION--- a ---ACTION---"), "lead");
     EXPECT_EQ(ChatStreamReader::captionSoFar("  untrimmed \n"), "  untrimmed \n");
 }
 
 TEST(ChatStreamReader, IgnoresInvalidUTF8LinesAndTheUnterminatedLastLine) {
     const std::string badLine = "data: {\"choices\":[{\"delta\":{\"content\":\"\xC3\x28\"}}]}\n";
-    const auto fed = feedInPieces(event("a") + badLine + event("b") +
-                                      "data: {\"choices\":[{\"delta\":{\"content\":\"c\"}}]}",
-                                  3, 40);
+    const auto fed = feedInPieces(
+        event("a") + badLine + event("b") + "data: {\"choices\":[{\"delta\":{\"content\":\"c\"}}]}",
+        3, 40);
     EXPECT_EQ(fed.fullText, "ab");
     EXPECT_TRUE(fed.stillReading);
 }
@@ -102,12 +105,14 @@ TEST(ChatStreamReader, CancellationIsNoticedAtTheNextLineEnd) {
 
 TEST(StreamDelta, OnlyAStringContentOfTheFirstChoice) {
     using StreamingResponseParser::extractStreamDelta;
-    EXPECT_EQ(extractStreamDelta(R"({"choices":[{"delta":{"content":"x"}},{"delta":{"content":"y"}}]})"), "x");
+    EXPECT_EQ(
+        extractStreamDelta(R"({"choices":[{"delta":{"content":"x"}},{"delta":{"content":"y"}}]})"),
+        "x");
     EXPECT_EQ(extractStreamDelta(R"({"choices":[{"delta":{"content":""}}]})"), "");
-    for (const char* none : {R"({"choices":[{"delta":{"content":null}}]})", R"({"choices":[]})",
-                             R"({"choices":[{"delta":{"role":"assistant"}}]})",
-                             R"({"choices":[{"delta":"text"}]})", R"({"error":{"code":429}})",
-                             R"([1,2])", "{", ""}) {
+    for (const char* none :
+         {R"({"choices":[{"delta":{"content":null}}]})", R"({"choices":[]})",
+          R"({"choices":[{"delta":{"role":"assistant"}}]})", R"({"choices":[{"delta":"text"}]})",
+          R"({"error":{"code":429}})", R"([1,2])", "{", ""}) {
         EXPECT_FALSE(extractStreamDelta(none)) << none;
     }
 }

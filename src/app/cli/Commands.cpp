@@ -7,6 +7,9 @@ namespace nuvrel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         {"version", "", runVersion},
+        {"prompt", "system --size W,H | user < input.json", runPrompt},
+        {"hints", "< input.json", runHints},
+        {"vision-size", "W H", runVisionSize},
         {"match", "QUERY < elements.json", runMatch},
         {"snap", "--point X,Y --caption TEXT --threshold N < elements.json", runSnap},
         {"mapping", "normalize TEXT | label-valid LABEL [ROLE]", runMapping},

@@ -1,0 +1,289 @@
+#include "reasoning/APIClient.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "backend/DeviceID.h"
+#include "backend/SettingsManager.h"
+#include "core/Base64.h"
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "reasoning/CloudModel.h"
+#include "reasoning/DifficultyScorer.h"
+#include "reasoning/PromptBuilder.h"
+#include "reasoning/ReplyText.h"
+#include "screen/AccessibilityExtractor.h"
+
+namespace nuvrel {
+
+namespace {
+
+constexpr std::string_view kChatCompletionsPath = "/chat/completions";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+int truncatedPoints(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double t = std::trunc(value);
+    if (t > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (t < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(t);
+}
+
+std::size_t characterCount(std::string_view text) {
+    const auto boundaries = replytext::graphemeBoundaries(text);
+    return boundaries.empty() ? 0 : boundaries.size() - 1;
+}
+
+}  // namespace
+
+bool isHttpURL(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return false;
+    }
+    const auto schemeEnd = text.find("://");
+    if (schemeEnd == std::string_view::npos) return false;
+    const auto scheme = text.substr(0, schemeEnd);
+    if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https")) return false;
+    const auto rest = text.substr(schemeEnd + 3);
+    const auto authority = rest.substr(0, rest.find_first_of("/?#"));
+    const auto hostStart = authority.rfind('@');
+    const auto host =
+        hostStart == std::string_view::npos ? authority : authority.substr(hostStart + 1);
+    return !host.empty() && host.front() != ':';
+}
+
+APIClient::APIClient(HttpTransport& session, std::string_view baseURL,
+                     std::optional<std::string> proxyBaseURL, std::shared_ptr<APIAuthProvider> auth,
+                     Settings settings, CaptureMainDisplay captureMainDisplay, Options options)
+    : session_(session),
+      proxyBaseURL_(std::move(proxyBaseURL)),
+      auth_(std::move(auth)),
+      settings_(std::move(settings)),
+      captureMainDisplay_(std::move(captureMainDisplay)),
+      options_(options) {
+    auto urls = makeURLs(baseURL);
+    if (!urls) {
+        throw std::invalid_argument("The model router's base URL is not a URL: " +
+                                    std::string(baseURL));
+    }
+    urls_ = std::move(*urls);
+}
+
+APIClient::Settings APIClient::liveSettings(SettingsManager& settings, PreferencesStore& defaults,
+                                            DeviceIdentity& identity, const Environment& env) {
+    return Settings{
+        [&settings] { return settings.isAuthenticated(); },
+        [&settings] { return settings.accessToken(); },
+        [&settings] { return settings.openrouterKey(); },
+        [&identity, &defaults] { return DeviceID::current(identity, defaults); },
+        [&defaults, &env] { return CloudModel::vision(defaults, env); },
+        [&env] { return CloudModel::httpReferer(env); },
+    };
+}
+
+std::optional<APIClient::URLs> APIClient::makeURLs(std::string_view baseURL) {
+    std::string_view text = replytext::trimmed(baseURL);
+    while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    URLs urls{std::string(text) + std::string(kChatCompletionsPath), std::string(text)};
+    if (!isHttpURL(urls.warmup) || !isHttpURL(urls.chatCompletions)) return std::nullopt;
+    return urls;
+}
+
+bool APIClient::proxyConfiguredAndSignedIn() const {
+    return proxyBaseURL_.has_value() && settings_.isAuthenticated();
+}
+
+bool APIClient::usesProxyRoute() const {
+    return proxyConfiguredAndSignedIn() && isHttpURL(*proxyBaseURL_);
+}
+
+HttpRequest APIClient::makeRequest() const {
+    return makeRequest(usesProxyRoute());
+}
+
+HttpRequest APIClient::makeRequest(bool proxyRoute) const {
+    HttpRequest request;
+    request.method = "POST";
+    request.timeoutSeconds = options_.requestTimeoutSeconds;
+    if (proxyRoute) {
+        const std::string token = settings_.accessToken();
+        if (token.empty()) throw NuvrelError::noApiKey();
+        request.url = *proxyBaseURL_;
+        request.headers = {{"Authorization", "Bearer " + token},
+                           {"Content-Type", "application/json"}};
+        return request;
+    }
+    const std::string key = settings_.openrouterKey();
+    if (key.empty()) throw NuvrelError::noApiKey();
+    request.url = urls_.chatCompletions;
+    request.headers = {{"Authorization", "Bearer " + key},
+                       {"Content-Type", "application/json"},
+                       {"HTTP-Referer", settings_.httpReferer()},
+                       {"X-Title", "Nuvrel"}};
+    return request;
+}
+
+void APIClient::refreshProxyTokenIfNeeded(const CancelToken& token) {
+    if (!proxyConfiguredAndSignedIn()) return;
+    try {
+        if (auth_) auth_->refresh(token);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        nvLog("[Nuvrel] Proxy token refresh failed: %s", error.what());
+        throw NuvrelError::sessionExpired(error.what());
+    }
+}
+
+void APIClient::applyProxyOrModelFields(nlohmann::json& body, std::string_view requestType,
+                                        const std::string& modelOverride, std::string_view question,
+                                        std::optional<AppCategory> appCategory,
+                                        const std::vector<AXElementInfo>& elements,
+                                        std::int64_t sessionDepth) const {
+    applyRouteFields(body, usesProxyRoute(), requestType, modelOverride, question, appCategory,
+                     elements, sessionDepth);
+}
+
+void APIClient::applyRouteFields(nlohmann::json& body, bool proxyRoute,
+                                 std::string_view requestType, const std::string& model,
+                                 std::string_view question, std::optional<AppCategory> appCategory,
+                                 const std::vector<AXElementInfo>& elements,
+                                 std::int64_t sessionDepth) const {
+    if (proxyRoute) {
+        // The proxy picks the model itself, helped by the hints.
+        body["request_type"] = requestType;
+        body["device_id"] = settings_.deviceId();
+        body["difficulty_hints"] = DifficultyScorer::encodeHints(
+            DifficultyScorer::score(question, appCategory, elements, sessionDepth));
+    } else {
+        body["model"] = model;
+    }
+}
+
+void APIClient::warmup() {
+    HttpRequest request;
+    request.timeoutSeconds = options_.warmupTimeoutSeconds;
+    if (usesProxyRoute()) {
+        request.method = "OPTIONS";
+        request.url = *proxyBaseURL_;
+    } else if (!settings_.openrouterKey().empty()) {
+        request.method = "HEAD";
+        request.url = urls_.warmup;
+    } else {
+        return;
+    }
+    session_.sendAsync(std::move(request), [](std::optional<HttpResponse>, std::string) {});
+}
+
+std::optional<ComputerUseResult> APIClient::reasonComputerUseStreaming(
+    const CapturedScreen& screenshot, const std::string& question,
+    const std::vector<SessionMessage>& sessionHistory, const std::optional<AppContext>& appContext,
+    const std::vector<AXElementInfo>& elements, bool isWorkflowContinuation,
+    std::optional<std::int64_t> workflowStepNumber, const std::optional<std::string>& workflowLog,
+    const OnToken& onToken, const CancelToken& token) {
+    refreshProxyTokenIfNeeded(token);
+
+    // A fresh picture of the whole display; the caller's capture is only the fallback.
+    std::optional<CapturedScreen> fresh =
+        captureMainDisplay_ ? captureMainDisplay_() : std::nullopt;
+    const CapturedScreen& capture = fresh ? *fresh : screenshot;
+    const auto size = bestVisionResolution(truncatedPoints(capture.screenFrame.width),
+                                           truncatedPoints(capture.screenFrame.height));
+    const auto jpeg = resizeForVision(capture.jpegData, size.width, size.height);
+    if (!jpeg) throw NuvrelError::reasoningFailed("Screenshot resize failed");
+    const std::string imageURL = "data:image/jpeg;base64," + base64Encode(*jpeg);
+    const VisionMeta meta{capture.screenFrame, size.width, size.height};
+
+    // The route is settled once, so headers, body and log line always agree.
+    const bool proxyRoute = usesProxyRoute();
+    HttpRequest request = makeRequest(proxyRoute);
+
+    PromptBuilder::UserTextInput input{question,   sessionHistory,         appContext,
+                                       elements,   isWorkflowContinuation, workflowStepNumber,
+                                       workflowLog};
+    nlohmann::json body = {
+        {"messages",
+         {{{"role", "system"}, {"content", PromptBuilder::systemPrompt(size.width, size.height)}},
+          {{"role", "user"},
+           {"content",
+            {{{"type", "image_url"}, {"image_url", {{"url", imageURL}}}},
+             {{"type", "text"}, {"text", PromptBuilder::userText(input)}}}}}}},
+        {"max_tokens", 2048},
+        {"temperature", 0},
+        {"stream", true}};
+    const std::string model = settings_.visionModel();
+    applyRouteFields(body, proxyRoute, "vision", model, question,
+                     appContext ? std::optional<AppCategory>(appContext->category) : std::nullopt,
+                     elements, static_cast<std::int64_t>(sessionHistory.size()));
+    request.body = body.dump();
+
+    const auto interactive = AccessibilityExtractor::filterInteractive(elements);
+    nvLog("[Nuvrel] Vision streaming: sending %dx%d screenshot (%d AX elements) model=%s",
+          size.width, size.height, static_cast<int>(interactive.size()),
+          proxyRoute ? "proxy" : model.c_str());
+    return stream(request, meta, onToken, token);
+}
+
+std::optional<ComputerUseResult> APIClient::stream(const HttpRequest& request,
+                                                   const VisionMeta& meta, const OnToken& onToken,
+                                                   const CancelToken& token) {
+    int status = 0;
+    bool stopped = false;  // we asked the transport to stop reading
+    std::exception_ptr failure;
+    ChatStreamReader reader(token, onToken);
+    ErrorBodyCollector errorBody;
+
+    const auto onHead = [&](int code, const HttpHeaders&) { status = code; };
+    // Errors thrown while reading are carried out of the transport's callback rather than
+    // through it, and rethrown once the transport has returned.
+    const auto onData = [&](std::string_view chunk) {
+        try {
+            const bool more = status == 200 ? reader.feed(chunk) : errorBody.feed(chunk);
+            stopped = !more;
+            return more;
+        } catch (...) {
+            failure = std::current_exception();
+            stopped = true;
+            return false;
+        }
+    };
+    try {
+        session_.stream(request, token, onHead, onData);
+    } catch (const TransportError&) {
+        // Dropping the connection after "[DONE]" or a full error body is our doing.
+        if (!stopped) throw;
+    }
+    if (failure) std::rethrow_exception(failure);
+
+    if (status != 200) throw NuvrelError::reasoningFailed(errorBody.message(status));
+
+    const std::string& fullText = reader.fullText();
+    {
+        std::lock_guard lock(usageMutex_);
+        lastTokenUsage_ = reader.usage();
+    }
+    nvLog("[Nuvrel] Vision streaming: completed, %d chars",
+          static_cast<int>(characterCount(fullText)));
+    if (fullText.empty()) return std::nullopt;
+    return computerUseResult(fullText, meta);
+}
+
+std::optional<APIClient::TokenUsage> APIClient::lastTokenUsage() const {
+    std::lock_guard lock(usageMutex_);
+    return lastTokenUsage_;
+}
+
+}  // namespace nuvrel

@@ -1,0 +1,41 @@
+#pragma once
+// Which vision model the direct route names, and where the two routes go. Every value is read
+// anew on each use: the process environment (after the .env merge) first, then the user
+// defaults, then the built-in default.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/Environment.h"
+#include "platform/PreferencesStore.h"
+
+namespace nuvrel::CloudModel {
+
+inline constexpr std::string_view defaultVisionModel = "anthropic/claude-sonnet-4.6";
+// The model router's public OpenAI-compatible API base.
+inline constexpr std::string_view defaultRouterBaseURL = "https://openrouter.ai/api/v1";
+// The product web site, sent as "HTTP-Referer" so the router can attribute requests.
+inline constexpr std::string_view defaultHttpReferer = "https://nuvrel.app";
+inline constexpr std::string_view proxyPath = "/functions/v1/proxy";
+
+// NUVREL_VISION_MODEL, else the user-defaults string "openrouterVisionModel" (taken as stored,
+// even when empty), else the default.
+std::string vision(PreferencesStore& defaults, const Environment& env = Environment::process());
+
+// The direct route's base URL: NUVREL_ROUTER_BASE_URL, else the router's public API base. Any
+// OpenAI-compatible server will do (a local llama.cpp or Ollama server included).
+std::string routerBaseURL(const Environment& env = Environment::process());
+
+// The "HTTP-Referer" header of the direct route: NUVREL_HTTP_REFERER, else the web site.
+std::string httpReferer(const Environment& env = Environment::process());
+
+// The proxy route's endpoint: NUVREL_PROXY_URL, else the backend base URL followed by
+// "/functions/v1/proxy"; absent when neither is set (no backend, no proxy).
+std::optional<std::string> proxyEndpoint(std::string_view backendBaseURL,
+                                         const Environment& env = Environment::process());
+
+// The environment variable when it is set and not empty.
+std::optional<std::string> env(const Environment& environment, const char* name);
+
+}  // namespace nuvrel::CloudModel
