@@ -1,40 +1,23 @@
 // The screen commands of nuvrel-cli, run as the user runs them, and the JSON shapes they print.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/cli/RecordJson.h"
 #include "platform/sim/SimWindowSystem.h"
 #include "screen/ImageCodec.h"
+#include "support/CliRun.h"
 #include "support/TestSupport.h"
 
 using namespace nuvrel;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Run = test::CliRun;
+using test::shellQuoted;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Run cli(const std::string& arguments) {
-    test::TempDir dir;
-    const auto command = std::string(NUVREL_CLI_PATH) + " " + arguments + " >" +
-                         quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir / "out"),
-            test::readFile(dir / "err")};
-}
+Run cli(const std::string& arguments) { return test::runProgram(NUVREL_CLI_PATH, arguments); }
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
@@ -58,7 +41,7 @@ TEST(ScreenCliTest, DhashPrintsSixteenHexDigits) {
     writeBytes(
         dir / "grey.jpg",
         ImageCodec::encodeJpeg(*SimWindowSystem::solidImage(640, 480, 90, 90, 90), 85).value());
-    auto r = cli("dhash " + quoted((dir / "grey.jpg").string()));
+    auto r = cli("dhash " + shellQuoted((dir / "grey.jpg").string()));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "0000000000000000\n");
 
@@ -71,16 +54,16 @@ TEST(ScreenCliTest, DhashPrintsSixteenHexDigits) {
         }
     }
     writeBytes(dir / "corner.jpg", ImageCodec::encodeJpeg(*corner, 85).value());
-    r = cli("dhash " + quoted((dir / "corner.jpg").string()));
+    r = cli("dhash " + shellQuoted((dir / "corner.jpg").string()));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "8000000000000000\n");
 
     test::writeFile(dir / "text.jpg", "not a picture");
-    r = cli("dhash " + quoted((dir / "text.jpg").string()));
+    r = cli("dhash " + shellQuoted((dir / "text.jpg").string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
-    EXPECT_EQ(cli("dhash " + quoted((dir / "missing.jpg").string())).status, 1);
+    EXPECT_EQ(cli("dhash " + shellQuoted((dir / "missing.jpg").string())).status, 1);
 }
 
 TEST(ScreenCliTest, BadArgumentsExitWithTwoAndAUsageLine) {

@@ -7,6 +7,9 @@ namespace nuvrel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         {"version", "", runVersion},
+        {"reply", "parse | assemble --frame X,Y,W,H --size W,H  (reply on stdin)", runReply},
+        {"caption", "truncate  (text on stdin)", runCaption},
+        {"keys", "describe|normalize|check COMBO", runKeys},
         {"prompt", "system --size W,H | user < input.json", runPrompt},
         {"hints", "< input.json", runHints},
         {"vision-size", "W H", runVisionSize},

@@ -8,6 +8,9 @@ const Command* findCommand(const std::string& name);
 
 // One entry point per subcommand (each in its own file).
 int runVersion(const std::vector<std::string>& args);
+int runReply(const std::vector<std::string>& args);
+int runCaption(const std::vector<std::string>& args);
+int runKeys(const std::vector<std::string>& args);
 int runPrompt(const std::vector<std::string>& args);
 int runHints(const std::vector<std::string>& args);
 int runVisionSize(const std::vector<std::string>& args);
