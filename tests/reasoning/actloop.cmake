@@ -1,4 +1,5 @@
-# Act mode's computer-use loop: repetition signatures.
+# Act mode's computer-use loop on the simulated desktop, against a loopback model server.
 nuvrel_test(reasoning_actloop_tests LABEL reasoning
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActionSignatureTest.cpp
-  DEPS nuvrel_reasoning)
+          ${CMAKE_CURRENT_LIST_DIR}/ActLoopTest.cpp
+  DEPS nuvrel_reasoning nuvrel_platform nuvrel_linux_http)

@@ -1,0 +1,152 @@
+#include "reasoning/ComputerUseLoop.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "core/runtime/Clock.h"
+#include "reasoning/APIClient.h"
+#include "reasoning/ActionSignature.h"
+#include "screen/AccessibilityExtractor.h"
+#include "screen/ActionExecutor.h"
+#include "screen/AppContextBuilder.h"
+#include "screen/PerceptualHash.h"
+#include "screen/ScreenCapture.h"
+
+namespace nuvrel {
+
+namespace {
+
+void runOnDetachedThread(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
+
+std::size_t countMissing(const std::set<std::string>& keys, const std::set<std::string>& from) {
+    return static_cast<std::size_t>(std::count_if(
+        keys.begin(), keys.end(), [&](const std::string& key) { return !from.contains(key); }));
+}
+
+}  // namespace
+
+ComputerUseLoop::ComputerUseLoop(APIClient& apiClient, Desktop desktop, RunDetached runDetached)
+    : apiClient_(apiClient),
+      desktop_(desktop),
+      runDetached_(runDetached ? std::move(runDetached) : RunDetached(runOnDetachedThread)) {}
+
+std::string ComputerUseLoop::elementKey(const AXElementInfo& element) {
+    return element.role + ":" + element.label;
+}
+
+std::string ComputerUseLoop::observationText(bool screenChanged, std::size_t added,
+                                             std::size_t removed) {
+    return "Observation: screen_changed=" + std::string(screenChanged ? "true" : "false") +
+           ", ax_added=" + std::to_string(added) + ", ax_removed=" + std::to_string(removed);
+}
+
+ComputerUseLoop::Look ComputerUseLoop::look() {
+    Look result;
+    result.capture = ScreenCapture::captureActiveWindow(desktop_.workspace, desktop_.windows);
+    result.elements = AccessibilityExtractor::extractElements(desktop_.ax, desktop_.workspace);
+    if (result.capture) result.fingerprint = PerceptualHash::dhash(result.capture->jpegData);
+    for (const auto& element : result.elements) result.keys.insert(elementKey(element));
+    return result;
+}
+
+void ComputerUseLoop::deliverDetached(const OnCaption& onCaption, const std::string& caption) {
+    if (!onCaption) return;
+    runDetached_([onCaption, caption] {
+        // A delivery has nobody to report to; a throwing callback must not end the process.
+        try {
+            onCaption(caption);
+        } catch (...) {
+        }
+    });
+}
+
+ActLoopResult ComputerUseLoop::run(const std::string& goal,
+                                   const std::vector<SessionMessage>& sessionHistory,
+                                   const OnAction& onAction, const OnCaption& onCaption,
+                                   const CancelToken& token) {
+    std::vector<SessionMessage> history = sessionHistory;
+    SignatureWindow recentSignatures;
+    bool nudged = false;
+    ActionExecutor executor(desktop_.events);
+    const auto append = [&](std::string role, std::string content) {
+        history.push_back({std::move(role), std::move(content), token.clock().now()});
+    };
+
+    for (int i = 0; i < maxIterations; ++i) {
+        const int step = i + 1;
+        token.throwIfCancelled();
+        nvLog("[Nuvrel] Act loop iteration %d/%d for: %s", step, maxIterations, goal.c_str());
+
+        // The fingerprint and keys of this look are what the observation compares against.
+        const Look before = look();
+        const auto app = desktop_.workspace.frontmostApplication();
+        const std::string bundleId =
+            app && app->bundleIdentifier ? *app->bundleIdentifier : std::string("unknown");
+        if (!before.capture) return {step, std::string(captureFailedMessage)};
+
+        // The browser address is never read here: it costs a walk of the window every step.
+        const AppContext context = AppContextBuilder::makeForActiveApp(
+            desktop_.ax, desktop_.workspace, bundleId, before.capture->windowTitle, false);
+
+        const auto result = apiClient_.reasonComputerUseStreaming(
+            *before.capture, goal, history, context, before.elements, false, std::nullopt,
+            std::nullopt,
+            [&](const std::string& captionSoFar) { deliverDetached(onCaption, captionSoFar); },
+            token);
+        if (!result) {
+            nvLog("[Nuvrel] Act loop: CU returned nil at iteration %d", step);
+            return {step, std::string(noResultMessage)};
+        }
+        token.throwIfCancelled();
+
+        if (!result->action) {
+            if (onCaption) onCaption(result->caption);
+            nvLog("[Nuvrel] Act loop: no action returned at iteration %d", step);
+            return {step, result->caption};
+        }
+
+        const CUAction& action = *result->action;
+        const std::string description = ActionExecutor::describe(action);
+        if (onAction) onAction(action, description);
+        // The interface may have taken a while; a stop asked for meanwhile wins over the action.
+        token.throwIfCancelled();
+        // Logged before posting, so that an action that fails half-way still leaves its trace.
+        // The description shows at most 20 characters of typed text.
+        nvLog("[Nuvrel] Act loop: performing %s", description.c_str());
+        executor.perform(action, token);
+        nvLog("[Nuvrel] Act loop: executed %s", description.c_str());
+        append("assistant", description + " " + result->caption);
+
+        if (recentSignatures.push(ActionSignature(action))) {
+            if (nudged) {
+                nvLog(
+                    "[Nuvrel] Act loop: repetition persists after nudge, bailing out at "
+                    "iteration %d",
+                    step);
+                return {step, std::string(stuckMessage)};
+            }
+            append("user", std::string(nudgeMessage));
+            nvLog("[Nuvrel] Act loop: repetition detected at iteration %d, injecting nudge", step);
+            nudged = true;
+        }
+
+        if (!token.sleepFor(settleDelay)) throw CancellationError();
+
+        const Look after = look();
+        const std::string observation = observationText(
+            PerceptualHash::screenChanged(before.fingerprint, after.fingerprint),
+            countMissing(after.keys, before.keys), countMissing(before.keys, after.keys));
+        append("user", observation);
+        nvLog("[Nuvrel] Act loop: %s", observation.c_str());
+    }
+
+    nvLog("[Nuvrel] Act loop: hit max iterations (%d)", maxIterations);
+    return {maxIterations, std::string(maxStepsMessage)};
+}
+
+}  // namespace nuvrel
