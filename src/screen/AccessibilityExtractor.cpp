@@ -123,8 +123,14 @@ std::string AccessibilityExtractor::formatCompact(const std::vector<AXElementInf
     std::string text;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (i > 0) text += '\n';
-        text +=
-            "[" + std::to_string(i) + "] " + elements[i].role + " \"" + elements[i].label + "\"";
+        // Appended piece by piece: GCC 12 at -O3 reports a false overlap for the chained form.
+        text += '[';
+        text += std::to_string(i);
+        text += "] ";
+        text += elements[i].role;
+        text += " \"";
+        text += elements[i].label;
+        text += '"';
     }
     return text;
 }
