@@ -1,31 +1,105 @@
 #pragma once
 // Turns one question, with the screen snapshot taken for it, into a highlight: greeting
 // interception, learned mappings (Tier 0), then the streaming vision model (Tier 3) whose point
-// is snapped to an accessibility element. Also resolves later workflow steps.
+// is snapped to an accessibility element. Also resolves later workflow steps. The act loop
+// (act mode) runs on the same router and reaches its client, desktop and clock through the
+// accessors below.
+//
+// resolve and resolveNextStep block the calling task while the model streams; call them from a
+// worker, never from the main thread. The streaming callbacks run on that same task.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/records/AXElementInfo.h"
+#include "core/records/AppContext.h"
+#include "core/records/CapturedScreen.h"
 #include "core/records/Geometry.h"
+#include "core/records/ResolvedHighlight.h"
+#include "core/runtime/CancelToken.h"
+#include "core/runtime/Clock.h"
+#include "core/session/SessionEntry.h"
+#include "platform/AccessibilityPort.h"
+#include "platform/EventPosterPort.h"
+#include "platform/WindowSystemPort.h"
+#include "platform/WorkspacePort.h"
 
 namespace nuvrel {
 
+class APIClient;
+class MappingStore;
+
 class ReasoningRouter {
 public:
+    // The desktop the router reads (the tree is read again after the model answers) and the
+    // act loop acts on. Every port must outlive the router.
+    struct Desktop {
+        AccessibilityPort& ax;
+        WorkspacePort& workspace;
+        WindowSystemPort& windows;
+        EventPosterPort& events;
+    };
+
     // One row of the greeting table: a normalized utterance and its replies.
     struct GreetingPattern {
         std::string utterance;
         std::vector<std::string> replies;
     };
 
-    // The rectangle to highlight and the element it came from (absent for a raw point).
+    // The rectangle to highlight and the element it came from (absent for a raw point or box).
     struct SnapResult {
         Rect rect;
         std::optional<AXElementInfo> element;
     };
+
+    // Receives the caption streamed so far.
+    using OnStreamingText = std::function<void(const std::string& captionSoFar)>;
+    // Receives the element a streaming caption already names (at most once per question).
+    using OnEarlyMatch = std::function<void(const AXElementInfo& element)>;
+
+    // `apiClient` is the vision client of every model call; `mappingStore` is shared with the
+    // orchestrator (none: Tier 0 is skipped). `clock` must outlive the router.
+    ReasoningRouter(std::unique_ptr<APIClient> apiClient, std::shared_ptr<MappingStore> mappingStore,
+                    Desktop desktop, const Clock& clock);
+    ~ReasoningRouter();
+    ReasoningRouter(const ReasoningRouter&) = delete;
+    ReasoningRouter& operator=(const ReasoningRouter&) = delete;
+
+    // Greeting (tier -1), then a learned mapping whose element is on screen (tier 0), then the
+    // vision model (tier 3). None when the model gave no answer. `elements` is the full list of
+    // the frontmost application; `appBundleId` keys the learned mappings. Throws the vision
+    // call's errors unchanged (NuvrelError, TransportError, CancellationError).
+    std::optional<ResolvedHighlight> resolve(const std::string& transcription,
+                                             const std::vector<AXElementInfo>& elements,
+                                             const CapturedScreen& screenshot,
+                                             const std::vector<SessionMessage>& sessionHistory,
+                                             const std::string& appBundleId,
+                                             const std::optional<AppContext>& appContext,
+                                             const std::optional<std::string>& workflowLog,
+                                             const OnStreamingText& onStreamingText,
+                                             const OnEarlyMatch& onEarlyMatch,
+                                             const CancelToken& token = {});
+
+    // The next step of a running workflow against a fresh capture. A step with a target is
+    // never final; an answer without coordinates ends the workflow (final, guidance only).
+    // None when the model gave no answer. `appBundleId` is accepted and not used. Throws as
+    // `resolve` does.
+    std::optional<ResolvedHighlight> resolveNextStep(
+        const std::string& workflowGoal, std::int64_t stepNumber, const CapturedScreen& screenshot,
+        const std::vector<AXElementInfo>& elements,
+        const std::vector<SessionMessage>& sessionHistory, const std::string& appBundleId,
+        const std::optional<AppContext>& appContext, const std::optional<std::string>& workflowLog,
+        const OnStreamingText& onStreamingText, const CancelToken& token = {});
+
+    APIClient& apiClient() const { return *apiClient_; }
+    const std::shared_ptr<MappingStore>& mappingStore() const { return mappingStore_; }
+    const Desktop& desktop() const { return desktop_; }
+    const Clock& clock() const { return clock_; }
 
     // The nine greetings in table order.
     static const std::vector<GreetingPattern>& greetingPatterns();
@@ -43,6 +117,31 @@ public:
                                       double snapThreshold);
     // The workflow-step caption for an element ("Click 'Save'" ...; images are clicked too).
     static std::string captionForElement(const AXElementInfo& element);
+
+    // Where a model answer points, by application category: Electron and browser pages use
+    // the model's box when it sent one; a browser without a box uses the raw point (logging
+    // browser mode when `logBrowserMode`); Electron snaps within 80 points, everything else
+    // (native, or no context, even with a box) within 60. `snapCaption` goes to the snapping.
+    static SnapResult placeTarget(Point point, const std::optional<Rect>& bbox,
+                                  const std::optional<AppContext>& appContext,
+                                  std::string_view snapCaption,
+                                  const std::vector<AXElementInfo>& elements, bool logBrowserMode);
+
+private:
+    std::optional<ResolvedHighlight> tier3Streaming(
+        const CapturedScreen& screenshot, const std::string& transcription,
+        const std::vector<SessionMessage>& sessionHistory,
+        const std::optional<AppContext>& appContext, const std::vector<AXElementInfo>& elements,
+        const std::optional<std::string>& workflowLog, const OnStreamingText& onStreamingText,
+        const OnEarlyMatch& onEarlyMatch, const CancelToken& token);
+
+    // The tree as it is now; the elements passed in when the read yields nothing.
+    std::vector<AXElementInfo> freshElements(const std::vector<AXElementInfo>& fallback) const;
+
+    std::unique_ptr<APIClient> apiClient_;
+    std::shared_ptr<MappingStore> mappingStore_;
+    Desktop desktop_;
+    const Clock& clock_;
 };
 
 }  // namespace nuvrel

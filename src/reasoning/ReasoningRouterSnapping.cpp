@@ -106,6 +106,21 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
     return {rawPointRect(point), std::nullopt};
 }
 
+ReasoningRouter::SnapResult ReasoningRouter::placeTarget(
+    Point point, const std::optional<Rect>& bbox, const std::optional<AppContext>& appContext,
+    std::string_view snapCaption, const std::vector<AXElementInfo>& elements,
+    bool logBrowserMode) {
+    const bool browser = appContext && appContext->category == AppCategory::browser;
+    const bool electron = appContext && appContext->category == AppCategory::electron;
+    // Web content exposes few useful elements; the model's own box is the better target there.
+    if ((browser || electron) && bbox) return {*bbox, std::nullopt};
+    if (browser) {
+        if (logBrowserMode) nvLog("[Nuvrel] Browser mode: using raw CU coordinates (no bbox)");
+        return {rawPointRect(point), std::nullopt};
+    }
+    return snapToAXElement(point, snapCaption, elements, electron ? 80 : 60);
+}
+
 std::string ReasoningRouter::captionForElement(const AXElementInfo& element) {
     if (element.role == "AXImage") return "Click '" + element.label + "'";
     return ElementMatcher::captionForElement(element);

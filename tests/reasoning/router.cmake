@@ -7,4 +7,5 @@ nuvrel_test(reasoning_router_tests LABEL reasoning
     ${CMAKE_CURRENT_LIST_DIR}/GreetingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MappingRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MappingStoreTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReasoningRouterTest.cpp
   DEPS nuvrel_reasoning nuvrel_linux_http)

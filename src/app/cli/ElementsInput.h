@@ -1,18 +1,14 @@
 #pragma once
-// Reads a list of accessibility elements from JSON for the matching commands: an array of
-// {"index", "role", "label", "frame": [x, y, w, h], "is_enabled", "role_description",
-// "subrole", "is_focused", "is_selected", "value", "placeholder", "parent_label", "depth"}
-// (or an object holding that array under "elements"). Missing keys take the extractor's
-// defaults; a missing index is the element's position.
+// The element list of the matching commands on standard input: a JSON array of elements in
+// the format of RecordJsonInput (or an object holding that array under "elements").
 
-#include <istream>
 #include <vector>
 
 #include "core/records/AXElementInfo.h"
 
 namespace nuvrel::cli {
 
-// Throws std::runtime_error with a one-line description when the input is not such a list.
-std::vector<AXElementInfo> readElements(std::istream& in);
+// Throws std::invalid_argument with a one-line description when the input is not such a list.
+std::vector<AXElementInfo> readElementsFromStdin();
 
 }  // namespace nuvrel::cli

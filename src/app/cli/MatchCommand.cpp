@@ -13,8 +13,8 @@ int runMatch(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError(command, "expected one QUERY argument");
     std::vector<AXElementInfo> elements;
     try {
-        elements = readElements(std::cin);
-    } catch (const std::runtime_error& e) {
+        elements = readElementsFromStdin();
+    } catch (const std::invalid_argument& e) {
         return usageError(command, e.what());
     }
     const auto match = ElementMatcher::bestMatch(args[0], elements);

@@ -56,8 +56,8 @@ int runSnap(const std::vector<std::string>& args) {
     }
     std::vector<AXElementInfo> elements;
     try {
-        elements = readElements(std::cin);
-    } catch (const std::runtime_error& e) {
+        elements = readElementsFromStdin();
+    } catch (const std::invalid_argument& e) {
         return usageError(command, e.what());
     }
     const auto snapped = ReasoningRouter::snapToAXElement(*point, *caption, elements, *threshold);
