@@ -24,6 +24,7 @@ const std::vector<Command>& commands() {
         {"capture", "[--display] --out FILE", runCapture},
         {"env", "parse < FILE", runEnv},
         {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
+        {"ask", "[--act] QUESTION", runAsk},
     };
     return all;
 }

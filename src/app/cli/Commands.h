@@ -25,5 +25,6 @@ int runAxDump(const std::vector<std::string>& args);
 int runCapture(const std::vector<std::string>& args);
 int runEnv(const std::vector<std::string>& args);
 int runJwt(const std::vector<std::string>& args);
+int runAsk(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli

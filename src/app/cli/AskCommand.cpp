@@ -1,0 +1,166 @@
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/cli/Commands.h"
+#include "app/cli/RecordJson.h"
+#include "app/desktop/AppServices.h"
+#include "app/desktop/Desktop.h"
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "core/runtime/ThreadMainQueue.h"
+#include "core/session/SessionManager.h"
+#include "reasoning/ComputerUseLoop.h"
+#include "reasoning/ReasoningRouter.h"
+#include "screen/AccessibilityExtractor.h"
+#include "screen/AppContextBuilder.h"
+#include "screen/ScreenCapture.h"
+
+namespace nuvrel::cli {
+
+namespace {
+
+constexpr int kNoResult = 3;
+
+// One caption per stderr line, however the model broke it.
+void printCaptionLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::cerr << line << std::endl;
+}
+
+template <typename T>
+nlohmann::json orNull(const std::optional<T>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json highlightJson(const ResolvedHighlight& h) {
+    return {
+        {"screen_rect", {h.screenRect.x, h.screenRect.y, h.screenRect.width, h.screenRect.height}},
+        {"caption", h.caption},
+        {"confidence", h.confidence},
+        {"tier", h.tier},
+        {"is_final_step", h.isFinalStep},
+        {"current_step", orNull(h.currentStep)},
+        {"guidance_text", orNull(h.guidanceText)},
+        {"resolved_element_label", orNull(h.resolvedElementLabel)},
+        {"resolved_element_role", orNull(h.resolvedElementRole)},
+    };
+}
+
+// What the question pipeline captures at press time, taken now.
+struct CaptureContext {
+    std::optional<CapturedScreen> screenshot;
+    std::vector<AXElementInfo> elements;
+    std::string appBundleId;
+    AppContext appContext;
+};
+
+CaptureContext captureNow(DesktopPorts& desktop) {
+    CaptureContext c;
+    c.screenshot = ScreenCapture::captureActiveWindow(desktop.workspace(), desktop.windowSystem());
+    const auto frontmost = desktop.workspace().frontmostApplication();
+    c.appBundleId = frontmost && frontmost->bundleIdentifier ? *frontmost->bundleIdentifier
+                                                             : std::string("unknown");
+    c.elements =
+        AccessibilityExtractor::extractElements(desktop.accessibility(), desktop.workspace());
+    c.appContext = AppContextBuilder::makeForActiveApp(
+        desktop.accessibility(), desktop.workspace(), c.appBundleId,
+        c.screenshot ? c.screenshot->windowTitle : std::nullopt, true);
+    return c;
+}
+
+int reportError(const std::exception& error) {
+    nvLog("[Nuvrel] ERROR: %s", error.what());
+    std::cerr << error.what() << std::endl;
+    return 1;
+}
+
+int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& question) {
+    const CaptureContext context = captureNow(desktop);
+    if (!context.screenshot) {
+        std::cerr << "Could not capture screen" << std::endl;
+        return 1;
+    }
+    SessionManager session(SystemClock::shared());
+    session.addUserMessage(question);
+    nvLog("[Nuvrel] Resolving via tiered router (streaming)...");
+    const auto result =
+        services.router().resolve(question, context.elements, *context.screenshot,
+                                  session.currentHistory(), context.appBundleId, context.appContext,
+                                  std::nullopt, printCaptionLine, [](const AXElementInfo& element) {
+                                      nvLog("[Nuvrel] Early match: %s", element.label.c_str());
+                                  });
+    if (!result) {
+        std::cout << "null" << std::endl;
+        return kNoResult;
+    }
+    std::cout << printable(highlightJson(*result)) << std::endl;
+    return 0;
+}
+
+int actOnce(AppServices& services, DesktopPorts& desktop, const std::string& question) {
+    // Captions are printed in line: a detached delivery could outlive the command.
+    ComputerUseLoop loop(services.apiClient(),
+                         ComputerUseLoop::Desktop{desktop.accessibility(), desktop.workspace(),
+                                                  desktop.windowSystem(), desktop.eventPoster()},
+                         [](std::function<void()> work) { work(); });
+    SessionManager session(SystemClock::shared());
+    session.addUserMessage(question);
+    const auto result = loop.run(
+        question, session.currentHistory(),
+        [](const CUAction&, const std::string& description) { printCaptionLine(description); },
+        printCaptionLine, CancelToken());
+    std::cout << printable({{"steps", result.steps}, {"message", result.message}}) << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+// The question path after transcription, on the real desktop: capture, resolve (or act), print.
+int runAsk(const std::vector<std::string>& args) {
+    const Command& command = *findCommand("ask");
+    bool act = false;
+    std::string question;
+    for (const auto& arg : args) {
+        if (arg == "--act" && question.empty()) {
+            act = true;
+        } else if (arg.starts_with("--") && question.empty()) {
+            return usageError(command, "unknown option: " + arg);
+        } else {
+            question += (question.empty() ? "" : " ") + arg;
+        }
+    }
+    if (question.empty()) return usageError(command, "missing QUESTION");
+
+    std::string error;
+    auto desktop = openDesktop(error);
+    if (!desktop) {
+        std::cerr << "nuvrel-cli ask: " << error << std::endl;
+        return 1;
+    }
+    // The router blocks while the model streams, so it runs on a worker while this thread
+    // serves the main queue (settings writes after a token refresh land there).
+    ThreadMainQueue mainQueue;
+    auto services = AppServices::open(*desktop, mainQueue, SystemClock::shared(),
+                                      {.persistEnvironmentKey = false});
+    std::thread worker([&] {
+        int code = 1;
+        try {
+            code = act ? actOnce(*services, *desktop, question)
+                       : askOnce(*services, *desktop, question);
+        } catch (const std::exception& e) {
+            code = reportError(e);
+        }
+        mainQueue.quit(code);
+    });
+    const int code = mainQueue.run();
+    worker.join();
+    return code;
+}
+
+}  // namespace nuvrel::cli

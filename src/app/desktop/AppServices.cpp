@@ -1,0 +1,93 @@
+#include "app/desktop/AppServices.h"
+
+#include <filesystem>
+
+#include "backend/EnvLoader.h"
+#include "backend/SettingsManager.h"
+#include "backend/SupabaseLogger.h"
+#include "core/Log.h"
+#include "platform/linux/http/CurlHttpTransport.h"
+#include "platform/linux/store/FilePreferencesStore.h"
+#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/LibsecretSecretStore.h"
+#include "platform/linux/store/MachineDeviceIdentity.h"
+#include "reasoning/APIClient.h"
+#include "reasoning/CloudModel.h"
+#include "reasoning/LiveAPIAuthProvider.h"
+#include "reasoning/MappingStore.h"
+#include "reasoning/ReasoningRouter.h"
+#include "screen/ScreenCapture.h"
+
+namespace nuvrel {
+
+namespace {
+
+constexpr const char* kEnvironmentKey = "NUVREL_OPENROUTER_KEY";
+
+}  // namespace
+
+std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue& mainQueue,
+                                               const Clock& clock, AppServicesOptions options) {
+    std::unique_ptr<AppServices> s(new AppServices());
+    s->bundle_ = std::make_shared<InstalledAppBundle>();
+    // Before anything reads a setting, as at start-up.
+    EnvLoader::load(EnvLoader::candidates(s->bundle_->executableFolder()));
+
+    s->preferences_ = std::make_shared<FilePreferencesStore>();
+    s->secrets_ = std::make_shared<LibsecretSecretStore>();
+    s->identity_ = std::make_shared<MachineDeviceIdentity>();
+    s->settings_ = std::make_shared<SettingsManager>(s->preferences_, s->secrets_);
+    SettingsManager::installShared(s->settings_);
+    if (options.persistEnvironmentKey && s->settings_->openrouterKey().empty()) {
+        if (auto key = CloudModel::env(Environment::process(), kEnvironmentKey)) {
+            s->settings_->setOpenrouterKey(*key);
+        }
+    }
+
+    s->transport_ = std::make_shared<CurlHttpTransport>();
+    const auto defaults = BackendDefaults::load(
+        std::filesystem::path(s->bundle_->resourceFolder()) / BackendDefaults::kFileName);
+    s->logger_ =
+        SupabaseLogger::create(s->transport_, s->settings_, mainQueue, s->bundle_, defaults);
+    // Learned mappings (Tier 0) live in the backend; without one the router skips them.
+    if (s->logger_->isConfigured())
+        s->mappingStore_ = std::make_shared<MappingStore>(s->logger_, clock);
+
+    auto settings = APIClient::liveSettings(*s->settings_, *s->preferences_, *s->identity_);
+    settings.openrouterKey = [raw = s.get()] { return raw->routerKey(); };
+    auto proxy = CloudModel::proxyEndpoint(
+        BackendConfig::current(Environment::process(), defaults).supabaseUrl);
+    auto& windows = desktop.windowSystem();
+    auto apiClient = std::make_unique<APIClient>(
+        *s->transport_, CloudModel::routerBaseURL(), std::move(proxy),
+        LiveAPIAuthProvider::forAuthClient(s->logger_->authPointer()), std::move(settings),
+        [&windows] { return ScreenCapture::captureMainDisplay(windows); });
+    s->router_ = std::make_unique<ReasoningRouter>(
+        std::move(apiClient), s->mappingStore_,
+        ReasoningRouter::Desktop{desktop.accessibility(), desktop.workspace(), windows,
+                                 desktop.eventPoster()},
+        clock);
+    return s;
+}
+
+AppServices::~AppServices() {
+    // The router's client sends through the transport: it goes first.
+    router_.reset();
+    mappingStore_.reset();
+}
+
+APIClient& AppServices::apiClient() {
+    return router_->apiClient();
+}
+
+bool AppServices::backendConfigured() const {
+    return logger_->isConfigured();
+}
+
+std::string AppServices::routerKey() const {
+    std::string key = settings_->openrouterKey();
+    if (key.empty()) key = CloudModel::env(Environment::process(), kEnvironmentKey).value_or("");
+    return key;
+}
+
+}  // namespace nuvrel
