@@ -10,10 +10,9 @@
 namespace {
 
 std::vector<nuvrel::AXElementInfo> makeElements() {
-    const std::vector<std::string> roles = {"AXButton",   "AXStaticText", "AXMenuItem",
-                                            "AXTextField", "AXLink",      "AXGroup",
-                                            "AXCheckBox", "AXTab",        "AXMenuBarItem",
-                                            "AXImage"};
+    const std::vector<std::string> roles = {
+        "AXButton", "AXStaticText", "AXMenuItem", "AXTextField",   "AXLink",
+        "AXGroup",  "AXCheckBox",   "AXTab",      "AXMenuBarItem", "AXImage"};
     const std::vector<std::string> words = {
         "Open",   "Recent", "Document", "Settings", "Export", "Print",   "Preview", "Share",
         "Format", "Insert", "Table",    "Window",   "Help",   "Search",  "Replace", "Font",

@@ -9,17 +9,18 @@ namespace nuvrel {
 namespace {
 
 constexpr std::array<std::string_view, 22> kFillerWords = {
-    "the", "a",  "an", "find", "where", "is",   "show", "me",  "go",     "to",  "on",
-    "in",  "at", "that", "this", "can", "i",    "you",  "please", "how", "do",  "what"};
+    "the", "a",  "an",   "find", "where", "is", "show", "me",     "go",  "to", "on",
+    "in",  "at", "that", "this", "can",   "i",  "you",  "please", "how", "do", "what"};
 
-constexpr std::array<std::string_view, 5> kClickableRoles = {
-    "AXButton", "AXLink", "AXMenuItem", "AXMenuButton", "AXPopUpButton"};
+constexpr std::array<std::string_view, 5> kClickableRoles = {"AXButton", "AXLink", "AXMenuItem",
+                                                             "AXMenuButton", "AXPopUpButton"};
 
-bool isMenuRole(std::string_view role) { return role == "AXMenuBarItem" || role == "AXMenu"; }
+bool isMenuRole(std::string_view role) {
+    return role == "AXMenuBarItem" || role == "AXMenu";
+}
 
 bool isClickableRole(std::string_view role) {
-    return std::find(kClickableRoles.begin(), kClickableRoles.end(), role) !=
-           kClickableRoles.end();
+    return std::find(kClickableRoles.begin(), kClickableRoles.end(), role) != kClickableRoles.end();
 }
 
 struct RoleWords {
@@ -120,9 +121,10 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
     // The roles any hint word names, decided once per query rather than once per element.
     std::vector<std::string_view> namedRoles;
     for (const auto& row : kRoleWords) {
-        const bool named = std::any_of(hintWords.begin(), hintWords.end(), [&](const std::string& w) {
-            return std::find(row.words.begin(), row.words.end(), w) != row.words.end();
-        });
+        const bool named =
+            std::any_of(hintWords.begin(), hintWords.end(), [&](const std::string& w) {
+                return std::find(row.words.begin(), row.words.end(), w) != row.words.end();
+            });
         if (!named) continue;
         for (std::string_view role : row.roles) {
             if (!role.empty()) namedRoles.push_back(role);
@@ -159,8 +161,9 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
             const std::size_t common = intersectionSize(rawSet, labelSet);
             if (common > 0) {
                 const double p = overlap(common, rawSet.size(), labelSet.size());
-                const double weight =
-                    isMenuRole(element.role) ? 0.5 : isClickableRole(element.role) ? 0.9 : 0.7;
+                const double weight = isMenuRole(element.role)        ? 0.5
+                                      : isClickableRole(element.role) ? 0.9
+                                                                      : 0.7;
                 score = std::max(score, p * weight);
             }
         }

@@ -14,7 +14,7 @@
 namespace nuvrel {
 
 class ElementMatcher {
-public:
+  public:
     ElementMatcher() = delete;
 
     // Words ignored when normalizing a query ("the", "where", "please" ...).

@@ -30,7 +30,7 @@ struct LearnedMapping {
 };
 
 class MappingStore {
-public:
+  public:
     static constexpr double cacheTTL = 600;  // seconds an application's rows are reused
 
     // `logger` does every read and write; `clock` times the cache and must outlive the store.
@@ -61,7 +61,7 @@ public:
     // at least 60 % of all votes good), otherwise absent.
     static std::optional<double> admissionScore(std::int64_t goodCount, std::int64_t badCount);
 
-private:
+  private:
     struct CacheEntry {
         std::vector<SupabaseLogger::MappingRow> rows;
         TimePoint fetchedAt;

@@ -9,14 +9,15 @@ namespace nuvrel {
 namespace {
 
 constexpr std::array<std::string_view, 26> kStopWords = {
-    "the", "a",    "an", "click", "find", "where", "is", "show", "me",     "press", "tap", "hit", "go",
-    "to",  "on",   "in", "at",    "that", "this",  "can", "i",   "you",    "please", "how", "do",  "what"};
+    "the",   "a",   "an",  "click", "find",   "where", "is", "show", "me",
+    "press", "tap", "hit", "go",    "to",     "on",    "in", "at",   "that",
+    "this",  "can", "i",   "you",   "please", "how",   "do", "what"};
 
 // Labels that are really role names and never identify an element.
 constexpr std::array<std::string_view, 20> kRoleDenylist = {
-    "button",   "group",       "image",    "text",      "cell",     "row",     "column",
-    "scrollbar", "splitter",   "unknown",  "axbutton",  "axgroup",  "axstatictext",
-    "aximage",  "axunknown",   "axcell",   "axrow",     "axcolumn", "axscrollbar", "axsplitter"};
+    "button",    "group",    "image",   "text",     "cell",        "row",          "column",
+    "scrollbar", "splitter", "unknown", "axbutton", "axgroup",     "axstatictext", "aximage",
+    "axunknown", "axcell",   "axrow",   "axcolumn", "axscrollbar", "axsplitter"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& table, std::string_view word) {

@@ -44,8 +44,12 @@ bool isAlphanumeric(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
-bool isWhitespace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
-bool isPunctuation(UChar32 c) { return c >= 0 && (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0; }
+bool isWhitespace(UChar32 c) {
+    return c >= 0 && u_isUWhiteSpace(c);
+}
+bool isPunctuation(UChar32 c) {
+    return c >= 0 && (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0;
+}
 
 template <class Pred>
 std::string_view trimWhere(std::string_view text, Pred pred) {
@@ -102,8 +106,8 @@ std::string caselessForm(std::string_view text, bool turkic) {
 }
 
 bool isTurkicLocale(std::string_view locale) {
-    icu::Locale loc = locale.empty() ? icu::Locale::getDefault()
-                                     : icu::Locale(std::string(locale).c_str());
+    icu::Locale loc =
+        locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
     std::string_view language = loc.getLanguage();
     return language == "tr" || language == "az";
 }
@@ -144,9 +148,13 @@ std::vector<std::string> words(std::string_view text) {
     return {views.begin(), views.end()};
 }
 
-std::string_view trimWhitespace(std::string_view text) { return trimWhere(text, isWhitespace); }
+std::string_view trimWhitespace(std::string_view text) {
+    return trimWhere(text, isWhitespace);
+}
 
-std::string_view trimPunctuation(std::string_view text) { return trimWhere(text, isPunctuation); }
+std::string_view trimPunctuation(std::string_view text) {
+    return trimWhere(text, isPunctuation);
+}
 
 std::size_t characterCount(std::string_view text) {
     if (isAscii(text) && text.find('\r') == std::string_view::npos) return text.size();

@@ -91,7 +91,8 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     nvLog("[Nuvrel] Trying Tier 3 streaming with %d AX elements, category=%s",
           static_cast<int>(elements.size()), category.c_str());
 
-    const std::vector<AXElementInfo> interactive = AccessibilityExtractor::filterInteractive(elements);
+    const std::vector<AXElementInfo> interactive =
+        AccessibilityExtractor::filterInteractive(elements);
     // Only the streaming task touches it.
     bool earlyMatched = false;
     const APIClient::OnToken onToken = [&](const std::string& text) {

@@ -35,7 +35,7 @@ class APIClient;
 class MappingStore;
 
 class ReasoningRouter {
-public:
+  public:
     // The desktop the router reads (the tree is read again after the model answers) and the
     // act loop acts on. Every port must outlive the router.
     struct Desktop {
@@ -64,8 +64,9 @@ public:
 
     // `apiClient` is the vision client of every model call; `mappingStore` is shared with the
     // orchestrator (none: Tier 0 is skipped). `clock` must outlive the router.
-    ReasoningRouter(std::unique_ptr<APIClient> apiClient, std::shared_ptr<MappingStore> mappingStore,
-                    Desktop desktop, const Clock& clock);
+    ReasoningRouter(std::unique_ptr<APIClient> apiClient,
+                    std::shared_ptr<MappingStore> mappingStore, Desktop desktop,
+                    const Clock& clock);
     ~ReasoningRouter();
     ReasoningRouter(const ReasoningRouter&) = delete;
     ReasoningRouter& operator=(const ReasoningRouter&) = delete;
@@ -74,16 +75,12 @@ public:
     // vision model (tier 3). None when the model gave no answer. `elements` is the full list of
     // the frontmost application; `appBundleId` keys the learned mappings. Throws the vision
     // call's errors unchanged (NuvrelError, TransportError, CancellationError).
-    std::optional<ResolvedHighlight> resolve(const std::string& transcription,
-                                             const std::vector<AXElementInfo>& elements,
-                                             const CapturedScreen& screenshot,
-                                             const std::vector<SessionMessage>& sessionHistory,
-                                             const std::string& appBundleId,
-                                             const std::optional<AppContext>& appContext,
-                                             const std::optional<std::string>& workflowLog,
-                                             const OnStreamingText& onStreamingText,
-                                             const OnEarlyMatch& onEarlyMatch,
-                                             const CancelToken& token = {});
+    std::optional<ResolvedHighlight> resolve(
+        const std::string& transcription, const std::vector<AXElementInfo>& elements,
+        const CapturedScreen& screenshot, const std::vector<SessionMessage>& sessionHistory,
+        const std::string& appBundleId, const std::optional<AppContext>& appContext,
+        const std::optional<std::string>& workflowLog, const OnStreamingText& onStreamingText,
+        const OnEarlyMatch& onEarlyMatch, const CancelToken& token = {});
 
     // The next step of a running workflow against a fresh capture. A step with a target is
     // never final; an answer without coordinates ends the workflow (final, guidance only).
@@ -127,7 +124,7 @@ public:
                                   std::string_view snapCaption,
                                   const std::vector<AXElementInfo>& elements, bool logBrowserMode);
 
-private:
+  private:
     std::optional<ResolvedHighlight> tier3Streaming(
         const CapturedScreen& screenshot, const std::string& transcription,
         const std::vector<SessionMessage>& sessionHistory,

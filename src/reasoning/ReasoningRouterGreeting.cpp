@@ -9,11 +9,13 @@ namespace nuvrel {
 const std::vector<ReasoningRouter::GreetingPattern>& ReasoningRouter::greetingPatterns() {
     static const std::vector<GreetingPattern> patterns = {
         {"hey",
-         {"Hey! I'm Nuvrel \u2014 what do you need help with?", "Hey there! What can I help you spot?"}},
+         {"Hey! I'm Nuvrel \u2014 what do you need help with?",
+          "Hey there! What can I help you spot?"}},
         {"hello", {"Hello! How can I help?", "Hi there! What do you need help finding?"}},
         {"hi", {"Hi! What can I help you spot?", "Hey! What do you need?"}},
         {"what's up",
-         {"Not much \u2014 ready to help! What do you need?", "All good here! What can I spot for you?"}},
+         {"Not much \u2014 ready to help! What do you need?",
+          "All good here! What can I spot for you?"}},
         {"thanks", {"You're welcome! Need anything else?", "Happy to help!"}},
         {"thank you", {"You're welcome!", "Anytime! What else can I help with?"}},
         {"yo", {"Yo! What can I help you find?", "Hey! What do you need?"}},

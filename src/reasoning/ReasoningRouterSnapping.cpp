@@ -28,7 +28,9 @@ std::optional<std::string_view> quotedText(std::string_view caption, const Quote
     return caption.substr(start, close - start);
 }
 
-Rect rawPointRect(Point p) { return {p.x - 20, p.y - 10, 40, 20}; }
+Rect rawPointRect(Point p) {
+    return {p.x - 20, p.y - 10, 40, 20};
+}
 
 }  // namespace
 
@@ -39,8 +41,8 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
     for (const auto& e : elements) {
         if (e.frame.contains(point)) containing.push_back(&e);
     }
-    nvLog("[Nuvrel] AX snap: point=(%.0f,%.0f), %d elements contain this point", point.x,
-          point.y, static_cast<int>(containing.size()));
+    nvLog("[Nuvrel] AX snap: point=(%.0f,%.0f), %d elements contain this point", point.x, point.y,
+          static_cast<int>(containing.size()));
     for (std::size_t i = 0; i < containing.size() && i < 5; ++i) {
         const Rect& f = containing[i]->frame;
         nvLog("[Nuvrel]   containing: '%s' frame=(%.0f,%.0f,%.0f,%.0f) mid=(%.0f,%.0f) area=%.0f",
@@ -65,8 +67,7 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
     if (!containing.empty()) {
         const AXElementInfo* smallest = containing.front();
         for (const auto* e : containing) {
-            if (e->frame.width * e->frame.height <
-                smallest->frame.width * smallest->frame.height) {
+            if (e->frame.width * e->frame.height < smallest->frame.width * smallest->frame.height) {
                 smallest = e;
             }
         }
@@ -74,9 +75,10 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         if (smallest->frame.width < 500 && smallest->frame.height < 300) {
             const std::string label = matchtext::lowercased(smallest->label);
             const std::string lowerCaption = matchtext::lowercased(caption);
-            const bool accepted = caption.empty() ||
-                                  (!label.empty() && (lowerCaption.find(label) != std::string::npos ||
-                                                      label.find(lowerCaption) != std::string::npos));
+            const bool accepted =
+                caption.empty() ||
+                (!label.empty() && (lowerCaption.find(label) != std::string::npos ||
+                                    label.find(lowerCaption) != std::string::npos));
             if (accepted) {
                 nvLog("[Nuvrel] CU snapped via containment to '%s' (label matches caption)",
                       smallest->label.c_str());
@@ -108,8 +110,7 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
 
 ReasoningRouter::SnapResult ReasoningRouter::placeTarget(
     Point point, const std::optional<Rect>& bbox, const std::optional<AppContext>& appContext,
-    std::string_view snapCaption, const std::vector<AXElementInfo>& elements,
-    bool logBrowserMode) {
+    std::string_view snapCaption, const std::vector<AXElementInfo>& elements, bool logBrowserMode) {
     const bool browser = appContext && appContext->category == AppCategory::browser;
     const bool electron = appContext && appContext->category == AppCategory::electron;
     // Web content exposes few useful elements; the model's own box is the better target there.

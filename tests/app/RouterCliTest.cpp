@@ -33,7 +33,10 @@ const char* kElements = R"([
 
 TEST(RouterCliTest, MatchPrintsTheBestElementOrNull) {
     EXPECT_EQ(jsonOut(cli("match " + shellQuoted("where is the save button"), kElements)),
-              json({{"label", "Save"}, {"role", "AXButton"}, {"score", 1.0}, {"caption", "Click 'Save'"}}));
+              json({{"label", "Save"},
+                    {"role", "AXButton"},
+                    {"score", 1.0},
+                    {"caption", "Click 'Save'"}}));
     EXPECT_TRUE(jsonOut(cli("match " + shellQuoted("open recent files"), kElements)).is_null());
     // The list may also come as a question input's "elements".
     const std::string wrapped = std::string(R"({"question": "x", "elements": )") + kElements + "}";
@@ -42,7 +45,8 @@ TEST(RouterCliTest, MatchPrintsTheBestElementOrNull) {
 
 TEST(RouterCliTest, SnapPrintsTheRectangleAndElement) {
     const auto viaCaption =
-        cli("snap --point 100,100 --caption " + shellQuoted("Click 'Save'") + " --threshold 60", kElements);
+        cli("snap --point 100,100 --caption " + shellQuoted("Click 'Save'") + " --threshold 60",
+            kElements);
     EXPECT_EQ(jsonOut(viaCaption),
               json({{"rect", {60, 85, 80, 30}}, {"label", "Save"}, {"role", "AXButton"}}));
     // The decision is logged on standard error only.
@@ -50,12 +54,14 @@ TEST(RouterCliTest, SnapPrintsTheRectangleAndElement) {
 
     EXPECT_EQ(jsonOut(cli("snap --point 1000,1000 --caption '' --threshold 60", kElements)),
               json({{"rect", {980, 990, 40, 20}}, {"label", nullptr}, {"role", nullptr}}));
-    EXPECT_EQ(jsonOut(cli("snap --point 540.5,480 --caption 'Done' --threshold 80", kElements))["label"],
-              "Save");
+    EXPECT_EQ(
+        jsonOut(cli("snap --point 540.5,480 --caption 'Done' --threshold 80", kElements))["label"],
+        "Save");
 }
 
 TEST(RouterCliTest, MappingRulesAndGreetings) {
-    EXPECT_EQ(jsonOut(cli("mapping normalize " + shellQuoted("where is the Save button?"))), "button save");
+    EXPECT_EQ(jsonOut(cli("mapping normalize " + shellQuoted("where is the Save button?"))),
+              "button save");
     EXPECT_EQ(jsonOut(cli("mapping normalize " + shellQuoted("please click"))), "");
     EXPECT_EQ(jsonOut(cli("mapping label-valid Save")), true);
     EXPECT_EQ(jsonOut(cli("mapping label-valid AXToolbar AXToolbar")), false);
@@ -72,18 +78,20 @@ TEST(RouterCliTest, BadArgumentsAndInputAreUsageErrors) {
         std::string arguments;
         std::string input;
     };
-    for (const auto& c : std::vector<Case>{{"match", kElements},
-                                           {"match save", "not json"},
-                                           {"match save", R"([{"label": 3}])"},
-                                           {"snap --point 1 --caption x --threshold 60", kElements},
-                                           {"snap --point 1,2 --caption x", kElements},
-                                           {"snap --point 1,2 --caption x --threshold -5", kElements},
-                                           {"mapping", ""},
-                                           {"mapping label-valid", ""},
-                                           {"greeting", ""}}) {
+    for (const auto& c :
+         std::vector<Case>{{"match", kElements},
+                           {"match save", "not json"},
+                           {"match save", R"([{"label": 3}])"},
+                           {"snap --point 1 --caption x --threshold 60", kElements},
+                           {"snap --point 1,2 --caption x", kElements},
+                           {"snap --point 1,2 --caption x --threshold -5", kElements},
+                           {"mapping", ""},
+                           {"mapping label-valid", ""},
+                           {"greeting", ""}}) {
         const auto run = cli(c.arguments, c.input);
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.arguments << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
+            << c.arguments << ": " << run.err;
     }
 }

@@ -61,6 +61,7 @@ TEST(GreetingTest, MatchTable) {
 TEST(GreetingTest, RepliesAreChosenFromTheWholeList) {
     EXPECT_EQ(ReasoningRouter::matchGreeting("howdy"), "Howdy! What can I spot for you?");
     std::set<std::string> seen;
-    for (int i = 0; i < 200 && seen.size() < 2; ++i) seen.insert(*ReasoningRouter::matchGreeting("hey"));
+    for (int i = 0; i < 200 && seen.size() < 2; ++i)
+        seen.insert(*ReasoningRouter::matchGreeting("hey"));
     EXPECT_EQ(seen.size(), 2u);
 }

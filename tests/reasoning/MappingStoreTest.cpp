@@ -17,7 +17,7 @@ using test::mappingRow;
 namespace {
 
 class MappingStoreTest : public ::testing::Test {
-protected:
+  protected:
     test::HttpTestServer server;
     test::MappingsBackend backend{server};
     ManualClock clock;
@@ -29,10 +29,10 @@ protected:
 
 TEST_F(MappingStoreTest, LookupAdmitsByVotesAndKeepsTheBackendOrder) {
     backend.setRows(json::array({
-        mappingRow("Save", "button save", 3, 2),               // 0.6: kept
-        mappingRow("Save All", "button save", 2, 0),           // too few good votes
-        mappingRow("Save As", "button save", 3, 3),            // 0.5
-        mappingRow("Export", "export", 9, 0),                  // another question
+        mappingRow("Save", "button save", 3, 2),                 // 0.6: kept
+        mappingRow("Save All", "button save", 2, 0),             // too few good votes
+        mappingRow("Save As", "button save", 3, 3),              // 0.5
+        mappingRow("Export", "export", 9, 0),                    // another question
         mappingRow("Store", "button save", 4, 0, std::nullopt),  // 1.0: kept, no role
     }));
     const auto found = store.lookupMapping("org.gnome.TextEditor", "Where is the SAVE button?");
@@ -111,12 +111,13 @@ TEST_F(MappingStoreTest, LowQualityLabelsAreLoggedAndNotStored) {
     store.saveMapping("app", "save", "2024", "AXStaticText");
     store.saveMapping("app", "toolbar", "AXToolbar", "AXToolbar");
     rig.settle();
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{
-                  "[Nuvrel] MappingStore: rejecting low-quality label 'OK' (role=AXButton)",
-                  "[Nuvrel] MappingStore: rejecting low-quality label 'Button' (role=nil)",
-                  "[Nuvrel] MappingStore: rejecting low-quality label '2024' (role=AXStaticText)",
-                  "[Nuvrel] MappingStore: rejecting low-quality label 'AXToolbar' (role=AXToolbar)"}));
+    EXPECT_EQ(
+        log.lines(),
+        (std::vector<std::string>{
+            "[Nuvrel] MappingStore: rejecting low-quality label 'OK' (role=AXButton)",
+            "[Nuvrel] MappingStore: rejecting low-quality label 'Button' (role=nil)",
+            "[Nuvrel] MappingStore: rejecting low-quality label '2024' (role=AXStaticText)",
+            "[Nuvrel] MappingStore: rejecting low-quality label 'AXToolbar' (role=AXToolbar)"}));
     EXPECT_EQ(server.requestCount(), 0u);
 
     store.saveMapping("app", "save", "Save", "AXButton");
@@ -136,7 +137,8 @@ TEST_F(MappingStoreTest, ReadStartedBeforeASaveDoesNotRefillTheCache) {
     std::atomic<bool> release{false};
     server.on("GET", "/rest/v1/mappings", [&](const test::RecordedRequest&) {
         test::waitUntil([&] { return release.load(); });
-        return test::HttpTestServer::Reply{200, json::array({mappingRow("Old", "save", 5, 0)}).dump()};
+        return test::HttpTestServer::Reply{200,
+                                           json::array({mappingRow("Old", "save", 5, 0)}).dump()};
     });
     std::optional<std::vector<LearnedMapping>> first;
     std::thread lookup([&] { first = store.lookupMapping("app", "save"); });

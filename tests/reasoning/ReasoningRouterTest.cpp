@@ -44,7 +44,7 @@ AppContext context(AppCategory category) {
 }
 
 class ReasoningRouterTest : public ::testing::Test {
-protected:
+  protected:
     ReasoningRouterTest() {
         rig.settings->setOpenrouterKey("sk-router");
         APIClient::Settings readers{
@@ -77,10 +77,11 @@ protected:
 
     // Streams `deltas` (one event each) as the model's reply to every chat request.
     void modelReplies(std::vector<std::string> deltas) {
-        server.onStream("POST", kChatPath, [deltas](const test::RecordedRequest&, test::ChunkWriter& out) {
-            for (const auto& d : deltas) out.write(event(d));
-            out.write("data: [DONE]\n\n");
-        });
+        server.onStream("POST", kChatPath,
+                        [deltas](const test::RecordedRequest&, test::ChunkWriter& out) {
+                            for (const auto& d : deltas) out.write(event(d));
+                            out.write("data: [DONE]\n\n");
+                        });
     }
 
     std::size_t modelCalls() const { return server.requestsTo(kChatPath).size(); }
@@ -131,8 +132,9 @@ TEST_F(ReasoningRouterTest, GreetingIsAnsweredWithoutAnyNetworkCall) {
     EXPECT_FALSE(h->resolvedElementLabel);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(streamed.empty());
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel][I] Greeting intercepted: <11c> \u2192 <" +
-                                                    std::to_string(matchtext::characterCount(h->caption)) + "c>"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "[Nuvrel][I] Greeting intercepted: <11c> \u2192 <" +
+                               std::to_string(matchtext::characterCount(h->caption)) + "c>"});
 }
 
 TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen) {
@@ -153,8 +155,9 @@ TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen)
     EXPECT_EQ(h->resolvedElementLabel, "Export Document Options Panel");
     EXPECT_EQ(h->resolvedElementRole, "AXButton");
     EXPECT_EQ(modelCalls(), 0u);
-    EXPECT_TRUE(log.contains("[Nuvrel] Resolved via Tier 0 (learned mapping): 'Document Export "
-                             "Options' \u2192 'Export Document Options Panel'"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel] Resolved via Tier 0 (learned mapping): 'Document Export "
+                     "Options' \u2192 'Export Document Options Panel'"));
 }
 
 TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) {
@@ -176,16 +179,18 @@ TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) 
     EXPECT_EQ(h->resolvedElementLabel, "Save");
     EXPECT_TRUE(h->isFinalStep);
 
-    EXPECT_EQ(streamed, (std::vector<std::string>{
-                            "Click the ", "Click the Save butt", "Click the Save button to store it.",
-                            "Click the Save button to store it."}));
+    EXPECT_EQ(streamed, (std::vector<std::string>{"Click the ", "Click the Save butt",
+                                                  "Click the Save button to store it.",
+                                                  "Click the Save button to store it."}));
     // Fired at the second delta, from the interactive elements passed in, and only once.
     ASSERT_EQ(earlyMatches.size(), 1u);
     EXPECT_EQ(earlyMatches[0].frame, (Rect{100, 100, 60, 20}));
     EXPECT_EQ(modelCalls(), 1u);
-    EXPECT_TRUE(log.contains("[Nuvrel] Trying Tier 3 streaming with 2 AX elements, category=native"));
-    EXPECT_TRUE(log.contains("[Nuvrel] Resolved via Tier 3 streaming at (640, 400) caption='Click "
-                             "the Save button to store it.' isFinalStep=1"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel] Trying Tier 3 streaming with 2 AX elements, category=native"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel] Resolved via Tier 3 streaming at (640, 400) caption='Click "
+                     "the Save button to store it.' isFinalStep=1"));
 }
 
 TEST_F(ReasoningRouterTest, TenCharacterCaptionNeverMatchesEarly) {
@@ -208,7 +213,8 @@ TEST_F(ReasoningRouterTest, PunctuationOnlyQuestionGoesOnAndAnAnswerWithoutPoint
     EXPECT_EQ(h->caption, "Could you say which document you mean?");
     EXPECT_EQ(h->guidanceText, h->caption);
     EXPECT_EQ(backend.reads(), 0u);  // no pattern, no mapping read
-    EXPECT_TRUE(log.contains("[Nuvrel] Trying Tier 3 streaming with 1 AX elements, category=unknown"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel] Trying Tier 3 streaming with 1 AX elements, category=unknown"));
     EXPECT_TRUE(log.contains("[Nuvrel] Tier 3 streaming: guidance-only response"));
 }
 
@@ -224,18 +230,32 @@ TEST_F(ReasoningRouterTest, PlacementByCategory) {
     // A button whose centre lies 70 points from the model's point (640, 400).
     const auto nearby = element("AXButton", "Share", {662, 446, 40, 20});
     const std::vector<Case> cases = {
-        {"browser with a box takes the box", AppCategory::browser,
-         "x=640\ny=400\naction=click\nbbox=600,380,680,420", {600, 380, 80, 40}, std::nullopt,
+        {"browser with a box takes the box",
+         AppCategory::browser,
+         "x=640\ny=400\naction=click\nbbox=600,380,680,420",
+         {600, 380, 80, 40},
+         std::nullopt,
          false},
-        {"browser without a box takes the raw point", AppCategory::browser,
-         "x=640\ny=400\naction=click", {620, 390, 40, 20}, std::nullopt, true},
-        {"electron with a box takes the box", AppCategory::electron,
-         "x=640\ny=400\naction=click\nbbox=600,380,680,420", {600, 380, 80, 40}, std::nullopt,
+        {"browser without a box takes the raw point",
+         AppCategory::browser,
+         "x=640\ny=400\naction=click",
+         {620, 390, 40, 20},
+         std::nullopt,
+         true},
+        {"electron with a box takes the box",
+         AppCategory::electron,
+         "x=640\ny=400\naction=click\nbbox=600,380,680,420",
+         {600, 380, 80, 40},
+         std::nullopt,
          false},
         {"electron snaps within 80 points", AppCategory::electron, "x=640\ny=400\naction=click",
          nearby.frame, "Share", false},
-        {"native snaps within 60 points only", AppCategory::native, "x=640\ny=400\naction=click",
-         {620, 390, 40, 20}, std::nullopt, false},
+        {"native snaps within 60 points only",
+         AppCategory::native,
+         "x=640\ny=400\naction=click",
+         {620, 390, 40, 20},
+         std::nullopt,
+         false},
         {"native ignores a box and snaps", AppCategory::native,
          "x=690\ny=450\naction=click\nbbox=0,0,100,100", nearby.frame, "Share", false},
         {"no context snaps like native", std::nullopt,
@@ -266,7 +286,8 @@ TEST_F(ReasoningRouterTest, ModelErrorsPropagate) {
 
 TEST_F(ReasoningRouterTest, NextStepWithATargetIsNeverFinalAndShowsTheElementsCaption) {
     showOnScreen({element("AXTextField", "File name", {560, 390, 200, 24})});
-    modelReplies({"Now name the file.\n---ACTION---\nx=640\ny=400\naction=click\nis_final_step=true\n"});
+    modelReplies(
+        {"Now name the file.\n---ACTION---\nx=640\ny=400\naction=click\nis_final_step=true\n"});
     LogCapture log;
     const auto h = nextStep({});
     ASSERT_TRUE(h);
@@ -279,11 +300,13 @@ TEST_F(ReasoningRouterTest, NextStepWithATargetIsNeverFinalAndShowsTheElementsCa
     EXPECT_FALSE(h->guidanceText);
     EXPECT_EQ(streamed.back(), "Now name the file.");
     EXPECT_TRUE(earlyMatches.empty());
-    EXPECT_TRUE(log.contains("[Nuvrel] Resolving workflow step 3 via streaming with fresh screenshot"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel] Resolving workflow step 3 via streaming with fresh screenshot"));
     // The request says it continues a workflow.
     const auto sent = json::parse(server.requestsTo(kChatPath).at(0).body);
-    EXPECT_NE(sent["messages"][1]["content"][1]["text"].get<std::string>().find("Step 1: Click 'File'"),
-              std::string::npos);
+    EXPECT_NE(
+        sent["messages"][1]["content"][1]["text"].get<std::string>().find("Step 1: Click 'File'"),
+        std::string::npos);
 }
 
 TEST_F(ReasoningRouterTest, NextStepEndsWithoutCoordinatesAndKeepsTheCaptionWithoutAnElement) {
@@ -300,7 +323,8 @@ TEST_F(ReasoningRouterTest, NextStepEndsWithoutCoordinatesAndKeepsTheCaptionWith
     // without a box says nothing about browser mode here.
     modelReplies({"Click Export.\n---ACTION---\nx=100\ny=100\naction=click\n"});
     LogCapture log;
-    h = nextStep({element("AXButton", "Far away", {900, 700, 40, 20})}, context(AppCategory::browser));
+    h = nextStep({element("AXButton", "Far away", {900, 700, 40, 20})},
+                 context(AppCategory::browser));
     ASSERT_TRUE(h);
     EXPECT_FALSE(h->isFinalStep);
     EXPECT_EQ(h->caption, "Click Export.");

@@ -19,7 +19,7 @@
 namespace nuvrel::test {
 
 class TestApp final : public AppBundle {
-public:
+  public:
     std::string version() override { return "0.1.0"; }
     std::string executableFolder() override { return "/opt/nuvrel"; }
     std::string resourceFolder() override { return "/opt/nuvrel/resources"; }
@@ -34,10 +34,12 @@ struct MappingsBackend {
             std::lock_guard lock(mutex);
             return HttpTestServer::Reply{status, rows.dump()};
         });
-        server.on("POST", "/rest/v1/mappings",
-                  [](const RecordedRequest&) { return HttpTestServer::Reply{201, ""}; });
-        server.on("PATCH", "/rest/v1/mappings",
-                  [](const RecordedRequest&) { return HttpTestServer::Reply{204, ""}; });
+        server.on("POST", "/rest/v1/mappings", [](const RecordedRequest&) {
+            return HttpTestServer::Reply{201, ""};
+        });
+        server.on("PATCH", "/rest/v1/mappings", [](const RecordedRequest&) {
+            return HttpTestServer::Reply{204, ""};
+        });
     }
     void setRows(nlohmann::json value, int httpStatus = 200) {
         std::lock_guard lock(mutex);

@@ -28,45 +28,95 @@ TEST(SnappingTest, DecisionTable) {
     const auto name = element("AXTextField", "Name", {90, 90, 200, 24});
     const auto wideGroup = element("AXGroup", "Sidebar", {0, 50, 600, 200});
     const std::vector<SnapCase> cases = {
-        {"quoted label anywhere on screen, centred on the point", {100, 100}, "Click 'save' now",
-         {window, name, save}, 60, {60, 85, 80, 30}, "Save",
+        {"quoted label anywhere on screen, centred on the point",
+         {100, 100},
+         "Click 'save' now",
+         {window, name, save},
+         60,
+         {60, 85, 80, 30},
+         "Save",
          {"[Nuvrel] CU snapped via caption to 'Save' (centered on CU point)"}},
-        {"an unpaired apostrophe falls through to typographic quotes", {100, 100},
-         "Don't forget \u2018Save\u2019 here", {window, name, save}, 60, {60, 85, 80, 30}, "Save",
+        {"an unpaired apostrophe falls through to typographic quotes",
+         {100, 100},
+         "Don't forget \u2018Save\u2019 here",
+         {window, name, save},
+         60,
+         {60, 85, 80, 30},
+         "Save",
          {"[Nuvrel] CU snapped via caption to 'Save' (centered on CU point)"}},
-        {"double quotes", {10, 10}, "Press \"SAVE\"", {save}, 60, {-30, -5, 80, 30}, "Save",
+        {"double quotes",
+         {10, 10},
+         "Press \"SAVE\"",
+         {save},
+         60,
+         {-30, -5, 80, 30},
+         "Save",
          {"[Nuvrel] CU snapped via caption to 'Save' (centered on CU point)"}},
-        {"smallest container whose label the caption mentions", {100, 100},
-         "Type your name here", {window, name, save}, 60, name.frame, "Name",
+        {"smallest container whose label the caption mentions",
+         {100, 100},
+         "Type your name here",
+         {window, name, save},
+         60,
+         name.frame,
+         "Name",
          {"[Nuvrel] CU snapped via containment to 'Name' (label matches caption)"}},
-        {"empty caption accepts any small container", {100, 100}, "", {window, name, save}, 60,
-         name.frame, "Name",
+        {"empty caption accepts any small container",
+         {100, 100},
+         "",
+         {window, name, save},
+         60,
+         name.frame,
+         "Name",
          {"[Nuvrel] CU snapped via containment to 'Name' (label matches caption)"}},
         {"container skipped when the caption names something else, nearest decides",
-         {100, 100}, "Enter the title",
-         {window, name, element("AXButton", "Go", {110, 110, 20, 20})}, 60,
-         {110, 110, 20, 20}, "Go",
+         {100, 100},
+         "Enter the title",
+         {window, name, element("AXButton", "Go", {110, 110, 20, 20})},
+         60,
+         {110, 110, 20, 20},
+         "Go",
          {"[Nuvrel] CU skipping containment 'Name' \u2014 label doesn't match caption 'Enter the "
           "title'",
           "[Nuvrel] CU snapped to nearest 'Go' (dist=28.3)"}},
-        {"a 600-point-wide group is passed over silently", {100, 100}, "Open the sidebar item",
-         {wideGroup, element("AXButton", "Item", {120, 90, 30, 20})}, 60, {120, 90, 30, 20},
-         "Item", {"[Nuvrel] CU snapped to nearest 'Item' (dist=35.0)"}},
-        {"nearest at exactly the threshold", {100, 100}, "Click it",
-         {element("AXButton", "Far", {140, 160, 40, 20}), element("AXButton", "Edge", {150, 90, 20, 20})},
-         60, {150, 90, 20, 20}, "Edge", {"[Nuvrel] CU snapped to nearest 'Edge' (dist=60.0)"}},
-        {"nothing within the threshold gives the raw point", {100, 100}, "Click it",
-         {element("AXButton", "Far", {300, 300, 40, 20})}, 60, {80, 90, 40, 20}, std::nullopt,
+        {"a 600-point-wide group is passed over silently",
+         {100, 100},
+         "Open the sidebar item",
+         {wideGroup, element("AXButton", "Item", {120, 90, 30, 20})},
+         60,
+         {120, 90, 30, 20},
+         "Item",
+         {"[Nuvrel] CU snapped to nearest 'Item' (dist=35.0)"}},
+        {"nearest at exactly the threshold",
+         {100, 100},
+         "Click it",
+         {element("AXButton", "Far", {140, 160, 40, 20}),
+          element("AXButton", "Edge", {150, 90, 20, 20})},
+         60,
+         {150, 90, 20, 20},
+         "Edge",
+         {"[Nuvrel] CU snapped to nearest 'Edge' (dist=60.0)"}},
+        {"nothing within the threshold gives the raw point",
+         {100, 100},
+         "Click it",
+         {element("AXButton", "Far", {300, 300, 40, 20})},
+         60,
+         {80, 90, 40, 20},
+         std::nullopt,
          {"[Nuvrel] CU using raw coords at (100, 100)"}},
-        {"the electron threshold reaches further", {100, 100}, "Click it",
-         {element("AXButton", "Far", {140, 140, 20, 20})}, 80, {140, 140, 20, 20}, "Far",
+        {"the electron threshold reaches further",
+         {100, 100},
+         "Click it",
+         {element("AXButton", "Far", {140, 140, 20, 20})},
+         80,
+         {140, 140, 20, 20},
+         "Far",
          {"[Nuvrel] CU snapped to nearest 'Far' (dist=70.7)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        const auto snapped = ReasoningRouter::snapToAXElement(c.point, c.caption, c.elements,
-                                                              c.threshold);
+        const auto snapped =
+            ReasoningRouter::snapToAXElement(c.point, c.caption, c.elements, c.threshold);
         EXPECT_EQ(snapped.rect, c.expectedRect);
         ASSERT_EQ(snapped.element.has_value(), c.expectedLabel.has_value());
         if (snapped.element) {
@@ -90,20 +140,20 @@ TEST(SnappingTest, LogsContainingElementsAndEmptyList) {
     ReasoningRouter::snapToAXElement({100, 100}, "x", nested, 60);
     EXPECT_TRUE(log.contains("[Nuvrel] AX snap: point=(100,100), 7 elements contain this point"));
     EXPECT_EQ(log.countPrefix("[Nuvrel]   containing: "), 5u);
-    EXPECT_TRUE(log.contains(
-        "[Nuvrel]   containing: 'G1' frame=(1,1,998,698) mid=(500,350) area=696604"));
-    EXPECT_FALSE(log.contains("[Nuvrel]   containing: 'G5' frame=(5,5,990,690) mid=(500,350) "
-                              "area=683100"));
+    EXPECT_TRUE(
+        log.contains("[Nuvrel]   containing: 'G1' frame=(1,1,998,698) mid=(500,350) area=696604"));
+    EXPECT_FALSE(
+        log.contains("[Nuvrel]   containing: 'G5' frame=(5,5,990,690) mid=(500,350) "
+                     "area=683100"));
     EXPECT_TRUE(log.contains("[Nuvrel] CU using raw coords at (100, 100)"));
 
     log.clear();
     const auto raw = ReasoningRouter::snapToAXElement({100, 100}, "anything", {}, 60);
     EXPECT_EQ(raw.rect, (Rect{80, 90, 40, 20}));
     EXPECT_FALSE(raw.element);
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{
-                  "[Nuvrel] AX snap: point=(100,100), 0 elements contain this point",
-                  "[Nuvrel] CU using raw coords at (100, 100)"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "[Nuvrel] AX snap: point=(100,100), 0 elements contain this point",
+                               "[Nuvrel] CU using raw coords at (100, 100)"}));
 }
 
 TEST(SnappingTest, RouterCaptionClicksImages) {
