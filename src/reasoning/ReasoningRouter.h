@@ -28,6 +28,8 @@
 #include "platform/EventPosterPort.h"
 #include "platform/WindowSystemPort.h"
 #include "platform/WorkspacePort.h"
+#include "reasoning/ActionSignature.h"
+#include "reasoning/ComputerUseLoop.h"
 
 namespace nuvrel {
 
@@ -56,6 +58,9 @@ class ReasoningRouter {
         Rect rect;
         std::optional<AXElementInfo> element;
     };
+
+    using ActLoopResult = nuvrel::ActLoopResult;
+    using ActionSignature = nuvrel::ActionSignature;
 
     // Receives the caption streamed so far.
     using OnStreamingText = std::function<void(const std::string& captionSoFar)>;
@@ -92,6 +97,14 @@ class ReasoningRouter {
         const std::vector<SessionMessage>& sessionHistory, const std::string& appBundleId,
         const std::optional<AppContext>& appContext, const std::optional<std::string>& workflowLog,
         const OnStreamingText& onStreamingText, const CancelToken& token = {});
+
+    // Act mode's computer-use loop (ComputerUseLoop) for `goal` over this router's client and
+    // desktop. Run it on a worker task; it throws as ComputerUseLoop::run does.
+    ActLoopResult executeComputerUseLoop(const std::string& goal,
+                                         const std::vector<SessionMessage>& sessionHistory,
+                                         const ComputerUseLoop::OnAction& onAction,
+                                         const ComputerUseLoop::OnCaption& onCaption,
+                                         const CancelToken& token = {});
 
     APIClient& apiClient() const { return *apiClient_; }
     const std::shared_ptr<MappingStore>& mappingStore() const { return mappingStore_; }

@@ -26,6 +26,7 @@
 #include "reasoning/APIClient.h"
 #include "reasoning/ComputerUseLoop.h"
 #include "reasoning/LiveAPIAuthProvider.h"
+#include "reasoning/ReasoningRouter.h"
 #include "screen/ActionExecutor.h"
 #include "screen/ScreenCapture.h"
 #include "support/HttpTestServer.h"
@@ -297,6 +298,7 @@ class ActLoopTest : public ::testing::Test {
     std::atomic<std::size_t> served{0};
     std::unique_ptr<APIClient> client;
     std::unique_ptr<ComputerUseLoop> loop;
+    std::unique_ptr<ReasoningRouter> router;
 
     std::thread::id loopThread;
     std::optional<ActLoopResult> result;
@@ -649,6 +651,48 @@ TEST_F(ActLoopTest, CancelledWhileTheInterfaceShowsTheAction) {
     EXPECT_THROW(task.get(), CancellationError);
     EXPECT_EQ(actions.size(), 1u);
     EXPECT_TRUE(poster.posted().empty());
+}
+
+TEST_F(ActLoopTest, TheRouterRunsTheLoopOnItsClientAndDesktop) {
+    react = [](const SyntheticEvent& e) -> std::optional<Screen> {
+        if (e.kind == Kind::leftMouseUp) return kSaved;
+        return std::nullopt;
+    };
+    replies = {clickAt("Click Save.", 60, 72), std::string("The draft is saved.")};
+    router = std::make_unique<ReasoningRouter>(
+        makeClient(), nullptr, ReasoningRouter::Desktop{ax, workspace, windows, poster}, clock);
+    // The router delivers streamed captions on detached threads of its own.
+    struct Captions {
+        std::mutex mutex;
+        std::vector<std::string> texts;
+    };
+    auto seen = std::make_shared<Captions>();
+    auto task = spawnTask(clock, [this, seen](const CancelToken& token) {
+        result = router->executeComputerUseLoop(
+            kGoal, {},
+            [this](const CUAction& action, const std::string& description) {
+                actions.push_back({action, description});
+            },
+            [seen](const std::string& caption) {
+                std::lock_guard lock(seen->mutex);
+                seen->texts.push_back(caption);
+            },
+            token);
+    });
+    tasks.push_back(task);
+    finish(task);
+    task.get();
+
+    EXPECT_EQ(*result, (ReasoningRouter::ActLoopResult{2, "The draft is saved."}));
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].action, CUAction(cu::Click{{60, 72}}));
+    EXPECT_EQ(poster.posted().size(), 3u);
+    EXPECT_NE(sentText(1).find(observation(true, 2, 1)), std::string::npos);
+    // Two streamed "Click Save.", one streamed and one final "The draft is saved.".
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(seen->mutex);
+        return seen->texts.size() == 4;
+    }));
 }
 
 }  // namespace
