@@ -59,7 +59,9 @@ std::vector<AXElementInfo> AccessibilityExtractor::extractElements(Accessibility
         return {};
     }
     std::vector<AXElementInfo> elements;
-    walkTree(ax, ax.applicationElement(app->pid), 0, std::nullopt, elements);
+    // A named empty parent label: GCC 12 warns falsely about a temporary std::nullopt here.
+    const std::optional<std::string> noParentLabel;
+    walkTree(ax, ax.applicationElement(app->pid), 0, noParentLabel, elements);
     nvLog("[Nuvrel] AX: Extracted %d elements from %s", static_cast<int>(elements.size()),
           nameOrUnknown(app, "unknown").c_str());
     return elements;
