@@ -2,7 +2,9 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -22,9 +24,91 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
-// Fewer pixels go through the resampler than the capture has: decode straight to RGB, since
-// a JPEG has no alpha and the bitmap the design draws into is fully opaque anyway.
+// Where the planes cannot be used, decode straight to RGB: a JPEG has no alpha and the bitmap
+// the design draws into is fully opaque anyway.
 constexpr int kChannels = 3;
+
+// Pixel buffers are overwritten whole, so they skip the zero fill a vector would do.
+using PixelBuffer = std::unique_ptr<std::uint8_t[]>;
+PixelBuffer pixelBuffer(int width, int height) {
+    return std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * height);
+}
+
+// A decode that ended with only a warning (for example a truncated file that still decoded) is
+// not a failure.
+bool decoded(int result, tjhandle handle) {
+    return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+}
+
+// When the target is at most half the source on both axes, the decoder can scale in the DCT
+// domain: a proper low-pass that also skips most of the decoding work. Picks the smallest
+// such scale that still leaves at least the target size for the resampler to finish.
+tjscalingfactor decodeScale(int inWidth, int inHeight, int width, int height) {
+    tjscalingfactor best{1, 1};
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const auto f = factors[i];
+        if (f.num * 2 > f.denom) continue;
+        const int w = TJSCALED(inWidth, f), h = TJSCALED(inHeight, f);
+        if (w >= width && h >= height && w < TJSCALED(inWidth, best)) best = f;
+    }
+    return best;
+}
+
+// Takes ownership of what the encoder allocated, whether or not it succeeded.
+std::optional<Bytes> encoded(int result, unsigned char* out, unsigned long outSize) {
+    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(out, tjFree);
+    if (result != 0 || !out) return std::nullopt;
+    return Bytes(out, out + outSize);
+}
+
+// The usual case, a YCbCr or greyscale JPEG: each plane is resampled as it is stored (the
+// chroma planes at their own, subsampled, size) and the planes go straight back into the
+// encoder, so neither side converts colours or resamples chroma, and the resampler handles half
+// the samples of an RGB bitmap.
+std::optional<Bytes> resizePlanes(tjhandle decoder, const Bytes& jpeg, int inWidth, int inHeight,
+                                  int subsampling, int width, int height) {
+    // A greyscale source has only the luma plane; the request still gets the usual 4:2:0 colour
+    // JPEG, with neutral chroma.
+    const int planes = subsampling == TJSAMP_GRAY ? 1 : 3;
+    PixelBuffer source[3], target[3];
+    unsigned char* sourcePlanes[3] = {};
+    const unsigned char* targetPlanes[3] = {};
+    for (int i = 0; i < planes; ++i) {
+        source[i] = pixelBuffer(tjPlaneWidth(i, inWidth, subsampling),
+                                tjPlaneHeight(i, inHeight, subsampling));
+        sourcePlanes[i] = source[i].get();
+    }
+    if (!decoded(tjDecompressToYUVPlanes(decoder, jpeg.data(), jpeg.size(), sourcePlanes, inWidth,
+                                         nullptr, inHeight, 0),
+                 decoder)) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int tw = tjPlaneWidth(i, width, TJSAMP_420);
+        const int th = tjPlaneHeight(i, height, TJSAMP_420);
+        target[i] = pixelBuffer(tw, th);
+        targetPlanes[i] = target[i].get();
+        if (i >= planes) {
+            std::fill_n(target[i].get(), static_cast<std::size_t>(tw) * th, 128);
+            continue;
+        }
+        const int sw = tjPlaneWidth(i, inWidth, subsampling);
+        const int sh = tjPlaneHeight(i, inHeight, subsampling);
+        if (!resizePixels(source[i].get(), sw, sh, sw, target[i].get(), tw, th, tw, 1)) {
+            return std::nullopt;
+        }
+    }
+    TjHandle encoder(tjInitCompress());
+    if (!encoder.handle) return std::nullopt;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int quality = static_cast<int>(std::lround(jpegQuality * 100));
+    const int result = tjCompressFromYUVPlanes(encoder.handle, targetPlanes, width, nullptr, height,
+                                               TJSAMP_420, &out, &outSize, quality, 0);
+    return encoded(result, out, outSize);
+}
 
 }  // namespace
 
@@ -55,15 +139,22 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
         inWidth <= 0 || inHeight <= 0) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> decoded(static_cast<std::size_t>(inWidth) * inHeight * kChannels);
-    if (tjDecompress2(decoder.handle, jpeg.data(), jpeg.size(), decoded.data(), inWidth, 0,
-                      inHeight, TJPF_RGB, 0) != 0) {
-        // A warning (for example a truncated file that still decoded) is not a failure.
-        if (tjGetErrorCode(decoder.handle) != TJERR_WARNING) return std::nullopt;
+    const tjscalingfactor scale = decodeScale(inWidth, inHeight, width, height);
+    inWidth = TJSCALED(inWidth, scale);
+    inHeight = TJSCALED(inHeight, scale);
+    if (subsampling >= 0 && (colorspace == TJCS_YCbCr || colorspace == TJCS_GRAY)) {
+        return resizePlanes(decoder.handle, jpeg, inWidth, inHeight, subsampling, width, height);
     }
 
-    std::vector<std::uint8_t> resized(static_cast<std::size_t>(width) * height * kChannels);
-    if (!resizePixels(decoded.data(), inWidth, inHeight, inWidth * kChannels, resized.data(), width,
+    // Anything else (RGB or CMYK storage, unusual subsampling) goes through an RGB bitmap.
+    const PixelBuffer pixels = pixelBuffer(inWidth * kChannels, inHeight);
+    if (!decoded(tjDecompress2(decoder.handle, jpeg.data(), jpeg.size(), pixels.get(), inWidth, 0,
+                               inHeight, TJPF_RGB, 0),
+                 decoder.handle)) {
+        return std::nullopt;
+    }
+    const PixelBuffer resized = pixelBuffer(width * kChannels, height);
+    if (!resizePixels(pixels.get(), inWidth, inHeight, inWidth * kChannels, resized.get(), width,
                       height, width * kChannels, kChannels)) {
         return std::nullopt;
     }
@@ -73,13 +164,9 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     const int quality = static_cast<int>(std::lround(jpegQuality * 100));
-    if (tjCompress2(encoder.handle, resized.data(), width, 0, height, TJPF_RGB, &out, &outSize,
-                    TJSAMP_420, quality, 0) != 0) {
-        tjFree(out);
-        return std::nullopt;
-    }
-    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(out, tjFree);
-    return Bytes(out, out + outSize);
+    const int result = tjCompress2(encoder.handle, resized.get(), width, 0, height, TJPF_RGB, &out,
+                                   &outSize, TJSAMP_420, quality, 0);
+    return encoded(result, out, outSize);
 }
 
 }  // namespace nuvrel::VisionImage
