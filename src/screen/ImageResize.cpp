@@ -114,21 +114,33 @@ inline std::uint8_t toSample(int acc) {
     return static_cast<std::uint8_t>(std::clamp((acc + kRound) >> kWeightBits, 0, 255));
 }
 
-// One row along x. The channel and tap counts are template arguments so the per-pixel loops
-// unroll completely; everything the loop reads is held in locals because stores through a byte
-// pointer could otherwise alias the weight table and force reloads.
+// Two rows along x (the same row twice when `pair` is false, the last row of an odd count). The
+// channel and tap counts are template arguments so the per-pixel loops unroll completely;
+// everything the loop reads is held in locals because stores through a byte pointer could
+// otherwise alias the weight table and force reloads.
 template <int C, int T>
-void horizontalRow(const std::uint8_t* in, std::uint8_t* out, int outWidth, int taps,
-                   const int* first, const std::int16_t* weights) {
+void horizontalRow(const std::uint8_t* in, std::ptrdiff_t inStride, std::uint8_t* out,
+                   std::ptrdiff_t outStride, bool pair, int outWidth, int taps, const int* first,
+                   const std::int16_t* weights) {
     const int n = T > 0 ? T : taps;
+    const std::uint8_t* in2 = pair ? in + inStride : in;
+    std::uint8_t* out2 = pair ? out + outStride : out;
     for (int x = 0; x < outWidth; ++x) {
         const std::int16_t* w = weights + static_cast<std::size_t>(x) * n;
-        const std::uint8_t* p = in + static_cast<std::size_t>(first[x]) * C;
-        int acc[C] = {};
+        const std::size_t at = static_cast<std::size_t>(first[x]) * C;
+        const std::uint8_t* p = in + at;
+        const std::uint8_t* q = in2 + at;
+        int acc[C] = {}, acc2[C] = {};
         for (int t = 0; t < n; ++t) {
-            for (int c = 0; c < C; ++c) acc[c] += w[t] * p[t * C + c];
+            for (int c = 0; c < C; ++c) {
+                acc[c] += w[t] * p[t * C + c];
+                acc2[c] += w[t] * q[t * C + c];
+            }
         }
-        for (int c = 0; c < C; ++c) out[x * C + c] = toSample(acc[c]);
+        for (int c = 0; c < C; ++c) {
+            out2[x * C + c] = toSample(acc2[c]);
+            out[x * C + c] = toSample(acc[c]);
+        }
     }
 }
 
@@ -139,9 +151,11 @@ void horizontalRows(const std::uint8_t* in, int inStride, std::uint8_t* out, int
     const int* first = axis.first.data();
     const std::int16_t* weights = axis.weights.data();
     auto run = [&](auto row) {
-        for (int y = 0; y < rows; ++y) {
-            row(in + static_cast<std::ptrdiff_t>(y) * inStride,
-                out + static_cast<std::ptrdiff_t>(y) * outStride, outWidth, taps, first, weights);
+        // Two rows at a time share each weight and index load.
+        for (int y = 0; y < rows; y += 2) {
+            row(in + static_cast<std::ptrdiff_t>(y) * inStride, inStride,
+                out + static_cast<std::ptrdiff_t>(y) * outStride, outStride, y + 1 < rows, outWidth,
+                taps, first, weights);
         }
     };
     // The common scale factors need few taps; anything else takes the general loop.
