@@ -101,24 +101,6 @@ std::string scrolling(const std::string& caption, int x, int y, const std::strin
                                   "\naction=scroll\nscroll_direction=" + direction);
 }
 
-SyntheticEvent mouse(Kind kind, Point at, std::int64_t clickState = 0) {
-    SyntheticEvent e;
-    e.kind = kind;
-    e.location = at;
-    e.clickState = clickState;
-    return e;
-}
-
-SyntheticEvent keyEvent(Kind kind, std::uint16_t code, std::uint64_t flags = 0,
-                        std::u16string text = {}) {
-    SyntheticEvent e;
-    e.kind = kind;
-    e.keyCode = code;
-    e.flags = flags;
-    e.unicode = std::move(text);
-    return e;
-}
-
 // The lines of the loop itself, in order.
 std::vector<std::string> loopLines(const LogCapture& log) {
     std::vector<std::string> lines;
@@ -332,9 +314,10 @@ TEST_F(ActLoopTest, ActsWaitsHalfASecondAndTellsTheModelWhatChanged) {
 
     EXPECT_EQ(*result, (ActLoopResult{2, "The draft is saved."}));
     const Point p{60, 72};
-    EXPECT_EQ(poster.postedEvents(), (std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, p),
-                                                                  mouse(Kind::leftMouseDown, p, 1),
-                                                                  mouse(Kind::leftMouseUp, p, 1)}));
+    EXPECT_EQ(poster.postedEvents(),
+              (std::vector<SyntheticEvent>{SimEventPoster::mouseEvent(Kind::mouseMoved, p),
+                                           SimEventPoster::mouseEvent(Kind::leftMouseDown, p, 1),
+                                           SimEventPoster::mouseEvent(Kind::leftMouseUp, p, 1)}));
     EXPECT_EQ(poster.posted()[1].at - begin, 100ms);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].action, CUAction(cu::Click{p}));
@@ -466,9 +449,10 @@ TEST_F(ActLoopTest, ScrollsAndKeysReachTheDesktop) {
     wheel.kind = Kind::scrollWheel;
     wheel.scrollPixels = -120;
     EXPECT_EQ(poster.postedEvents(),
-              (std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, {500, 300}), wheel,
-                                           keyEvent(Kind::keyDown, 1, EventFlags::control),
-                                           keyEvent(Kind::keyUp, 1, EventFlags::control)}));
+              (std::vector<SyntheticEvent>{
+                  SimEventPoster::mouseEvent(Kind::mouseMoved, {500, 300}), wheel,
+                  SimEventPoster::keyEvent(Kind::keyDown, 1, EventFlags::control),
+                  SimEventPoster::keyEvent(Kind::keyUp, 1, EventFlags::control)}));
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].description, "Scrolling down...");
     EXPECT_EQ(actions[1].description, "Pressing \u2303s...");
@@ -633,7 +617,7 @@ TEST_F(ActLoopTest, CancelledDuringAClickPause) {
 
     EXPECT_THROW(task.get(), CancellationError);
     EXPECT_EQ(poster.postedEvents(),
-              std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, {60, 72})});
+              std::vector<SyntheticEvent>{SimEventPoster::mouseEvent(Kind::mouseMoved, {60, 72})});
     EXPECT_EQ(log.countPrefix("[Nuvrel] Act loop: executed"), 0u);
     EXPECT_EQ(modelCalls(), 1u);
 }

@@ -15,24 +15,6 @@ using Kind = SyntheticEvent::Kind;
 
 namespace {
 
-SyntheticEvent mouse(Kind kind, Point at, std::int64_t clickState = 0) {
-    SyntheticEvent e;
-    e.kind = kind;
-    e.location = at;
-    e.clickState = clickState;
-    return e;
-}
-
-SyntheticEvent key(Kind kind, std::uint16_t code, std::uint64_t flags = 0,
-                   std::u16string text = {}) {
-    SyntheticEvent e;
-    e.kind = kind;
-    e.keyCode = code;
-    e.flags = flags;
-    e.unicode = std::move(text);
-    return e;
-}
-
 SyntheticEvent wheel(std::int32_t pixels) {
     SyntheticEvent e;
     e.kind = Kind::scrollWheel;
@@ -70,9 +52,11 @@ TEST_F(ExecutorFixture, DoubleClickFollowsTheTimeline) {
 
     const auto posted = poster.posted();
     const std::vector<std::pair<SyntheticEvent, Duration>> expected = {
-        {mouse(Kind::mouseMoved, p), 0ms},       {mouse(Kind::leftMouseDown, p, 1), 100ms},
-        {mouse(Kind::leftMouseUp, p, 1), 100ms}, {mouse(Kind::leftMouseDown, p, 2), 150ms},
-        {mouse(Kind::leftMouseUp, p, 2), 150ms},
+        {SimEventPoster::mouseEvent(Kind::mouseMoved, p), 0ms},
+        {SimEventPoster::mouseEvent(Kind::leftMouseDown, p, 1), 100ms},
+        {SimEventPoster::mouseEvent(Kind::leftMouseUp, p, 1), 100ms},
+        {SimEventPoster::mouseEvent(Kind::leftMouseDown, p, 2), 150ms},
+        {SimEventPoster::mouseEvent(Kind::leftMouseUp, p, 2), 150ms},
     };
     ASSERT_EQ(posted.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -88,10 +72,10 @@ TEST_F(ExecutorFixture, PerformMapsActionsOntoTheButtons) {
     awaitPostedAndAsleep(1);
     clock.advance(100ms);
     task.get();
-    EXPECT_EQ(
-        poster.postedEvents(),
-        (std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, p), mouse(Kind::rightMouseDown, p, 1),
-                                     mouse(Kind::rightMouseUp, p, 1)}));
+    EXPECT_EQ(poster.postedEvents(),
+              (std::vector<SyntheticEvent>{SimEventPoster::mouseEvent(Kind::mouseMoved, p),
+                                           SimEventPoster::mouseEvent(Kind::rightMouseDown, p, 1),
+                                           SimEventPoster::mouseEvent(Kind::rightMouseUp, p, 1)}));
 }
 
 TEST_F(ExecutorFixture, CancellingDuringAPauseEndsTheClick) {
@@ -128,17 +112,18 @@ TEST_F(ExecutorFixture, AFailedClickPostsNothingButTheMove) {
 
 TEST_F(ExecutorFixture, TypesOneKeyPairPerCharacter) {
     executor.typeText("a\U0001F44D\U0001F3FDe\u0301\n");
-    const auto up = key(Kind::keyUp, 0);
-    EXPECT_EQ(poster.postedEvents(), (std::vector<SyntheticEvent>{
-                                         key(Kind::keyDown, 0, 0, u"a"),
-                                         up,
-                                         key(Kind::keyDown, 0, 0, u"\U0001F44D\U0001F3FD"),
-                                         up,
-                                         key(Kind::keyDown, 0, 0, u"e\u0301"),
-                                         up,
-                                         key(Kind::keyDown, 0, 0, u"\n"),
-                                         up,
-                                     }));
+    const auto up = SimEventPoster::keyEvent(Kind::keyUp, 0);
+    EXPECT_EQ(poster.postedEvents(),
+              (std::vector<SyntheticEvent>{
+                  SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"a"),
+                  up,
+                  SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"\U0001F44D\U0001F3FD"),
+                  up,
+                  SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"e\u0301"),
+                  up,
+                  SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"\n"),
+                  up,
+              }));
     for (const auto& p : poster.posted()) EXPECT_EQ(p.at, clock.now());  // no pauses
 }
 
@@ -150,11 +135,11 @@ TEST_F(ExecutorFixture, TypingStopsAtTheFirstFailedEventAndKeepsWhatWasTyped) {
     } catch (const ActionError& e) {
         EXPECT_EQ(e.kind(), ActionError::Kind::eventCreationFailed);
     }
-    const auto up = key(Kind::keyUp, 0);
+    const auto up = SimEventPoster::keyEvent(Kind::keyUp, 0);
     EXPECT_EQ(poster.postedEvents(),
-              (std::vector<SyntheticEvent>{key(Kind::keyDown, 0, 0, u"a"), up,
-                                           key(Kind::keyDown, 0, 0, u"b"), up,
-                                           key(Kind::keyDown, 0, 0, u"c")}));
+              (std::vector<SyntheticEvent>{SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"a"), up,
+                                           SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"b"), up,
+                                           SimEventPoster::keyEvent(Kind::keyDown, 0, 0, u"c")}));
 }
 
 TEST(KeyComboTest, ResolvesCodesFlagsAndErrors) {
@@ -244,8 +229,9 @@ TEST(KeyComboTest, BlocksDestructiveCombosInAnyOrderAndSpelling) {
 TEST_F(ExecutorFixture, PressKeyPostsDownAndUpWithFlags) {
     executor.pressKey("cmd+shift+t");
     const std::uint64_t flags = EventFlags::command | EventFlags::shift;
-    EXPECT_EQ(poster.postedEvents(), (std::vector<SyntheticEvent>{key(Kind::keyDown, 17, flags),
-                                                                  key(Kind::keyUp, 17, flags)}));
+    EXPECT_EQ(poster.postedEvents(),
+              (std::vector<SyntheticEvent>{SimEventPoster::keyEvent(Kind::keyDown, 17, flags),
+                                           SimEventPoster::keyEvent(Kind::keyUp, 17, flags)}));
 }
 
 TEST_F(ExecutorFixture, PressKeyPostsNothingWhenItFails) {
@@ -267,10 +253,11 @@ TEST_F(ExecutorFixture, ScrollsFortyPixelsPerLine) {
     executor.postScroll({7, 8}, 53687091);
     executor.postScroll({7, 8}, -53687091);
     EXPECT_EQ(poster.postedEvents(),
-              (std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, {7, 8}), wheel(-120),
-                                           mouse(Kind::mouseMoved, {7, 8}), wheel(120),
-                                           mouse(Kind::mouseMoved, {7, 8}), wheel(2147483640),
-                                           mouse(Kind::mouseMoved, {7, 8}), wheel(-2147483640)}));
+              (std::vector<SyntheticEvent>{
+                  SimEventPoster::mouseEvent(Kind::mouseMoved, {7, 8}), wheel(-120),
+                  SimEventPoster::mouseEvent(Kind::mouseMoved, {7, 8}), wheel(120),
+                  SimEventPoster::mouseEvent(Kind::mouseMoved, {7, 8}), wheel(2147483640),
+                  SimEventPoster::mouseEvent(Kind::mouseMoved, {7, 8}), wheel(-2147483640)}));
 }
 
 TEST_F(ExecutorFixture, RefusesAScrollThatDoesNotFitThirtyTwoBits) {
@@ -287,7 +274,8 @@ TEST_F(ExecutorFixture, RefusesAScrollThatDoesNotFitThirtyTwoBits) {
 
     poster.failCreating(Kind::scrollWheel);
     EXPECT_THROW(executor.postScroll({0, 0}, 3), ActionError);
-    EXPECT_EQ(poster.postedEvents(), std::vector<SyntheticEvent>{mouse(Kind::mouseMoved, {0, 0})});
+    EXPECT_EQ(poster.postedEvents(),
+              std::vector<SyntheticEvent>{SimEventPoster::mouseEvent(Kind::mouseMoved, {0, 0})});
 }
 
 TEST(DescribeTest, SaysWhatTheActionDoes) {

@@ -71,4 +71,23 @@ std::vector<SyntheticEvent> SimEventPoster::postedEvents() const {
     return events;
 }
 
+SyntheticEvent SimEventPoster::mouseEvent(SyntheticEvent::Kind kind, Point at,
+                                          std::int64_t clickState) {
+    SyntheticEvent e;
+    e.kind = kind;
+    e.location = at;
+    e.clickState = clickState;
+    return e;
+}
+
+SyntheticEvent SimEventPoster::keyEvent(SyntheticEvent::Kind kind, std::uint16_t keyCode,
+                                        std::uint64_t flags, std::u16string text) {
+    SyntheticEvent e;
+    e.kind = kind;
+    e.keyCode = keyCode;
+    e.flags = flags;
+    e.unicode = std::move(text);
+    return e;
+}
+
 }  // namespace nuvrel

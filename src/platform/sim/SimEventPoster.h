@@ -37,6 +37,12 @@ class SimEventPoster final : public EventPosterPort {
     // screen can change as the events arrive.
     void setObserver(std::function<void(const SyntheticEvent&)> observer);
 
+    // Expected events, for comparing with what was posted.
+    static SyntheticEvent mouseEvent(SyntheticEvent::Kind kind, Point at,
+                                     std::int64_t clickState = 0);
+    static SyntheticEvent keyEvent(SyntheticEvent::Kind kind, std::uint16_t keyCode,
+                                   std::uint64_t flags = 0, std::u16string text = {});
+
   private:
     bool mayCreate(SyntheticEvent::Kind kind);
 
