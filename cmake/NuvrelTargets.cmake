@@ -1,8 +1,13 @@
 # Helpers shared by every subsystem.
 
 # Warnings for our own code only; third-party headers come in as SYSTEM.
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O3, and false
+# -Wmaybe-uninitialized in std::optional under the sanitizers: both stay warnings.
 function(nuvrel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=restrict)
+  if(NUVREL_SANITIZE)
+    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+  endif()
 endfunction()
 
 # nuvrel_library(name SOURCES... DEPS...): a static library of one subsystem folder.
