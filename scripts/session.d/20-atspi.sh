@@ -10,19 +10,7 @@ session_start_atspi() {
   # The launcher publishes the bus address on the X root window too: start the display first.
   if declare -F session_start_x11 >/dev/null; then session_start_x11 || return 1; fi
 
-  case "${DBUS_SESSION_BUS_ADDRESS:-}" in
-    *"$NUVREL_SESSION_DIR"*) ;;  # already private to this session
-    *)
-      local addrfile="$NUVREL_SESSION_DIR/dbus.address"
-      dbus-daemon --session --nofork --nopidfile \
-        --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=9 \
-        9>"$addrfile" >"$NUVREL_SESSION_DIR/dbus.log" 2>&1 &
-      session_track $!
-      session_wait 10 grep -q unix: "$addrfile" || { echo "test-session: dbus-daemon did not start" >&2; return 1; }
-      DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addrfile")
-      export DBUS_SESSION_BUS_ADDRESS
-      ;;
-  esac
+  session_private_bus || return 1
   unset DBUS_SESSION_BUS_PID NO_AT_BRIDGE AT_SPI_BUS_ADDRESS
 
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$NUVREL_SESSION_DIR/atspi.log" 2>&1 &

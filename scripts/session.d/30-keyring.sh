@@ -12,20 +12,7 @@ session_keyring_ready() {
 session_start_keyring() {
   [ -n "$session_keyring_started" ] && return 0
   session_keyring_started=1
-  case "${DBUS_SESSION_BUS_ADDRESS:-}" in
-    *"$NUVREL_SESSION_DIR"*) ;;  # a private bus already runs
-    *)
-      local addrfile="$NUVREL_SESSION_DIR/dbus.address"
-      dbus-daemon --session --nofork --nopidfile \
-        --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=9 \
-        9>"$addrfile" >"$NUVREL_SESSION_DIR/dbus.log" 2>&1 &
-      session_track $!
-      session_wait 10 grep -q unix: "$addrfile" || { echo "test-session: dbus-daemon did not start" >&2; return 1; }
-      DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addrfile")
-      export DBUS_SESSION_BUS_ADDRESS
-      unset DBUS_SESSION_BUS_PID
-      ;;
-  esac
+  session_private_bus || return 1
   # --unlock reads the password from stdin and creates the login keyring with it.
   printf '%s' "nuvrel-test-keyring" |
     gnome-keyring-daemon --foreground --unlock --components=secrets \

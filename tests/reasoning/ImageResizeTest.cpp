@@ -1,6 +1,7 @@
 #include "screen/ImageResize.h"
 
 #include "reasoning/VisionImage.h"
+#include "reasoning/RequestTestImages.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -146,29 +147,6 @@ TEST(ImageResize, ResizeImageGivesTheExactSize) {
     for (std::uint8_t v : out.rgba) EXPECT_EQ(v, 77);
 }
 
-// A width x height JPEG, left half red and right half blue, stored with `subsampling`.
-Bytes splitJpeg(int width, int height, int subsampling) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            const bool left = x < width / 2;
-            p[0] = left ? 220 : 20;
-            p[1] = 20;
-            p[2] = left ? 20 : 220;
-        }
-    }
-    tjhandle h = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    EXPECT_EQ(
-        tjCompress2(h, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, subsampling, 90, 0), 0);
-    Bytes bytes(out, out + size);
-    tjFree(out);
-    tjDestroy(h);
-    return bytes;
-}
-
 // The vision request decodes each stored plane (scaling in the decoder when the target is at
 // most half the source) and resamples the planes: every storage layout and scale must still
 // give exactly the requested size with the two halves in place.
@@ -184,7 +162,7 @@ TEST(ResizeForVisionPlanes, EveryStorageLayoutGivesTheRequestedPicture) {
                                            {TJSAMP_422, {1279, 801}, {1280, 800}},
                                            {TJSAMP_GRAY, {800, 600}, {301, 99}}}) {
         const auto jpeg = VisionImage::resizeForVision(
-            splitJpeg(c.in.width, c.in.height, c.subsampling), c.out.width, c.out.height);
+            test::twoColourJpeg(c.in.width, c.in.height, c.subsampling, 90), c.out.width, c.out.height);
         ASSERT_TRUE(jpeg) << c.subsampling << " " << c.in.width;
         tjhandle h = tjInitDecompress();
         int width = 0, height = 0, subsampling = 0, colorspace = 0;

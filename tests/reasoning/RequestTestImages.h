@@ -13,7 +13,7 @@
 namespace nuvrel::test {
 
 // A width x height JPEG whose left half is red and right half blue.
-inline Bytes twoColourJpeg(int width, int height) {
+inline Bytes twoColourJpeg(int width, int height, int subsampling = TJSAMP_420, int quality = 85) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -27,7 +27,7 @@ inline Bytes twoColourJpeg(int width, int height) {
     tjhandle h = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 85, 0);
+    tjCompress2(h, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, subsampling, quality, 0);
     Bytes bytes(out, out + size);
     tjFree(out);
     tjDestroy(h);
