@@ -1,7 +1,7 @@
 #include "screen/ImageResize.h"
 
-#include "reasoning/VisionImage.h"
 #include "reasoning/RequestTestImages.h"
+#include "reasoning/VisionImage.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -162,7 +162,8 @@ TEST(ResizeForVisionPlanes, EveryStorageLayoutGivesTheRequestedPicture) {
                                            {TJSAMP_422, {1279, 801}, {1280, 800}},
                                            {TJSAMP_GRAY, {800, 600}, {301, 99}}}) {
         const auto jpeg = VisionImage::resizeForVision(
-            test::twoColourJpeg(c.in.width, c.in.height, c.subsampling, 90), c.out.width, c.out.height);
+            test::twoColourJpeg(c.in.width, c.in.height, c.subsampling, 90), c.out.width,
+            c.out.height);
         ASSERT_TRUE(jpeg) << c.subsampling << " " << c.in.width;
         tjhandle h = tjInitDecompress();
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
