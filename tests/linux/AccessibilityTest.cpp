@@ -13,15 +13,7 @@
 namespace nuvrel::test {
 namespace {
 
-class AccessibilityTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
-        desktop = openTestDesktop();
-        ASSERT_TRUE(desktop);
-    }
-    std::unique_ptr<DesktopPorts> desktop;
-};
+using AccessibilityTest = DesktopTest;
 
 double numeric(const std::optional<AXValue>& v) {
     if (v) {
@@ -54,10 +46,15 @@ TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
     EXPECT_EQ(elements[1].subrole, "AXStandardWindow");
     EXPECT_EQ(elements[1].title, "gtk3-widget-factory");  // from the window manager
     // One row of the mapping table per kind of widget on the first page.
-    for (auto [role, title] : std::vector<std::pair<std::string, std::string>>{
-             {"AXCheckBox", "checkbutton"}, {"AXRadioButton", "radiobutton"},
-             {"AXCheckBox", "togglebutton"}, {"AXButton", "Close"}, {"AXStaticText", "Inset"},
-             {"AXPopUpButton", "Left"}, {"AXTab", "page 1"}, {"AXButton", "link button"}}) {
+    for (auto [role, title] :
+         std::vector<std::pair<std::string, std::string>>{{"AXCheckBox", "checkbutton"},
+                                                          {"AXRadioButton", "radiobutton"},
+                                                          {"AXCheckBox", "togglebutton"},
+                                                          {"AXButton", "Close"},
+                                                          {"AXStaticText", "Inset"},
+                                                          {"AXPopUpButton", "Left"},
+                                                          {"AXTab", "page 1"},
+                                                          {"AXButton", "link button"}}) {
         EXPECT_TRUE(findElement(elements, role, title)) << role << " '" << title << "'";
     }
     int textFields = 0, sliders = 0, incrementors = 0;
@@ -81,8 +78,8 @@ TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
     for (const std::string role : {"AXCheckBox"}) {
         const FoundElement* target = nullptr;
         for (const auto& e : elements) {
-            if (e.role == role && e.title == "checkbutton" && e.enabled && numeric(e.value) == 0.0 &&
-                e.frame) {
+            if (e.role == role && e.title == "checkbutton" && e.enabled &&
+                numeric(e.value) == 0.0 && e.frame) {
                 target = &e;
                 break;
             }
@@ -97,7 +94,8 @@ TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
             return false;
         });
         bool checked = false;
-        for (const auto& e : after) checked = checked || (e.frame == frame && numeric(e.value) == 1.0);
+        for (const auto& e : after)
+            checked = checked || (e.frame == frame && numeric(e.value) == 1.0);
         EXPECT_TRUE(checked) << "clicking the centre of " << frame.x << "," << frame.y;
     }
 }
@@ -143,20 +141,24 @@ TEST_F(AccessibilityTest, ModalDialogIsTheFirstWindowAndModal) {
     ASSERT_TRUE(probe->waitForLine("dialog"));
     auto& ax = desktop->accessibility();
     // Once the window manager has activated the dialog it is listed first, and modal.
-    ASSERT_TRUE(waitUntil([&] {
-        auto app = ax.applicationElement(probe->pid());
-        auto windows = axElements(ax, app, "AXWindows");
-        return windows && !windows->empty() &&
-               axString(ax, windows->front(), "AXTitle") == std::optional<std::string>("Probe dialog") &&
-               axBool(ax, windows->front(), "AXModal") == true;
-    }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto app = ax.applicationElement(probe->pid());
+            auto windows = axElements(ax, app, "AXWindows");
+            return windows && !windows->empty() &&
+                   axString(ax, windows->front(), "AXTitle") ==
+                       std::optional<std::string>("Probe dialog") &&
+                   axBool(ax, windows->front(), "AXModal") == true;
+        },
+        std::chrono::seconds(15)));
     auto app = ax.applicationElement(probe->pid());
     auto windows = *axElements(ax, app, "AXWindows");
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(axString(ax, windows[0], "AXSubrole"), "AXDialog");
     EXPECT_EQ(axBool(ax, windows[1], "AXModal"), false);
     EXPECT_EQ(axString(ax, windows[1], "AXTitle"), "Nuvrel Probe");
-    EXPECT_EQ(axElements(ax, windows[0], "AXSheets").value_or(std::vector<AXElement>{1}).size(), 0u);
+    EXPECT_EQ(axElements(ax, windows[0], "AXSheets").value_or(std::vector<AXElement>{1}).size(),
+              0u);
     auto focused = axElement(ax, app, "AXFocusedWindow");
     ASSERT_TRUE(focused);
     EXPECT_EQ(axString(ax, *focused, "AXTitle"), "Probe dialog");

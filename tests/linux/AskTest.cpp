@@ -54,12 +54,11 @@ SentRequest readRequest(const RecordedRequest& r) {
     return out;
 }
 
-class AskTest : public ::testing::Test {
+class AskTest : public DesktopTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(inDesktopSession());
-        desktop = openTestDesktop();
-        ASSERT_TRUE(desktop);
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) return;
         app = startWidgetFactory();
         ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
         ASSERT_TRUE(waitForSettledWindow(*desktop, app->pid()));
@@ -118,8 +117,6 @@ class AskTest : public ::testing::Test {
                           " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
         return runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) + " ask " + arguments);
     }
-
-    std::unique_ptr<DesktopPorts> desktop;
     std::unique_ptr<ChildProcess> app;
     Rect checkBox;
     Rect imageFrame;

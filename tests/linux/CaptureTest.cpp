@@ -8,15 +8,7 @@
 namespace nuvrel::test {
 namespace {
 
-class CaptureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
-        desktop = openTestDesktop();
-        ASSERT_TRUE(desktop);
-    }
-    std::unique_ptr<DesktopPorts> desktop;
-};
+using CaptureTest = DesktopTest;
 
 struct Rgb {
     int r, g, b;
@@ -67,11 +59,16 @@ TEST_F(CaptureTest, ActiveWindowAndDisplayShowThePatternWhereItIs) {
     const struct {
         double dx, dy;
         Rgb colour;
-    } quadrants[] = {{50, 50, {255, 0, 0}}, {150, 50, {0, 255, 0}}, {50, 150, {0, 0, 255}}, {150, 150, {255, 255, 255}}};
+    } quadrants[] = {{50, 50, {255, 0, 0}},
+                     {150, 50, {0, 255, 0}},
+                     {50, 150, {0, 0, 255}},
+                     {150, 150, {255, 255, 255}}};
     for (const auto& q : quadrants) {
         const int gx = static_cast<int>(pf.x + q.dx), gy = static_cast<int>(pf.y + q.dy);
         EXPECT_EQ(pixelAt(*display, gx, gy), q.colour) << "display at " << gx << "," << gy;
-        EXPECT_EQ(pixelAt(*window, gx - static_cast<int>(bounds.x), gy - static_cast<int>(bounds.y)), q.colour)
+        EXPECT_EQ(
+            pixelAt(*window, gx - static_cast<int>(bounds.x), gy - static_cast<int>(bounds.y)),
+            q.colour)
             << "window at " << gx << "," << gy;
     }
     // Captures again reuse the shared-memory segment and stay right.

@@ -22,17 +22,17 @@ constexpr std::uint64_t kControl = EventFlags::control, kOption = EventFlags::op
 std::string describe(const std::vector<TapEvent>& events) {
     std::string out;
     for (const auto& e : events) {
-        out += std::to_string(e.type) + "/" + std::to_string(e.flags) + "/" + std::to_string(e.keyCode) + " ";
+        out += std::to_string(e.type) + "/" + std::to_string(e.flags) + "/" +
+               std::to_string(e.keyCode) + " ";
     }
     return out;
 }
 
-class HotkeyTest : public ::testing::Test {
-protected:
+class HotkeyTest : public DesktopTest {
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
-        desktop = openTestDesktop();
-        ASSERT_TRUE(desktop);
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) return;
         probe = startProbe();
         ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
         // Keys reach the probe once it has the input focus.
@@ -70,7 +70,6 @@ protected:
 
     ManualClock clock;
     ManualMainQueue queue{clock};
-    std::unique_ptr<DesktopPorts> desktop;
     std::unique_ptr<ChildProcess> probe;
     std::unique_ptr<EventTapPort> tap;
     std::vector<TapEvent> events;
@@ -113,7 +112,8 @@ TEST_F(HotkeyTest, AltASwallowedCtrlAltAPassesThrough) {
     }
     queue.runUntilIdle();
     int actToggles = 0;
-    for (const auto& e : events) actToggles += e.type == TapEvent::keyDown && e.keyCode == 0 && (e.flags & kOption);
+    for (const auto& e : events)
+        actToggles += e.type == TapEvent::keyDown && e.keyCode == 0 && (e.flags & kOption);
     EXPECT_EQ(actToggles, 2);
 
     from = probe->lineCount();
@@ -121,7 +121,8 @@ TEST_F(HotkeyTest, AltASwallowedCtrlAltAPassesThrough) {
     EXPECT_TRUE(probe->waitForLine("key ctrl+alt A", from));
     EXPECT_TRUE(queue.runUntil([&] {
         for (const auto& e : events) {
-            if (e.type == TapEvent::keyDown && e.keyCode == 0 && e.flags == (kControl | kOption)) return true;
+            if (e.type == TapEvent::keyDown && e.keyCode == 0 && e.flags == (kControl | kOption))
+                return true;
         }
         return false;
     })) << describe(events);
@@ -144,13 +145,16 @@ TEST_F(HotkeyTest, AltAHeldByAnotherProgramIsReportedOnce) {
 
     LogCapture log;
     ASSERT_TRUE(install());
-    EXPECT_EQ(log.count("[Nuvrel] Option+A is grabbed by another program; act-mode toggle unavailable"), 1u);
+    EXPECT_EQ(
+        log.count("[Nuvrel] Option+A is grabbed by another program; act-mode toggle unavailable"),
+        1u);
     EXPECT_FALSE(static_cast<x11::XInputEventTap&>(*tap).actToggleGrabbed());
     // Key-downs of the combination are not reported either: the other program has it.
     xdotool({"key", "alt+a"});
     sync();
     queue.runUntilIdle();
-    for (const auto& e : events) EXPECT_FALSE(e.type == TapEvent::keyDown && e.keyCode == 0) << e.flags;
+    for (const auto& e : events)
+        EXPECT_FALSE(e.type == TapEvent::keyDown && e.keyCode == 0) << e.flags;
     XCloseDisplay(other);
 }
 

@@ -13,12 +13,11 @@ namespace {
 
 using Kind = SyntheticEvent::Kind;
 
-class InputTest : public ::testing::Test {
-protected:
+class InputTest : public DesktopTest {
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
-        desktop = openTestDesktop();
-        ASSERT_TRUE(desktop);
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) return;
         probe = startProbe();
         ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
         ASSERT_TRUE(waitForSettledWindow(*desktop, probe->pid()));
@@ -51,8 +50,6 @@ protected:
         poster().post(*poster().createKeyboardEvent(0, false));
     }
     EventPosterPort& poster() { return desktop->eventPoster(); }
-
-    std::unique_ptr<DesktopPorts> desktop;
     std::unique_ptr<ChildProcess> probe;
     Rect pad, entry;
 };
@@ -131,7 +128,8 @@ TEST_F(InputTest, KeysWithModifiersArriveAtTheirPositions) {
 TEST_F(InputTest, AsciiAndOtherTextArrivesWhole) {
     // The window manager may still be placing the window: click until the entry has focus.
     ASSERT_TRUE(waitUntil([&] {
-        auto elements = flatten(desktop->accessibility(), desktop->accessibility().applicationElement(probe->pid()));
+        auto elements = flatten(desktop->accessibility(),
+                                desktop->accessibility().applicationElement(probe->pid()));
         auto* e = findElement(elements, "AXTextField", "Probe entry");
         if (e && e->focused) return true;
         if (e && e->frame) {

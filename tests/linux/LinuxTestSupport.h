@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/desktop/Desktop.h"
 
 namespace nuvrel::test {
@@ -22,7 +24,7 @@ namespace nuvrel::test {
 bool inDesktopSession();
 
 class ChildProcess {
-public:
+  public:
     explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> env = {});
     ~ChildProcess();  // SIGCONT, SIGTERM, then SIGKILL after a grace period; always reaped
     ChildProcess(const ChildProcess&) = delete;
@@ -30,15 +32,16 @@ public:
 
     pid_t pid() const { return pid_; }
     // Waits for an output line matching `match` that arrived after line number `from`.
-    std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match,
-                                           std::size_t from = 0,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    std::optional<std::string> waitForLine(const std::string& exact, std::size_t from = 0,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<std::string> waitForLine(
+        const std::function<bool(const std::string&)>& match, std::size_t from = 0,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<std::string> waitForLine(
+        const std::string& exact, std::size_t from = 0,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::vector<std::string> lines() const;
     std::size_t lineCount() const;
 
-private:
+  private:
     void readLoop(int fd);
     pid_t pid_ = -1;
     std::thread reader_;
@@ -68,9 +71,10 @@ struct FoundElement {
 };
 std::vector<FoundElement> flatten(AccessibilityPort& ax, const AXElement& root);
 // Reads the tree of `pid` and returns the elements, waiting until `ready` holds for them.
-std::vector<FoundElement> waitForTree(DesktopPorts& desktop, pid_t pid,
-                                      const std::function<bool(const std::vector<FoundElement>&)>& ready,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(15));
+std::vector<FoundElement> waitForTree(
+    DesktopPorts& desktop, pid_t pid,
+    const std::function<bool(const std::vector<FoundElement>&)>& ready,
+    std::chrono::milliseconds timeout = std::chrono::seconds(15));
 // Waits until the accessibility tree of `pid` places its first window where the X server has
 // it: right after mapping, the window manager may still be moving it.
 bool waitForSettledWindow(DesktopPorts& desktop, pid_t pid,
@@ -79,6 +83,17 @@ const FoundElement* findElement(const std::vector<FoundElement>& elements, const
                                 const std::string& title);
 
 std::unique_ptr<DesktopPorts> openTestDesktop();
+
+// A test against the private session's desktop: fails loudly outside the session.
+class DesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(inDesktopSession()) << "run inside scripts/test-session";
+        desktop = openTestDesktop();
+        ASSERT_TRUE(desktop);
+    }
+    std::unique_ptr<DesktopPorts> desktop;
+};
 
 // Runs a program to the end (xdotool); returns its exit status.
 int runProgram(std::vector<std::string> argv);
