@@ -2,6 +2,9 @@
 # make test — install what is missing, build, run every test
 BUILD_DIR := build/default
 JOBS ?= $(shell nproc)
+# ccache keys on paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: run test build bootstrap configure clean
 
