@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 
 using namespace nuvrel;
 
@@ -27,9 +27,9 @@ double median(std::vector<double> v) {
 
 int walk(AccessibilityPort& ax, const AXElement& e, int depth) {
     if (depth > 24) return 0;
-    for (const char* attr : {"AXRole", "AXTitle", "AXDescription", "AXRoleDescription", "AXEnabled",
-                             "AXSubrole", "AXFocused", "AXSelected", "AXValue", "AXPlaceholderValue",
-                             "AXPosition", "AXSize"}) {
+    for (const char* attr :
+         {"AXRole", "AXTitle", "AXDescription", "AXRoleDescription", "AXEnabled", "AXSubrole",
+          "AXFocused", "AXSelected", "AXValue", "AXPlaceholderValue", "AXPosition", "AXSize"}) {
         ax.copyAttribute(e, attr);
     }
     int n = 1;
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
                     if (!image) return;
                     unsigned char* out = nullptr;
                     bytes = 0;
-                    tjCompress2(jpeg, image->rgba.data(), image->width, image->width * 4, image->height,
-                                TJPF_RGBA, &out, &bytes, TJSAMP_420, 85, 0);
+                    tjCompress2(jpeg, image->rgba.data(), image->width, image->width * 4,
+                                image->height, TJPF_RGBA, &out, &bytes, TJSAMP_420, 85, 0);
                     tjFree(out);
                     elements = image->width * image->height;
                     return;
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
             }));
         }
         tjDestroy(jpeg);
-        std::printf("capture median_ms=%.2f pixels=%d jpeg_bytes=%lu\n", median(times), elements, bytes);
+        std::printf("capture median_ms=%.2f pixels=%d jpeg_bytes=%lu\n", median(times), elements,
+                    bytes);
         return bytes > 0 ? 0 : 1;
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());

@@ -2,9 +2,8 @@
 # JPEG against scrot. Run bench/linux/run.sh (it starts a private session).
 if(TARGET nuvrel_linux_x11 AND TARGET nuvrel_linux_atspi)
   pkg_check_modules(NUVREL_BENCH_TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
-  add_executable(nuvrel_linux_bench ${CMAKE_CURRENT_LIST_DIR}/DesktopBench.cpp
-    ${PROJECT_SOURCE_DIR}/src/app/desktop/OpenDesktop.cpp)
-  target_link_libraries(nuvrel_linux_bench PRIVATE nuvrel_linux_x11 nuvrel_linux_atspi
+  add_executable(nuvrel_linux_bench ${CMAKE_CURRENT_LIST_DIR}/DesktopBench.cpp)
+  target_link_libraries(nuvrel_linux_bench PRIVATE nuvrel_linux_desktop
     PkgConfig::NUVREL_BENCH_TURBOJPEG)
   nuvrel_warnings(nuvrel_linux_bench)
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/TemporaryFiles.h"
 #include "platform/linux/speech/ChildProcess.h"
 #include "platform/linux/speech/PocketSphinxProvider.h"
-#include "platform/linux/speech/ScratchFolder.h"
 #include "platform/linux/speech/SpeechAudio.h"
 
 namespace {

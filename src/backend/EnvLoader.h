@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/Environment.h"
+#include "core/Environment.h"
 
 namespace nuvrel::EnvLoader {
 

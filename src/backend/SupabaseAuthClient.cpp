@@ -1,9 +1,9 @@
 #include "backend/SupabaseAuthClient.h"
 
-#include "backend/JsonBody.h"
 #include "backend/Jwt.h"
-#include "backend/Url.h"
+#include "core/JsonBody.h"
 #include "core/Log.h"
+#include "core/Url.h"
 #include "core/runtime/Task.h"
 
 namespace nuvrel {

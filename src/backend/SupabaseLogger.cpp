@@ -1,11 +1,11 @@
 #include "backend/SupabaseLogger.h"
 
-#include "backend/Iso8601.h"
-#include "backend/JsonBody.h"
 #include "backend/Jwt.h"
 #include "backend/TextPrefix.h"
-#include "backend/Url.h"
+#include "core/Iso8601.h"
+#include "core/JsonBody.h"
 #include "core/Log.h"
+#include "core/Url.h"
 #include "core/Uuid.h"
 #include "core/runtime/Task.h"
 

@@ -11,14 +11,14 @@
 
 namespace nuvrel {
 
-// printf-style; use %s where the design writes %@.
+// printf-style; text goes in as %s.
 void nvLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void nvLogLine(std::string_view line);
 
 // Captures every line logged while it lives (from any thread). While a capture is active the
 // lines are not echoed to stderr unless `echo` is set, so test output stays readable.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(bool echo = false);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -35,7 +35,7 @@ public:
     void append(std::string_view line);  // called by the logger
     bool echo() const { return echo_; }
 
-private:
+  private:
     bool echo_;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reading other applications' accessibility trees, in the design's vocabulary: roles such as
+// Reading other applications' accessibility trees, in the core's vocabulary: roles such as
 // "AXButton", attributes such as "AXTitle", "AXChildren", "AXPosition" (top-left global
 // coordinates). Adapters translate from the platform (AT-SPI on Linux).
 
@@ -24,10 +24,11 @@ struct AXElement {
 };
 
 // One attribute value. Point and Size are already unpacked ("AXPosition", "AXSize").
-using AXValue = std::variant<std::string, bool, double, Point, Size, AXElement, std::vector<AXElement>>;
+using AXValue =
+    std::variant<std::string, bool, double, Point, Size, AXElement, std::vector<AXElement>>;
 
 class AccessibilityPort {
-public:
+  public:
     virtual ~AccessibilityPort() = default;
     // Whether this process may read other applications (the Accessibility permission).
     virtual bool isProcessTrusted() = 0;
@@ -39,11 +40,13 @@ public:
 };
 
 // Typed reads: absent when missing or of another type.
-std::optional<std::string> axString(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
+std::optional<std::string> axString(AccessibilityPort& ax, const AXElement& e,
+                                    std::string_view attr);
 std::optional<bool> axBool(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
 std::optional<Point> axPoint(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
 std::optional<Size> axSize(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
-std::optional<AXElement> axElement(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
+std::optional<AXElement> axElement(AccessibilityPort& ax, const AXElement& e,
+                                   std::string_view attr);
 std::optional<std::vector<AXElement>> axElements(AccessibilityPort& ax, const AXElement& e,
                                                  std::string_view attr);
 

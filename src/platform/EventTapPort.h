@@ -1,6 +1,6 @@
 #pragma once
 // A session-wide watch on the keyboard, delivering key-down and flags-changed events in the
-// design's terms (event types, flag bits from EventPosterPort.h, ANSI virtual key codes).
+// ports' terms (event types, flag bits from EventPosterPort.h, ANSI virtual key codes).
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@ struct TapEvent {
 enum class TapDecision { pass, swallow };
 
 class EventTapPort {
-public:
+  public:
     virtual ~EventTapPort() = default;
     using Handler = std::function<TapDecision(const TapEvent&)>;
     // Installs the tap; `handler` runs on the main thread for every event. False when the tap

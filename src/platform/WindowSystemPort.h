@@ -13,12 +13,12 @@ namespace nuvrel {
 
 struct WindowInfo {
     std::int64_t ownerPid = 0;
-    std::optional<Rect> bounds;             // top-left global coordinates, frame excluded
+    std::optional<Rect> bounds;  // top-left global coordinates, frame excluded
     std::optional<std::uint32_t> windowNumber;
-    std::optional<std::string> name;        // the window title
+    std::optional<std::string> name;  // the window title
 };
 
-// A screen in the design's screen coordinates: origin at the bottom-left of the primary
+// A screen in screen coordinates: origin at the bottom-left of the primary
 // display, y upwards (the overlay formulas expect them).
 struct ScreenInfo {
     Rect frame;
@@ -28,7 +28,7 @@ struct ScreenInfo {
 };
 
 class WindowSystemPort {
-public:
+  public:
     virtual ~WindowSystemPort() = default;
     // On-screen application windows, front to back, desktop elements excluded; absent when the
     // list cannot be read.

@@ -10,6 +10,7 @@
 #include "core/Base64.h"
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/Url.h"
 #include "reasoning/CloudModel.h"
 #include "reasoning/DifficultyScorer.h"
 #include "reasoning/PromptBuilder.h"
@@ -21,15 +22,6 @@ namespace nuvrel {
 namespace {
 
 constexpr std::string_view kChatCompletionsPath = "/chat/completions";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 int truncatedPoints(double value) {
     if (!std::isfinite(value)) return 0;
@@ -45,23 +37,6 @@ std::size_t characterCount(std::string_view text) {
 }
 
 }  // namespace
-
-bool isHttpURL(std::string_view text) {
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7F) return false;
-    }
-    const auto schemeEnd = text.find("://");
-    if (schemeEnd == std::string_view::npos) return false;
-    const auto scheme = text.substr(0, schemeEnd);
-    if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https")) return false;
-    const auto rest = text.substr(schemeEnd + 3);
-    const auto authority = rest.substr(0, rest.find_first_of("/?#"));
-    const auto hostStart = authority.rfind('@');
-    const auto host =
-        hostStart == std::string_view::npos ? authority : authority.substr(hostStart + 1);
-    return !host.empty() && host.front() != ':';
-}
 
 APIClient::APIClient(HttpTransport& session, std::string_view baseURL,
                      std::optional<std::string> proxyBaseURL, std::shared_ptr<APIAuthProvider> auth,
@@ -98,7 +73,8 @@ std::optional<APIClient::URLs> APIClient::makeURLs(std::string_view baseURL) {
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     URLs urls{std::string(text) + std::string(kChatCompletionsPath), std::string(text)};
-    if (!isHttpURL(urls.warmup) || !isHttpURL(urls.chatCompletions)) return std::nullopt;
+    if (!isUsableHttpUrl(urls.warmup) || !isUsableHttpUrl(urls.chatCompletions))
+        return std::nullopt;
     return urls;
 }
 
@@ -107,7 +83,7 @@ bool APIClient::proxyConfiguredAndSignedIn() const {
 }
 
 bool APIClient::usesProxyRoute() const {
-    return proxyConfiguredAndSignedIn() && isHttpURL(*proxyBaseURL_);
+    return proxyConfiguredAndSignedIn() && isUsableHttpUrl(*proxyBaseURL_);
 }
 
 HttpRequest APIClient::makeRequest() const {
@@ -200,9 +176,9 @@ std::optional<ComputerUseResult> APIClient::reasonComputerUseStreaming(
     std::optional<CapturedScreen> fresh =
         captureMainDisplay_ ? captureMainDisplay_() : std::nullopt;
     const CapturedScreen& capture = fresh ? *fresh : screenshot;
-    const auto size = bestVisionResolution(truncatedPoints(capture.screenFrame.width),
-                                           truncatedPoints(capture.screenFrame.height));
-    const auto jpeg = resizeForVision(capture.jpegData, size.width, size.height);
+    const auto size = VisionImage::bestVisionResolution(
+        truncatedPoints(capture.screenFrame.width), truncatedPoints(capture.screenFrame.height));
+    const auto jpeg = VisionImage::resizeForVision(capture.jpegData, size.width, size.height);
     if (!jpeg) throw NuvrelError::reasoningFailed("Screenshot resize failed");
     const std::string imageURL = "data:image/jpeg;base64," + base64Encode(*jpeg);
     const VisionMeta meta{capture.screenFrame, size.width, size.height};
@@ -278,7 +254,7 @@ std::optional<ComputerUseResult> APIClient::stream(const HttpRequest& request,
     nvLog("[Nuvrel] Vision streaming: completed, %d chars",
           static_cast<int>(characterCount(fullText)));
     if (fullText.empty()) return std::nullopt;
-    return computerUseResult(fullText, meta);
+    return VisionResponse::computerUseResult(fullText, meta);
 }
 
 std::optional<APIClient::TokenUsage> APIClient::lastTokenUsage() const {

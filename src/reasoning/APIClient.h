@@ -5,8 +5,7 @@
 // streamed reply read into a ComputerUseResult. One instance lives as long as the router that
 // owns it; calls of reasonComputerUseStreaming are independent of each other.
 //
-// The reply-reading pieces (parseVisionResponse, truncateCaption, convertToScreenPoint,
-// cuAction, computerUseResult) come from VisionResponse.
+// Reading a reply's text into a result is VisionResponse's job; image sizing is VisionImage's.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "core/records/AXElementInfo.h"
 #include "core/records/AppContext.h"
 #include "core/records/CapturedScreen.h"
@@ -43,7 +42,7 @@ struct APIClientOptions {
     double warmupTimeoutSeconds = 3;
 };
 
-class APIClient : public VisionResponse {
+class APIClient {
   public:
     using TokenUsage = nuvrel::TokenUsage;
     // Receives the caption as far as it is known, on the thread running the call.
@@ -109,13 +108,6 @@ class APIClient : public VisionResponse {
                                  const std::vector<AXElementInfo>& elements,
                                  std::int64_t sessionDepth) const;
 
-    static VisionImage::PixelSize bestVisionResolution(int width, int height) {
-        return VisionImage::bestVisionResolution(width, height);
-    }
-    static std::optional<Bytes> resizeForVision(const Bytes& data, int width, int height) {
-        return VisionImage::resizeForVision(data, width, height);
-    }
-
     // Opens the connection early: OPTIONS to the proxy, or HEAD to the router's base URL when
     // a router key is set; nothing otherwise. Fire and forget.
     void warmup();
@@ -158,9 +150,5 @@ class APIClient : public VisionResponse {
     mutable std::mutex usageMutex_;
     std::optional<TokenUsage> lastTokenUsage_;
 };
-
-// Whether `text` is an absolute http or https URL with a host and no white space or control
-// characters.
-bool isHttpURL(std::string_view text);
 
 }  // namespace nuvrel

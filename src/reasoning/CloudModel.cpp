@@ -4,14 +4,8 @@
 
 namespace nuvrel::CloudModel {
 
-std::optional<std::string> env(const Environment& environment, const char* name) {
-    auto value = environment.get(name);
-    if (!value || value->empty()) return std::nullopt;
-    return value;
-}
-
 std::string vision(PreferencesStore& defaults, const Environment& environment) {
-    if (auto value = env(environment, "NUVREL_VISION_MODEL")) return *value;
+    if (auto value = environment.nonEmpty("NUVREL_VISION_MODEL")) return *value;
     if (auto stored = defaults.get("openrouterVisionModel")) {
         if (const auto* text = std::get_if<std::string>(&*stored)) return *text;
     }
@@ -19,16 +13,17 @@ std::string vision(PreferencesStore& defaults, const Environment& environment) {
 }
 
 std::string routerBaseURL(const Environment& environment) {
-    return env(environment, "NUVREL_ROUTER_BASE_URL").value_or(std::string(defaultRouterBaseURL));
+    return environment.nonEmpty("NUVREL_ROUTER_BASE_URL")
+        .value_or(std::string(defaultRouterBaseURL));
 }
 
 std::string httpReferer(const Environment& environment) {
-    return env(environment, "NUVREL_HTTP_REFERER").value_or(std::string(defaultHttpReferer));
+    return environment.nonEmpty("NUVREL_HTTP_REFERER").value_or(std::string(defaultHttpReferer));
 }
 
 std::optional<std::string> proxyEndpoint(std::string_view backendBaseURL,
                                          const Environment& environment) {
-    if (auto value = env(environment, "NUVREL_PROXY_URL")) return *value;
+    if (auto value = environment.nonEmpty("NUVREL_PROXY_URL")) return *value;
     if (backendBaseURL.empty()) return std::nullopt;
     return std::string(backendBaseURL) + std::string(proxyPath);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "platform/PreferencesStore.h"
 
 namespace nuvrel::CloudModel {
@@ -34,8 +34,5 @@ std::string httpReferer(const Environment& env = Environment::process());
 // "/functions/v1/proxy"; absent when neither is set (no backend, no proxy).
 std::optional<std::string> proxyEndpoint(std::string_view backendBaseURL,
                                          const Environment& env = Environment::process());
-
-// The environment variable when it is set and not empty.
-std::optional<std::string> env(const Environment& environment, const char* name);
 
 }  // namespace nuvrel::CloudModel

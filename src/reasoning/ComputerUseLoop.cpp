@@ -30,7 +30,8 @@ std::size_t countMissing(const std::set<std::string>& keys, const std::set<std::
 
 }  // namespace
 
-ComputerUseLoop::ComputerUseLoop(APIClient& apiClient, Desktop desktop, RunDetached runDetached)
+ComputerUseLoop::ComputerUseLoop(APIClient& apiClient, DesktopPorts& desktop,
+                                 RunDetached runDetached)
     : apiClient_(apiClient),
       desktop_(desktop),
       runDetached_(runDetached ? std::move(runDetached) : RunDetached(runOnDetachedThread)) {}
@@ -47,8 +48,10 @@ std::string ComputerUseLoop::observationText(bool screenChanged, std::size_t add
 
 ComputerUseLoop::Look ComputerUseLoop::look() {
     Look result;
-    result.capture = ScreenCapture::captureActiveWindow(desktop_.workspace, desktop_.windows);
-    result.elements = AccessibilityExtractor::extractElements(desktop_.ax, desktop_.workspace);
+    result.capture =
+        ScreenCapture::captureActiveWindow(desktop_.workspace(), desktop_.windowSystem());
+    result.elements =
+        AccessibilityExtractor::extractElements(desktop_.accessibility(), desktop_.workspace());
     if (result.capture) result.fingerprint = PerceptualHash::dhash(result.capture->jpegData);
     for (const auto& element : result.elements) result.keys.insert(elementKey(element));
     return result;
@@ -72,7 +75,7 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
     std::vector<SessionMessage> history = sessionHistory;
     SignatureWindow recentSignatures;
     bool nudged = false;
-    ActionExecutor executor(desktop_.events);
+    ActionExecutor executor(desktop_.eventPoster());
     const auto append = [&](std::string role, std::string content) {
         history.push_back({std::move(role), std::move(content), token.clock().now()});
     };
@@ -84,14 +87,15 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
 
         // The fingerprint and keys of this look are what the observation compares against.
         const Look before = look();
-        const auto app = desktop_.workspace.frontmostApplication();
+        const auto app = desktop_.workspace().frontmostApplication();
         const std::string bundleId =
             app && app->bundleIdentifier ? *app->bundleIdentifier : std::string("unknown");
         if (!before.capture) return {step, std::string(captureFailedMessage)};
 
         // The browser address is never read here: it costs a walk of the window every step.
-        const AppContext context = AppContextBuilder::makeForActiveApp(
-            desktop_.ax, desktop_.workspace, bundleId, before.capture->windowTitle, false);
+        const AppContext context =
+            AppContextBuilder::makeForActiveApp(desktop_.accessibility(), desktop_.workspace(),
+                                                bundleId, before.capture->windowTitle, false);
 
         const auto result = apiClient_.reasonComputerUseStreaming(
             *before.capture, goal, history, context, before.elements, false, std::nullopt,

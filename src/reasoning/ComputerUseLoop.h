@@ -24,10 +24,7 @@
 #include "core/runtime/CancelToken.h"
 #include "core/runtime/Time.h"
 #include "core/session/SessionEntry.h"
-#include "platform/AccessibilityPort.h"
-#include "platform/EventPosterPort.h"
-#include "platform/WindowSystemPort.h"
-#include "platform/WorkspacePort.h"
+#include "platform/DesktopPorts.h"
 
 namespace nuvrel {
 
@@ -65,16 +62,8 @@ class ComputerUseLoop {
     // Runs a piece of work detached from the loop; the default starts a detached thread.
     using RunDetached = std::function<void(std::function<void()> work)>;
 
-    // The desktop the loop looks at and acts on; every port must outlive the loop.
-    struct Desktop {
-        AccessibilityPort& ax;
-        WorkspacePort& workspace;
-        WindowSystemPort& windows;
-        EventPosterPort& events;
-    };
-
-    // `apiClient` must outlive the loop.
-    ComputerUseLoop(APIClient& apiClient, Desktop desktop, RunDetached runDetached = {});
+    // `apiClient` and `desktop` (what the loop looks at and acts on) must outlive the loop.
+    ComputerUseLoop(APIClient& apiClient, DesktopPorts& desktop, RunDetached runDetached = {});
 
     // Runs the loop for `goal`. `sessionHistory` is copied; the loop's own messages are not
     // written back. Throws the model call's errors (NuvrelError, TransportError), the action's
@@ -102,7 +91,7 @@ class ComputerUseLoop {
     void deliverDetached(const OnCaption& onCaption, const std::string& caption);
 
     APIClient& apiClient_;
-    Desktop desktop_;
+    DesktopPorts& desktop_;
     RunDetached runDetached_;
 };
 

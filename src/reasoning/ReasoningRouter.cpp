@@ -19,7 +19,7 @@ ResolvedHighlight guidanceOnly(const std::string& caption) {
     ResolvedHighlight h;
     h.caption = caption;
     h.confidence = 0.5;
-    h.tier = 3;
+    h.tier = Tier::vision;
     h.isFinalStep = true;
     h.guidanceText = caption;
     return h;
@@ -28,7 +28,7 @@ ResolvedHighlight guidanceOnly(const std::string& caption) {
 }  // namespace
 
 ReasoningRouter::ReasoningRouter(std::unique_ptr<APIClient> apiClient,
-                                 std::shared_ptr<MappingStore> mappingStore, Desktop desktop,
+                                 std::shared_ptr<MappingStore> mappingStore, DesktopPorts& desktop,
                                  const Clock& clock)
     : apiClient_(std::move(apiClient)),
       mappingStore_(std::move(mappingStore)),
@@ -37,12 +37,10 @@ ReasoningRouter::ReasoningRouter(std::unique_ptr<APIClient> apiClient,
 
 ReasoningRouter::~ReasoningRouter() = default;
 
-std::optional<ResolvedHighlight> ReasoningRouter::resolve(
-    const std::string& transcription, const std::vector<AXElementInfo>& elements,
-    const CapturedScreen& screenshot, const std::vector<SessionMessage>& sessionHistory,
-    const std::string& appBundleId, const std::optional<AppContext>& appContext,
-    const std::optional<std::string>& workflowLog, const OnStreamingText& onStreamingText,
-    const OnEarlyMatch& onEarlyMatch, const CancelToken& token) {
+std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& request,
+                                                          const CancelToken& token) {
+    const std::string& transcription = request.transcription;
+    const std::vector<AXElementInfo>& elements = request.elements;
     if (const auto reply = matchGreeting(transcription)) {
         // Lengths only: both texts are the user's conversation.
         nvLog("[Nuvrel][I] Greeting intercepted: <%zuc> \u2192 <%zuc>",
@@ -50,14 +48,15 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(
         ResolvedHighlight h;
         h.caption = *reply;
         h.confidence = 1.0;
-        h.tier = -1;
+        h.tier = Tier::greeting;
         h.isFinalStep = true;
         h.guidanceText = *reply;
         return h;
     }
 
     if (mappingStore_) {
-        if (const auto mappings = mappingStore_->lookupMapping(appBundleId, transcription, token)) {
+        if (const auto mappings =
+                mappingStore_->lookupMapping(request.appBundleId, transcription, token)) {
             for (const auto& mapping : *mappings) {
                 const auto match = ElementMatcher::bestMatch(mapping.elementLabel, elements);
                 if (!match) continue;
@@ -67,7 +66,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(
                 h.screenRect = match->element.frame;
                 h.caption = match->caption;
                 h.confidence = match->score;
-                h.tier = 0;
+                h.tier = Tier::learnedMapping;
                 h.isFinalStep = true;
                 h.resolvedElementLabel = match->element.label;
                 h.resolvedElementRole = match->element.role;
@@ -76,8 +75,9 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(
         }
     }
 
-    return tier3Streaming(screenshot, transcription, sessionHistory, appContext, elements,
-                          workflowLog, onStreamingText, onEarlyMatch, token);
+    return tier3Streaming(request.screenshot, transcription, request.sessionHistory,
+                          request.appContext, elements, request.workflowLog,
+                          request.onStreamingText, request.onEarlyMatch, token);
 }
 
 std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
@@ -132,7 +132,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     h.screenRect = placed.rect;
     h.caption = result->caption;
     h.confidence = 0.9;
-    h.tier = 3;
+    h.tier = Tier::vision;
     h.isFinalStep = result->isFinalStep;
     if (placed.element) {
         h.resolvedElementLabel = placed.element->label;
@@ -174,7 +174,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolveNextStep(
     h.screenRect = placed.rect;
     h.caption = placed.element ? captionForElement(*placed.element) : result->caption;
     h.confidence = 0.9;
-    h.tier = 3;
+    h.tier = Tier::vision;
     // The workflow ends only with an answer that has nothing to point at.
     h.isFinalStep = false;
     h.currentStep = stepNumber;
@@ -187,7 +187,8 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolveNextStep(
 
 std::vector<AXElementInfo> ReasoningRouter::freshElements(
     const std::vector<AXElementInfo>& fallback) const {
-    auto fresh = AccessibilityExtractor::extractElements(desktop_.ax, desktop_.workspace);
+    auto fresh =
+        AccessibilityExtractor::extractElements(desktop_.accessibility(), desktop_.workspace());
     if (fresh.empty()) return fallback;
     return fresh;
 }

@@ -24,10 +24,7 @@
 #include "core/runtime/CancelToken.h"
 #include "core/runtime/Clock.h"
 #include "core/session/SessionEntry.h"
-#include "platform/AccessibilityPort.h"
-#include "platform/EventPosterPort.h"
-#include "platform/WindowSystemPort.h"
-#include "platform/WorkspacePort.h"
+#include "platform/DesktopPorts.h"
 #include "reasoning/ActionSignature.h"
 #include "reasoning/ComputerUseLoop.h"
 
@@ -38,15 +35,6 @@ class MappingStore;
 
 class ReasoningRouter {
   public:
-    // The desktop the router reads (the tree is read again after the model answers) and the
-    // act loop acts on. Every port must outlive the router.
-    struct Desktop {
-        AccessibilityPort& ax;
-        WorkspacePort& workspace;
-        WindowSystemPort& windows;
-        EventPosterPort& events;
-    };
-
     // One row of the greeting table: a normalized utterance and its replies.
     struct GreetingPattern {
         std::string utterance;
@@ -68,24 +56,34 @@ class ReasoningRouter {
     using OnEarlyMatch = std::function<void(const AXElementInfo& element)>;
 
     // `apiClient` is the vision client of every model call; `mappingStore` is shared with the
-    // orchestrator (none: Tier 0 is skipped). `clock` must outlive the router.
+    // orchestrator (none: Tier 0 is skipped). `desktop` is read again after the model answers and
+    // acted on by the act loop; it and `clock` must outlive the router.
     ReasoningRouter(std::unique_ptr<APIClient> apiClient,
-                    std::shared_ptr<MappingStore> mappingStore, Desktop desktop,
+                    std::shared_ptr<MappingStore> mappingStore, DesktopPorts& desktop,
                     const Clock& clock);
     ~ReasoningRouter();
     ReasoningRouter(const ReasoningRouter&) = delete;
     ReasoningRouter& operator=(const ReasoningRouter&) = delete;
 
-    // Greeting (tier -1), then a learned mapping whose element is on screen (tier 0), then the
-    // vision model (tier 3). None when the model gave no answer. `elements` is the full list of
-    // the frontmost application; `appBundleId` keys the learned mappings. Throws the vision
-    // call's errors unchanged (NuvrelError, TransportError, CancellationError).
-    std::optional<ResolvedHighlight> resolve(
-        const std::string& transcription, const std::vector<AXElementInfo>& elements,
-        const CapturedScreen& screenshot, const std::vector<SessionMessage>& sessionHistory,
-        const std::string& appBundleId, const std::optional<AppContext>& appContext,
-        const std::optional<std::string>& workflowLog, const OnStreamingText& onStreamingText,
-        const OnEarlyMatch& onEarlyMatch, const CancelToken& token = {});
+    // One question and what it is answered against. The referenced elements, screenshot and
+    // history are only read during the call.
+    struct ResolveRequest {
+        std::string transcription;
+        const std::vector<AXElementInfo>& elements;  // the frontmost application's, in full
+        const CapturedScreen& screenshot;
+        const std::vector<SessionMessage>& sessionHistory;
+        std::string appBundleId;  // keys the learned mappings
+        std::optional<AppContext> appContext;
+        std::optional<std::string> workflowLog;
+        OnStreamingText onStreamingText;
+        OnEarlyMatch onEarlyMatch;
+    };
+
+    // A greeting, then a learned mapping whose element is on screen, then the vision model.
+    // None when the model gave no answer. Throws the vision call's errors unchanged
+    // (NuvrelError, TransportError, CancellationError).
+    std::optional<ResolvedHighlight> resolve(const ResolveRequest& request,
+                                             const CancelToken& token = {});
 
     // The next step of a running workflow against a fresh capture. A step with a target is
     // never final; an answer without coordinates ends the workflow (final, guidance only).
@@ -108,7 +106,7 @@ class ReasoningRouter {
 
     APIClient& apiClient() const { return *apiClient_; }
     const std::shared_ptr<MappingStore>& mappingStore() const { return mappingStore_; }
-    const Desktop& desktop() const { return desktop_; }
+    DesktopPorts& desktop() const { return desktop_; }
     const Clock& clock() const { return clock_; }
 
     // The nine greetings in table order.
@@ -150,7 +148,7 @@ class ReasoningRouter {
 
     std::unique_ptr<APIClient> apiClient_;
     std::shared_ptr<MappingStore> mappingStore_;
-    Desktop desktop_;
+    DesktopPorts& desktop_;
     const Clock& clock_;
 };
 

@@ -10,8 +10,7 @@ ActLoopResult ReasoningRouter::executeComputerUseLoop(
     const std::string& goal, const std::vector<SessionMessage>& sessionHistory,
     const ComputerUseLoop::OnAction& onAction, const ComputerUseLoop::OnCaption& onCaption,
     const CancelToken& token) {
-    ComputerUseLoop loop(*apiClient_,
-                         {desktop_.ax, desktop_.workspace, desktop_.windows, desktop_.events});
+    ComputerUseLoop loop(*apiClient_, desktop_);
     return loop.run(goal, sessionHistory, onAction, onCaption, token);
 }
 

@@ -24,8 +24,8 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
-// Where the planes cannot be used, decode straight to RGB: a JPEG has no alpha and the bitmap
-// the design draws into is fully opaque anyway.
+// Where the planes cannot be used, decode straight to RGB: a JPEG has no alpha, so the bitmap
+// it is drawn into would be fully opaque anyway.
 constexpr int kChannels = 3;
 
 // Pixel buffers are overwritten whole, so they skip the zero fill a vector would do.

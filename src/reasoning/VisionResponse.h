@@ -1,8 +1,8 @@
 #pragma once
 // The reply-reading half of the vision client: the JSON-object reply, the display caption, the
 // pixel-to-screen mapping, the executable action and the assembled result of one reply. All
-// static and pure (the assembly writes one log line). APIClient exposes these as its own
-// members by deriving from VisionResponse.
+// static and pure (the assembly writes one log line), so the parser commands, the fuzzer and the
+// vision client share them.
 
 #include <optional>
 #include <string>

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "core/Log.h"
+#include "core/TemporaryFiles.h"
 #include "voice/AudioLevel.h"
-#include "voice/TemporaryFiles.h"
 #include "voice/WavWriter.h"
 
 namespace nuvrel {

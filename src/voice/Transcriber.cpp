@@ -5,7 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/Log.h"
-#include "voice/TemporaryFiles.h"
+#include "core/TemporaryFiles.h"
 #include "voice/TextTrim.h"
 
 namespace nuvrel {

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "backend/BackendTestSupport.h"
-#include "backend/JsonBody.h"
 #include "backend/Jwt.h"
 #include "backend/SupabaseAuthClient.h"
 #include "core/Errors.h"
+#include "core/JsonBody.h"
 #include "core/Log.h"
 #include "core/runtime/ManualMainQueue.h"
 #include "platform/linux/http/CurlHttpTransport.h"

@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "backend/BackendTestSupport.h"
-#include "backend/Iso8601.h"
 #include "backend/SupabaseLogger.h"
+#include "core/Iso8601.h"
 #include "core/Log.h"
 #include "core/runtime/ManualMainQueue.h"
 #include "platform/linux/http/CurlHttpTransport.h"

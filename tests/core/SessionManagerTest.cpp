@@ -18,7 +18,7 @@ struct SessionFixture : ::testing::Test {
         ResolvedHighlight h;
         h.caption = caption;
         h.confidence = 0.9;
-        h.tier = 3;
+        h.tier = Tier::vision;
         h.isFinalStep = finalStep;
         h.currentStep = step;
         return h;
@@ -34,8 +34,8 @@ TEST_F(SessionFixture, MemoryExpiresAfterInactivityLimits) {
         std::size_t entriesAfter;
     };
     // The new question is always one entry; survivors add the earlier question.
-    const Case cases[] = {{false, 119, 2}, {false, 120, 2}, {false, 121, 1},
-                          {true, 299, 2},  {true, 301, 1}};
+    const Case cases[] = {
+        {false, 119, 2}, {false, 120, 2}, {false, 121, 1}, {true, 299, 2}, {true, 301, 1}};
     for (const auto& c : cases) {
         SessionManager s(clock);
         s.addUserMessage("first");

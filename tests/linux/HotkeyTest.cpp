@@ -1,4 +1,4 @@
-// The global key watch: XInput2 raw keys turned into the design's events on the main queue,
+// The global key watch: XInput2 raw keys turned into tap events on the main queue,
 // and Alt+A taken with a passive grab.
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 
 namespace nuvrel::test {
 

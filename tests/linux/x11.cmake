@@ -13,11 +13,9 @@ if(TARGET nuvrel_linux_x11 AND TARGET nuvrel_linux_atspi)
     target_link_libraries(nuvrel_probe PRIVATE Qt6::Widgets)
     nuvrel_warnings(nuvrel_probe)
 
-    # openDesktop() is compiled in directly rather than through nuvrel_desktop, which links
-    # every subsystem: these tests need only the Linux adapters.
-    add_library(nuvrel_linux_testsupport STATIC ${CMAKE_CURRENT_SOURCE_DIR}/LinuxTestSupport.cpp
-      ${PROJECT_SOURCE_DIR}/src/app/desktop/OpenDesktop.cpp)
-    target_link_libraries(nuvrel_linux_testsupport PUBLIC nuvrel_linux_x11 nuvrel_linux_atspi
+    # Only the Linux adapters, not the whole program's wiring.
+    add_library(nuvrel_linux_testsupport STATIC ${CMAKE_CURRENT_SOURCE_DIR}/LinuxTestSupport.cpp)
+    target_link_libraries(nuvrel_linux_testsupport PUBLIC nuvrel_linux_desktop
       nuvrel_testsupport GTest::gtest)
     target_compile_definitions(nuvrel_linux_testsupport PUBLIC
       NUVREL_PROBE_PATH="$<TARGET_FILE:nuvrel_probe>")

@@ -19,10 +19,7 @@
 #include "core/runtime/Task.h"
 #include "core/runtime/WorkerPool.h"
 #include "platform/linux/http/CurlHttpTransport.h"
-#include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimEventPoster.h"
-#include "platform/sim/SimWindowSystem.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimDesktop.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/ComputerUseLoop.h"
 #include "reasoning/LiveAPIAuthProvider.h"
@@ -211,7 +208,7 @@ class ActLoopTest : public ::testing::Test {
         replies = std::move(script);
         client = makeClient();
         loop = std::make_unique<ComputerUseLoop>(
-            *client, ComputerUseLoop::Desktop{ax, workspace, windows, poster},
+            *client, desktop,
             [this](std::function<void()> work) { captionPool.submit(std::move(work)); });
         auto task = spawnTask(clock, [this](const CancelToken& token) {
             loopThread = std::this_thread::get_id();
@@ -267,10 +264,11 @@ class ActLoopTest : public ::testing::Test {
     std::vector<std::pair<std::string, bool>> captions;  // text, delivered on the loop's thread
 
     ManualClock clock;
-    SimWorkspace workspace;
-    SimWindowSystem windows;
-    SimAccessibility ax;
-    SimEventPoster poster{clock};
+    SimDesktop desktop{clock};
+    SimWorkspace& workspace = desktop.workspace();
+    SimWindowSystem& windows = desktop.windowSystem();
+    SimAccessibility& ax = desktop.accessibility();
+    SimEventPoster& poster = desktop.eventPoster();
     AXElement appElement;
     std::function<std::optional<Screen>(const SyntheticEvent&)> react;
 
@@ -643,8 +641,7 @@ TEST_F(ActLoopTest, TheRouterRunsTheLoopOnItsClientAndDesktop) {
         return std::nullopt;
     };
     replies = {clickAt("Click Save.", 60, 72), std::string("The draft is saved.")};
-    router = std::make_unique<ReasoningRouter>(
-        makeClient(), nullptr, ReasoningRouter::Desktop{ax, workspace, windows, poster}, clock);
+    router = std::make_unique<ReasoningRouter>(makeClient(), nullptr, desktop, clock);
     // The router delivers streamed captions on detached threads of its own.
     struct Captions {
         std::mutex mutex;

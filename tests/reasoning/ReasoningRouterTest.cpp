@@ -8,10 +8,7 @@
 #include "backend/SettingsManager.h"
 #include "core/Errors.h"
 #include "core/Log.h"
-#include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimEventPoster.h"
-#include "platform/sim/SimWindowSystem.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimDesktop.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/LiveAPIAuthProvider.h"
 #include "reasoning/MappingStore.h"
@@ -60,9 +57,7 @@ class ReasoningRouterTest : public ::testing::Test {
             std::make_shared<LiveAPIAuthProvider>([](const CancelToken&) {}), std::move(readers),
             [] { return std::optional<CapturedScreen>(); });
         store = std::make_shared<MappingStore>(rig.logger, clock);
-        router = std::make_unique<ReasoningRouter>(
-            std::move(client), store, ReasoningRouter::Desktop{ax, workspace, windows, events},
-            clock);
+        router = std::make_unique<ReasoningRouter>(std::move(client), store, desktop, clock);
         // 1280 x 800 points sent at 1280 x 800 pixels: model pixels are screen points.
         screenshot = test::capturedScreen(1280, 800, 1280, 800);
     }
@@ -89,10 +84,17 @@ class ReasoningRouterTest : public ::testing::Test {
     std::optional<ResolvedHighlight> ask(const std::string& question,
                                          const std::vector<AXElementInfo>& elements,
                                          std::optional<AppContext> appContext = std::nullopt) {
-        return router->resolve(
-            question, elements, screenshot, {}, "org.example.App", appContext, std::nullopt,
-            [this](const std::string& text) { streamed.push_back(text); },
-            [this](const AXElementInfo& e) { earlyMatches.push_back(e); });
+        return router->resolve({
+            .transcription = question,
+            .elements = elements,
+            .screenshot = screenshot,
+            .sessionHistory = {},
+            .appBundleId = "org.example.App",
+            .appContext = appContext,
+            .workflowLog = std::nullopt,
+            .onStreamingText = [this](const std::string& text) { streamed.push_back(text); },
+            .onEarlyMatch = [this](const AXElementInfo& e) { earlyMatches.push_back(e); },
+        });
     }
 
     std::optional<ResolvedHighlight> nextStep(const std::vector<AXElementInfo>& elements,
@@ -107,10 +109,9 @@ class ReasoningRouterTest : public ::testing::Test {
     test::MappingsBackend backend{server};
     ManualClock clock;
     test::LoggerRig rig{server, clock};
-    SimAccessibility ax;
-    SimWorkspace workspace;
-    SimWindowSystem windows;
-    SimEventPoster events{clock};
+    SimDesktop desktop{clock};
+    SimAccessibility& ax = desktop.accessibility();
+    SimWorkspace& workspace = desktop.workspace();
     std::shared_ptr<MappingStore> store;
     std::unique_ptr<ReasoningRouter> router;
     CapturedScreen screenshot;
@@ -124,7 +125,7 @@ TEST_F(ReasoningRouterTest, GreetingIsAnsweredWithoutAnyNetworkCall) {
     LogCapture log;
     const auto h = ask("Hey Nuvrel!", {element("AXButton", "Save", {600, 390, 80, 20})});
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->tier, -1);
+    EXPECT_EQ(h->tier, Tier::greeting);
     EXPECT_EQ(h->confidence, 1.0);
     EXPECT_TRUE(h->screenRect.isZero());
     EXPECT_TRUE(h->isFinalStep);
@@ -147,7 +148,7 @@ TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen)
                        {element("AXStaticText", "Title", {10, 10, 200, 20}),
                         element("AXButton", "Export Document Options Panel", {500, 300, 120, 24})});
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->tier, 0);
+    EXPECT_EQ(h->tier, Tier::learnedMapping);
     EXPECT_DOUBLE_EQ(h->confidence, 0.75);  // the matcher's score, not the votes
     EXPECT_EQ(h->screenRect, (Rect{500, 300, 120, 24}));
     EXPECT_EQ(h->caption, "Click 'Export Document Options Panel'");
@@ -172,7 +173,7 @@ TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) 
                         element("AXButton", "Save", {100, 100, 60, 20})},
                        context(AppCategory::native));
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->tier, 3);
+    EXPECT_EQ(h->tier, Tier::vision);
     EXPECT_EQ(h->confidence, 0.9);
     EXPECT_EQ(h->caption, "Click the Save button to store it.");
     EXPECT_EQ(h->screenRect, (Rect{610, 390, 60, 20}));
@@ -206,7 +207,7 @@ TEST_F(ReasoningRouterTest, PunctuationOnlyQuestionGoesOnAndAnAnswerWithoutPoint
     LogCapture log;
     const auto h = ask("?! ...", {element("AXButton", "Save", {600, 600, 60, 20})});
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->tier, 3);
+    EXPECT_EQ(h->tier, Tier::vision);
     EXPECT_EQ(h->confidence, 0.5);
     EXPECT_TRUE(h->isFinalStep);
     EXPECT_TRUE(h->screenRect.isZero());

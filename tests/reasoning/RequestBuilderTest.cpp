@@ -8,6 +8,7 @@
 #include "reasoning/DifficultyScorer.h"
 #include "reasoning/PromptBuilder.h"
 #include "reasoning/RequestTestImages.h"
+#include "reasoning/VisionImage.h"
 
 namespace nuvrel {
 namespace {
@@ -51,14 +52,14 @@ TEST(VisionResolution, PicksTheNearestAspectRatioEarlierRowOnTies) {
                                            {1920, 1200, 1280, 800},
                                            {1, 0, 1024, 768},
                                            {3, 1, 1366, 768}}) {
-        EXPECT_EQ(APIClient::bestVisionResolution(c.width, c.height),
+        EXPECT_EQ(VisionImage::bestVisionResolution(c.width, c.height),
                   (VisionImage::PixelSize{c.expectedWidth, c.expectedHeight}))
             << c.width << "x" << c.height;
     }
 }
 
 TEST(ResizeForVision, StretchesToExactlyTheChosenSize) {
-    const auto jpeg = APIClient::resizeForVision(test::twoColourJpeg(1920, 1080), 1024, 768);
+    const auto jpeg = VisionImage::resizeForVision(test::twoColourJpeg(1920, 1080), 1024, 768);
     ASSERT_TRUE(jpeg);
     const auto image = test::decodeJpeg(*jpeg);
     ASSERT_TRUE(image);
@@ -72,15 +73,15 @@ TEST(ResizeForVision, StretchesToExactlyTheChosenSize) {
     EXPECT_GT(right[2], 180);
     EXPECT_LT(right[0], 60);
     // Enlarging works as well.
-    const auto up = APIClient::resizeForVision(test::twoColourJpeg(640, 400), 1280, 800);
+    const auto up = VisionImage::resizeForVision(test::twoColourJpeg(640, 400), 1280, 800);
     ASSERT_TRUE(up);
     EXPECT_EQ(test::decodeJpeg(*up)->width, 1280);
 }
 
 TEST(ResizeForVision, UndecodableDataGivesNothing) {
-    EXPECT_FALSE(APIClient::resizeForVision({}, 1280, 800));
-    EXPECT_FALSE(APIClient::resizeForVision(Bytes{0xFF, 0xD8, 0x00, 0x01, 0x02}, 1280, 800));
-    EXPECT_FALSE(APIClient::resizeForVision(Bytes(100, 'x'), 1280, 800));
+    EXPECT_FALSE(VisionImage::resizeForVision({}, 1280, 800));
+    EXPECT_FALSE(VisionImage::resizeForVision(Bytes{0xFF, 0xD8, 0x00, 0x01, 0x02}, 1280, 800));
+    EXPECT_FALSE(VisionImage::resizeForVision(Bytes(100, 'x'), 1280, 800));
 }
 
 TEST(Base64, EncodesStandardAlphabetWithPaddingAndDecodesStrictly) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/Environment.h"
 #include "backend/SettingsManager.h"
 #include "backend/SupabaseLogger.h"
+#include "core/Environment.h"
 #include "core/runtime/ManualMainQueue.h"
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/sim/SimStores.h"

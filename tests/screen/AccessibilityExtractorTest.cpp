@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimDesktop.h"
 #include "screen/AccessibilityExtractor.h"
 
 using namespace nuvrel;
@@ -34,8 +33,9 @@ class ExtractorTest : public ::testing::Test {
         return ax.addChild(parent, "AXGroup", "", {10, 10, 300, 300});
     }
 
-    SimAccessibility ax;
-    SimWorkspace workspace;
+    SimDesktop desktop;
+    SimAccessibility& ax = desktop.accessibility();
+    SimWorkspace& workspace = desktop.workspace();
     AXElement app;
     AXElement window;
 };

@@ -5,7 +5,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/Task.h"
-#include "platform/sim/SimEventPoster.h"
+#include "platform/sim/SimDesktop.h"
 #include "screen/ActionExecutor.h"
 #include "support/TestSupport.h"
 
@@ -24,7 +24,8 @@ SyntheticEvent wheel(std::int32_t pixels) {
 
 struct ExecutorFixture : ::testing::Test {
     ManualClock clock;
-    SimEventPoster poster{clock};
+    SimDesktop desktop{clock};
+    SimEventPoster& poster = desktop.eventPoster();
     ActionExecutor executor{poster};
 
     // Waits (in real time) until the worker has posted `n` events and sleeps again.

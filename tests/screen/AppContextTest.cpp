@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimDesktop.h"
 #include "screen/AppClassifier.h"
 #include "screen/AppContextBuilder.h"
 
@@ -31,7 +30,7 @@ TEST(AppClassifierTest, ComparesIdentifiersExactly) {
     for (const auto& c : cases) EXPECT_EQ(AppClassifier::classify(c.id), c.expected) << c.id;
 }
 
-TEST(AppClassifierTest, KeepsTheDesignIdentifiersInBothSets) {
+TEST(AppClassifierTest, KeepsTheMacIdentifiersInBothSets) {
     for (const char* id :
          {"com.apple.Safari", "com.google.Chrome", "org.mozilla.firefox", "com.brave.Browser",
           "company.thebrowser.Browser", "com.operasoftware.Opera", "com.vivaldi.Vivaldi",
@@ -61,8 +60,9 @@ class AppContextBuilderTest : public ::testing::Test {
         return AppContextBuilder::makeForActiveApp(ax, workspace, bundleId, title, includeURL);
     }
 
-    SimAccessibility ax;
-    SimWorkspace workspace;
+    SimDesktop desktop;
+    SimAccessibility& ax = desktop.accessibility();
+    SimWorkspace& workspace = desktop.workspace();
     AXElement app;
     AXElement window;
 };

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "core/Log.h"
-#include "platform/sim/SimWindowSystem.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimDesktop.h"
 #include "screen/ImageCodec.h"
 #include "screen/ScreenCapture.h"
 
@@ -43,8 +42,9 @@ class ScreenCaptureTest : public ::testing::Test {
         EXPECT_DOUBLE_EQ(c->scaleFactor, scale);
     }
 
-    SimWorkspace workspace;
-    SimWindowSystem windows;
+    SimDesktop desktop;
+    SimWorkspace& workspace = desktop.workspace();
+    SimWindowSystem& windows = desktop.windowSystem();
 };
 
 TEST_F(ScreenCaptureTest, TakesTheFirstQualifyingWindowOfTheFrontmostApplication) {
@@ -126,9 +126,10 @@ TEST_F(ScreenCaptureTest, FallsBackToTheDisplay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimWorkspace ws;
+        SimDesktop d;
+        SimWorkspace& ws = d.workspace();
         ws.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
-        SimWindowSystem w;
+        SimWindowSystem& w = d.windowSystem();
         w.setMainDisplay(SimWindowSystem::solidImage(720, 450, 0, 0, 0), Size{360, 225});
         c.arrange(ws, w);
         LogCapture log;

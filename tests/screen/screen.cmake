@@ -1,6 +1,6 @@
 nuvrel_test(screen_tests LABEL screen
   SOURCES AccessibilityExtractorTest.cpp AppContextTest.cpp ScreenCaptureTest.cpp
-          PerceptualHashTest.cpp
+          PerceptualHashTest.cpp ImageResizeTest.cpp
   DEPS nuvrel_screen nuvrel_platform)
 
 # Runs the built nuvrel-cli; the record JSON is compiled in directly.

@@ -5,13 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli/Commands.h"
+#include "app/cli/Json.h"
 #include "app/cli/RecordJson.h"
 #include "app/desktop/AppServices.h"
-#include "app/desktop/Desktop.h"
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/ThreadMainQueue.h"
 #include "core/session/SessionManager.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "reasoning/ComputerUseLoop.h"
 #include "reasoning/ReasoningRouter.h"
 #include "screen/AccessibilityExtractor.h"
@@ -33,22 +34,17 @@ void printCaptionLine(const std::string& text) {
     std::cerr << line << std::endl;
 }
 
-template <typename T>
-nlohmann::json orNull(const std::optional<T>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 nlohmann::json highlightJson(const ResolvedHighlight& h) {
     return {
-        {"screen_rect", {h.screenRect.x, h.screenRect.y, h.screenRect.width, h.screenRect.height}},
+        {"screen_rect", cli::toJson(h.screenRect)},
         {"caption", h.caption},
         {"confidence", h.confidence},
-        {"tier", h.tier},
+        {"tier", tierNumber(h.tier)},
         {"is_final_step", h.isFinalStep},
-        {"current_step", orNull(h.currentStep)},
-        {"guidance_text", orNull(h.guidanceText)},
-        {"resolved_element_label", orNull(h.resolvedElementLabel)},
-        {"resolved_element_role", orNull(h.resolvedElementRole)},
+        {"current_step", cli::optionalJson(h.currentStep)},
+        {"guidance_text", cli::optionalJson(h.guidanceText)},
+        {"resolved_element_label", cli::optionalJson(h.resolvedElementLabel)},
+        {"resolved_element_role", cli::optionalJson(h.resolvedElementRole)},
     };
 }
 
@@ -89,12 +85,21 @@ int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& que
     SessionManager session(SystemClock::shared());
     session.addUserMessage(question);
     nvLog("[Nuvrel] Resolving via tiered router (streaming)...");
-    const auto result =
-        services.router().resolve(question, context.elements, *context.screenshot,
-                                  session.currentHistory(), context.appBundleId, context.appContext,
-                                  std::nullopt, printCaptionLine, [](const AXElementInfo& element) {
-                                      nvLog("[Nuvrel] Early match: %s", element.label.c_str());
-                                  });
+    const auto history = session.currentHistory();
+    const auto result = services.router().resolve({
+        .transcription = question,
+        .elements = context.elements,
+        .screenshot = *context.screenshot,
+        .sessionHistory = history,
+        .appBundleId = context.appBundleId,
+        .appContext = context.appContext,
+        .workflowLog = std::nullopt,
+        .onStreamingText = printCaptionLine,
+        .onEarlyMatch =
+            [](const AXElementInfo& element) {
+                nvLog("[Nuvrel] Early match: %s", element.label.c_str());
+            },
+    });
     if (!result) {
         std::cout << "null" << std::endl;
         return kNoResult;
@@ -105,10 +110,7 @@ int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& que
 
 int actOnce(AppServices& services, DesktopPorts& desktop, const std::string& question) {
     // Captions are printed in line: a detached delivery could outlive the command.
-    ComputerUseLoop loop(services.apiClient(),
-                         ComputerUseLoop::Desktop{desktop.accessibility(), desktop.workspace(),
-                                                  desktop.windowSystem(), desktop.eventPoster()},
-                         [](std::function<void()> work) { work(); });
+    ComputerUseLoop loop(services.apiClient(), desktop, [](std::function<void()> work) { work(); });
     SessionManager session(SystemClock::shared());
     session.addUserMessage(question);
     const auto result = loop.run(

@@ -3,7 +3,7 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/RecordJson.h"
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "screen/ScreenCapture.h"
 
 namespace nuvrel::cli {

@@ -2,7 +2,7 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/RecordJson.h"
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "screen/AppContextBuilder.h"
 #include "screen/ScreenCapture.h"
 

@@ -39,7 +39,7 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
     s->settings_ = std::make_shared<SettingsManager>(s->preferences_, s->secrets_);
     SettingsManager::installShared(s->settings_);
     if (options.persistEnvironmentKey && s->settings_->openrouterKey().empty()) {
-        if (auto key = CloudModel::env(Environment::process(), kEnvironmentKey)) {
+        if (auto key = Environment::process().nonEmpty(kEnvironmentKey)) {
             s->settings_->setOpenrouterKey(*key);
         }
     }
@@ -62,11 +62,8 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
         *s->transport_, CloudModel::routerBaseURL(), std::move(proxy),
         LiveAPIAuthProvider::forAuthClient(s->logger_->authPointer()), std::move(settings),
         [&windows] { return ScreenCapture::captureMainDisplay(windows); });
-    s->router_ = std::make_unique<ReasoningRouter>(
-        std::move(apiClient), s->mappingStore_,
-        ReasoningRouter::Desktop{desktop.accessibility(), desktop.workspace(), windows,
-                                 desktop.eventPoster()},
-        clock);
+    s->router_ =
+        std::make_unique<ReasoningRouter>(std::move(apiClient), s->mappingStore_, desktop, clock);
     return s;
 }
 
@@ -86,7 +83,7 @@ bool AppServices::backendConfigured() const {
 
 std::string AppServices::routerKey() const {
     std::string key = settings_->openrouterKey();
-    if (key.empty()) key = CloudModel::env(Environment::process(), kEnvironmentKey).value_or("");
+    if (key.empty()) key = Environment::process().nonEmpty(kEnvironmentKey).value_or("");
     return key;
 }
 

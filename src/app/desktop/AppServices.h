@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/Desktop.h"
 #include "backend/BackendConfig.h"
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/MainQueue.h"
+#include "platform/DesktopPorts.h"
 #include "platform/HttpTransport.h"
 #include "platform/PreferencesStore.h"
 #include "platform/SecretStore.h"

@@ -6,8 +6,7 @@ SessionManager::SessionManager(const Clock& clock) : clock_(clock) {}
 
 void SessionManager::resetIfStaleLocked() {
     const double limit = isInWorkflow_ ? workflowTimeout : defaultTimeout;
-    const bool stale =
-        !lastInteraction_ || toSeconds(clock_.now() - *lastInteraction_) > limit;
+    const bool stale = !lastInteraction_ || toSeconds(clock_.now() - *lastInteraction_) > limit;
     if (stale) {
         entries_.clear();
         activeWorkflow_.reset();
@@ -33,7 +32,7 @@ void SessionManager::addAssistantResponse(const ResolvedHighlight& highlight) {
         highlight.currentStep
             ? "Step " + std::to_string(*highlight.currentStep) + ": " + highlight.caption
             : highlight.caption;
-    entry.tier = highlight.tier;
+    entry.tier = tierNumber(highlight.tier);
     entry.confidence = highlight.confidence;
     entry.timestamp = clock_.now();
     entries_.push_back(entry);

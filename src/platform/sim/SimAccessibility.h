@@ -1,6 +1,6 @@
 #pragma once
 // The simulated desktop's accessibility trees. A test builds applications out of elements and
-// attributes in the design's vocabulary ("AXRole", "AXChildren", ...). Any attribute can hold a
+// attributes in the core's vocabulary ("AXRole", "AXChildren", ...). Any attribute can hold a
 // value of the wrong type or be made to fail, as real applications do.
 
 #include <cstddef>

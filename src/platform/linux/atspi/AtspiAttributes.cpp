@@ -13,12 +13,11 @@ bool isToggle(std::uint32_t role) {
            role == Role::checkMenuItem || role == Role::radioMenuItem;
 }
 
-// The application's windows, the active one first (the design's window lists are front first).
+// The application's windows, the active one first (window lists are front first everywhere).
 std::vector<int> windowsFrontFirst(const AtspiSnapshot& s) {
     std::vector<int> windows = s.nodes[0].children;
-    std::stable_partition(windows.begin(), windows.end(), [&](int i) {
-        return State::has(s.nodes[i].states, State::active);
-    });
+    std::stable_partition(windows.begin(), windows.end(),
+                          [&](int i) { return State::has(s.nodes[i].states, State::active); });
     return windows;
 }
 
@@ -52,8 +51,10 @@ const AtspiSnapshot* snapshotOf(const AXElement& element, int& index) {
     return s;
 }
 
-std::optional<AXValue> readAttribute(const SnapshotRef& snapshot, int index, std::string_view attr) {
-    if (!snapshot || index < 0 || index >= static_cast<int>(snapshot->nodes.size())) return std::nullopt;
+std::optional<AXValue> readAttribute(const SnapshotRef& snapshot, int index,
+                                     std::string_view attr) {
+    if (!snapshot || index < 0 || index >= static_cast<int>(snapshot->nodes.size()))
+        return std::nullopt;
     const AtspiSnapshot& s = *snapshot;
     const AtspiNode& node = s.nodes[index];
     const bool isApp = index == 0;

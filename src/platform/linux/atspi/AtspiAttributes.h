@@ -1,5 +1,5 @@
 #pragma once
-// The design's attributes ("AXRole", "AXTitle", "AXChildren", "AXModal" ...) of one element of
+// The core's attributes ("AXRole", "AXTitle", "AXChildren", "AXModal" ...) of one element of
 // a snapshot. Pure: no bus traffic happens here.
 
 #include <memory>
@@ -17,6 +17,7 @@ AXElement elementOf(const SnapshotRef& snapshot, int index);
 // The snapshot and index an element refers to; null for elements this adapter did not make.
 const AtspiSnapshot* snapshotOf(const AXElement& element, int& index);
 
-std::optional<AXValue> readAttribute(const SnapshotRef& snapshot, int index, std::string_view attribute);
+std::optional<AXValue> readAttribute(const SnapshotRef& snapshot, int index,
+                                     std::string_view attribute);
 
 }  // namespace nuvrel::atspi

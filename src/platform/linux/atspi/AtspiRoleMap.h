@@ -1,5 +1,5 @@
 #pragma once
-// The one table from AT-SPI roles and states to the design's roles, subroles and role
+// The one table from AT-SPI roles and states to the core's roles, subroles and role
 // descriptions, and the rule that treats AT-SPI's placeholder extents as missing.
 
 #include <optional>
@@ -16,7 +16,7 @@ struct AXRoleInfo {
     std::string roleDescription;  // "button"
 };
 
-// The design's role of node `index` (context: parent role, children, top-level position).
+// The core's role of node `index` (context: parent role, children, top-level position).
 AXRoleInfo axRoleOf(const AtspiSnapshot& snapshot, int index);
 
 // Frame of a node in top-left global coordinates; absent for AT-SPI's stand-ins for "no

@@ -35,13 +35,13 @@ std::optional<std::string> findExecutable(const std::string& name, const std::st
     return std::nullopt;
 }
 
-std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const EnvLookup& env) {
-    const std::string path = env("PATH").value_or("");
+std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const Environment& env) {
+    const std::string path = env.nonEmpty("PATH").value_or("");
     const std::pair<const char*, WhisperProgram> configured[] = {
         {"NUVREL_WHISPER_SERVER", WhisperProgram::server},
         {"NUVREL_WHISPER_CLI", WhisperProgram::cli}};
     for (const auto& [variable, program] : configured) {
-        if (auto value = env(variable)) {
+        if (auto value = env.nonEmpty(variable)) {
             if (auto found = findExecutable(*value, path)) return std::pair(program, *found);
             nvLog("[Nuvrel] %s is not an executable program: %s", variable, value->c_str());
         }
@@ -55,7 +55,7 @@ std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const E
 }
 
 std::unique_ptr<SpeechEngineProvider> makeSpeechEngineProvider(HttpTransport& http,
-                                                               const EnvLookup& env) {
+                                                               const Environment& env) {
     if (auto program = findWhisperProgram(env)) {
         WhisperSettings settings = WhisperSettings::fromEnvironment(env);
         settings.program = program->first;

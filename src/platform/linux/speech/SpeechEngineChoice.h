@@ -15,13 +15,13 @@ namespace nuvrel {
 
 // NUVREL_WHISPER_SERVER, then NUVREL_WHISPER_CLI (an explicit setting wins over PATH), then
 // whisper-server and whisper-cli on PATH. Absent when there is none.
-std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const EnvLookup& env);
+std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const Environment& env);
 
 // A name without a slash is looked up on `path` (empty entries, meaning the current folder,
 // are skipped); a name with one must itself be an executable file.
 std::optional<std::string> findExecutable(const std::string& name, const std::string& path);
 
 std::unique_ptr<SpeechEngineProvider> makeSpeechEngineProvider(
-    HttpTransport& http, const EnvLookup& env = processEnvironment);
+    HttpTransport& http, const Environment& env = Environment::process());
 
 }  // namespace nuvrel

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "core/Log.h"
+#include "core/TemporaryFiles.h"
 #include "platform/linux/speech/ChildProcess.h"
-#include "platform/linux/speech/ScratchFolder.h"
 #include "platform/linux/speech/SpeechAudio.h"
 #include "platform/linux/speech/WhisperFailure.h"
 

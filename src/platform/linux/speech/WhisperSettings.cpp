@@ -1,28 +1,21 @@
 #include "platform/linux/speech/WhisperSettings.h"
 
-#include <cstdlib>
-
 namespace nuvrel {
 
-std::optional<std::string> processEnvironment(const std::string& name) {
-    const char* v = std::getenv(name.c_str());
-    if (!v || !*v) return std::nullopt;
-    return std::string(v);
-}
-
-WhisperSettings WhisperSettings::fromEnvironment(const EnvLookup& env) {
+WhisperSettings WhisperSettings::fromEnvironment(const Environment& env) {
     WhisperSettings s;
     std::filesystem::path cache;
-    if (auto xdg = env("XDG_CACHE_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
+    if (auto xdg = env.nonEmpty("XDG_CACHE_HOME");
+        xdg && std::filesystem::path(*xdg).is_absolute()) {
         cache = *xdg;
-    } else if (auto home = env("HOME")) {
+    } else if (auto home = env.nonEmpty("HOME")) {
         cache = std::filesystem::path(*home) / ".cache";
     } else {
         cache = std::filesystem::temp_directory_path();
     }
     s.modelFolder = cache / "nuvrel" / "models";
-    s.modelUrl = env("NUVREL_WHISPER_MODEL_URL").value_or("");
-    s.modelSha256 = env("NUVREL_WHISPER_MODEL_SHA256").value_or("");
+    s.modelUrl = env.nonEmpty("NUVREL_WHISPER_MODEL_URL").value_or("");
+    s.modelSha256 = env.nonEmpty("NUVREL_WHISPER_MODEL_SHA256").value_or("");
     return s;
 }
 

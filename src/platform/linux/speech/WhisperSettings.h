@@ -9,11 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace nuvrel {
+#include "core/Environment.h"
 
-using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
-// The process environment; unset and empty variables are absent.
-std::optional<std::string> processEnvironment(const std::string& name);
+namespace nuvrel {
 
 enum class WhisperProgram { server, cli };
 
@@ -28,7 +26,7 @@ struct WhisperSettings {
     std::chrono::milliseconds serverStartLimit{60000};
 
     // The model settings and folder from the environment; the program is left to the caller.
-    static WhisperSettings fromEnvironment(const EnvLookup& env);
+    static WhisperSettings fromEnvironment(const Environment& env);
     // Where the model file of `variant` ("base") is fetched from.
     std::string urlFor(const std::string& variant) const;
 };

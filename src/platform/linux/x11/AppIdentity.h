@@ -1,6 +1,6 @@
 #pragma once
-// Which application a window belongs to, as the design's "bundle identifier" and localized
-// name, from facts read off the window and its process.
+// Which application a window belongs to, as its "bundle identifier" (the application id) and
+// localized name, from facts read off the window and its process.
 
 #include <optional>
 #include <string>
@@ -15,8 +15,8 @@ struct WindowFacts {
     std::optional<std::string> flatpakId;         // [Application] name= of /.flatpak-info
     std::string wmInstance;                       // WM_CLASS
     std::string wmClass;
-    std::string program;                          // the process's executable, without folders
-    std::string argv0;                            // its argv[0], without folders
+    std::string program;  // the process's executable, without folders
+    std::string argv0;    // its argv[0], without folders
 };
 
 struct AppIdentity {

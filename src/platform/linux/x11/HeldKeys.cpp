@@ -11,7 +11,7 @@ std::optional<TapEvent> HeldKeys::press(unsigned keycode, const KeyPosition* pos
         if (repeat) return std::nullopt;
         return TapEvent{TapEvent::flagsChanged, flags(), code};
     }
-    // A repeated press of an ordinary key is key repeat: another key-down, as the design sees it.
+    // A repeated press of an ordinary key is key repeat: another key-down, as the hotkeys expect.
     return TapEvent{TapEvent::keyDown, flags(), code};
 }
 

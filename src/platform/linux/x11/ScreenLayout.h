@@ -1,5 +1,5 @@
 #pragma once
-// Monitors in root coordinates (top-left, y down) turned into the design's screen coordinates:
+// Monitors in root coordinates (top-left, y down) turned into the ports' screen coordinates:
 // origin at the bottom-left of the primary monitor, y up.
 
 #include <optional>

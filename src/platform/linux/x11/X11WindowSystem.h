@@ -1,7 +1,7 @@
 #pragma once
 // WindowSystemPort over Xlib: the client stacking order, client bounds in root coordinates,
 // titles and owner pids, root-window pixels through one reused MIT-SHM segment, monitors from
-// XRandR in the design's y-up screen coordinates.
+// XRandR in the port's y-up screen coordinates.
 
 #include <chrono>
 #include <memory>
@@ -15,7 +15,7 @@
 namespace nuvrel::x11 {
 
 class X11WindowSystem final : public WindowSystemPort {
-public:
+  public:
     // Null with `error` set when the display cannot be opened.
     static std::unique_ptr<X11WindowSystem> open(std::string& error);
     ~X11WindowSystem() override;
@@ -29,7 +29,7 @@ public:
     Point pointerLocation() override;
     bool screenCaptureAllowed() override { return true; }
 
-private:
+  private:
     explicit X11WindowSystem(std::unique_ptr<XConnection> x);
     // Monitors in root coordinates, primary first; re-read at most every second.
     std::vector<MonitorRect> monitorsLocked();

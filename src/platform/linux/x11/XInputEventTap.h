@@ -1,8 +1,8 @@
 #pragma once
 // EventTapPort on X11. XInput2 raw key events on the root window, read on a connection and
 // thread of their own, show every key press in the session without taking it from anyone; the
-// design's events go to the handler on the main thread. X cannot hold an event back while a
-// handler decides, so the one combination the design swallows, Option+A (Alt+A, also with
+// port's tap events go to the handler on the main thread. X cannot hold an event back while a
+// handler decides, so the one combination the hotkeys swallow, Option+A (Alt+A, also with
 // Shift), is taken with a passive key grab instead; when another program holds that grab the
 // act-mode toggle is unavailable and its key-downs are not reported.
 
@@ -20,7 +20,7 @@
 namespace nuvrel::x11 {
 
 class XInputEventTap final : public EventTapPort {
-public:
+  public:
     // `queue` runs the handler; it must outlive the tap.
     explicit XInputEventTap(MainQueue& queue);
     ~XInputEventTap() override;
@@ -32,7 +32,7 @@ public:
     // Whether Alt+A is grabbed right now (false when another program holds it).
     bool actToggleGrabbed() const { return grabbed_; }
 
-private:
+  private:
     struct Delivery {
         std::mutex mutex;
         Handler handler;

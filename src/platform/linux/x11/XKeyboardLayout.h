@@ -1,5 +1,5 @@
 #pragma once
-// The server's keyboard in terms of the design's key positions: X keycode <-> virtual key code
+// The server's keyboard in terms of the ports' ANSI key positions: X keycode <-> virtual key code
 // (by XKB key name, else by keysym), and the keycodes that hold each modifier flag.
 
 #include <X11/Xlib.h>
@@ -14,7 +14,7 @@
 namespace nuvrel::x11 {
 
 class XKeyboardLayout {
-public:
+  public:
     // Reads the server's key names and map (re-read after a mapping change).
     void load(XConnection& x);
 
@@ -25,7 +25,7 @@ public:
     // The keycode pressed to hold a modifier flag (left-hand key); 0 when none.
     KeyCode modifierKeycode(std::uint64_t flag) const;
 
-private:
+  private:
     std::array<const KeyPosition*, 256> positions_{};
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // EventPosterPort over XTest: the pointer moves and clicks as hardware would, keys are pressed
-// at the design's key positions with their modifier keys held around them, scrolling turns the
+// at the port's ANSI key positions with their modifier keys held around them, scrolling turns the
 // wheel, and text of any script is typed by mapping each missing keysym onto a spare keycode
 // for the moment of its key press.
 
@@ -20,7 +20,7 @@
 namespace nuvrel::x11 {
 
 class XTestEventPoster final : public EventPosterPort {
-public:
+  public:
     // Null with `error` set when there is no display or no XTEST extension.
     static std::unique_ptr<XTestEventPoster> open(std::string& error);
     ~XTestEventPoster() override;
@@ -33,7 +33,7 @@ public:
     // How long a client gets to notice a keyboard-map change before the key that needs it.
     static constexpr std::chrono::milliseconds kRemapPause{25};
 
-private:
+  private:
     explicit XTestEventPoster(std::unique_ptr<XConnection> x);
     void moveLocked(Point at);
     void keyLocked(const SyntheticEvent& event, bool down);

@@ -15,6 +15,10 @@ class Environment {
     virtual std::optional<std::string> get(const std::string& name) const = 0;
     virtual void set(const std::string& name, const std::string& value) = 0;
 
+    // The variable when it is set and not empty: how settings read it, so that `NAME=` in a
+    // .env file or the shell means "not set".
+    std::optional<std::string> nonEmpty(const std::string& name) const;
+
     // The real process environment (getenv/setenv).
     static Environment& process();
 };

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/SpeechTestAudio.h"
+#include "platform/linux/speech/SpeechTestAudio.h"
 #include "platform/linux/speech/ChildProcess.h"
 #include "platform/linux/speech/PocketSphinxProvider.h"
 #include "platform/linux/speech/SpeechAudio.h"

@@ -1,26 +1,14 @@
 #pragma once
-// The real desktop's ports, opened once by the program (the app, nuvrel-cli).
+// The real desktop's ports, opened once by a program (the app, nuvrel-cli).
 
 #include <memory>
 #include <string>
 
 #include "core/runtime/MainQueue.h"
-#include "platform/AccessibilityPort.h"
-#include "platform/EventPosterPort.h"
+#include "platform/DesktopPorts.h"
 #include "platform/EventTapPort.h"
-#include "platform/WindowSystemPort.h"
-#include "platform/WorkspacePort.h"
 
 namespace nuvrel {
-
-class DesktopPorts {
-public:
-    virtual ~DesktopPorts() = default;
-    virtual AccessibilityPort& accessibility() = 0;
-    virtual WorkspacePort& workspace() = 0;
-    virtual WindowSystemPort& windowSystem() = 0;
-    virtual EventPosterPort& eventPoster() = 0;
-};
 
 // Connects to the user's desktop (X display, accessibility bus). Null with `error` set when it
 // is not reachable.

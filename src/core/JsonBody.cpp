@@ -1,4 +1,4 @@
-#include "backend/JsonBody.h"
+#include "core/JsonBody.h"
 
 namespace nuvrel {
 

@@ -1,4 +1,4 @@
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/x11/X11WindowSystem.h"
@@ -10,7 +10,7 @@ namespace nuvrel {
 namespace {
 
 class LinuxDesktop final : public DesktopPorts {
-public:
+  public:
     AccessibilityPort& accessibility() override { return *accessibility_; }
     WorkspacePort& workspace() override { return *workspace_; }
     WindowSystemPort& windowSystem() override { return *windowSystem_; }

@@ -1,4 +1,4 @@
-#include "backend/Iso8601.h"
+#include "core/Iso8601.h"
 
 #include <ctime>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The temporary WAV files of the recorder and the transcriber: where they go, and reading,
-// writing and removing them whole.
+// Temporary files and folders: where they go, reading, writing and removing them whole, and a
+// private folder that is removed with its contents when it goes.
 
 #include <filesystem>
 #include <optional>
@@ -26,5 +26,21 @@ void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 // Deletes the file if it exists; errors are ignored.
 void removeFileQuietly(const std::filesystem::path& path);
+
+// A private folder (mode 0700, unpredictable name) under the temporary directory, for files
+// handed to another program; removed with its contents when it goes.
+class ScratchFolder {
+  public:
+    // Throws std::runtime_error when the folder cannot be made.
+    explicit ScratchFolder(const std::string& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 }  // namespace nuvrel

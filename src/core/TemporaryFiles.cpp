@@ -1,4 +1,6 @@
-#include "voice/TemporaryFiles.h"
+#include "core/TemporaryFiles.h"
+
+#include <stdlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,6 +49,20 @@ void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
 void removeFileQuietly(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+ScratchFolder::ScratchFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("Cannot create a temporary folder: " +
+                                 std::string(std::strerror(errno)));
+    }
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace nuvrel

@@ -1,4 +1,4 @@
-#include "backend/Environment.h"
+#include "core/Environment.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -26,6 +26,12 @@ class ProcessEnvironment final : public Environment {
 };
 
 }  // namespace
+
+std::optional<std::string> Environment::nonEmpty(const std::string& name) const {
+    auto value = get(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
 
 Environment& Environment::process() {
     static ProcessEnvironment env;

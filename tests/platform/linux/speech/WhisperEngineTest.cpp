@@ -11,7 +11,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "platform/SpeechEngine.h"
-#include "platform/SpeechTestAudio.h"
+#include "platform/linux/speech/SpeechTestAudio.h"
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "platform/linux/speech/WhisperCliEngine.h"
@@ -274,10 +274,7 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        auto provider = makeSpeechEngineProvider(http, [&](const std::string& name) {
-            auto it = c.env.find(name);
-            return it == c.env.end() ? std::nullopt : std::optional(it->second);
-        });
+        auto provider = makeSpeechEngineProvider(http, MapEnvironment(c.env));
         std::string got = provider->name();
         if (auto* whisper = dynamic_cast<WhisperProvider*>(provider.get())) {
             got = (whisper->settings().program == WhisperProgram::server ? "server " : "cli ") +
@@ -295,10 +292,7 @@ TEST(WhisperSettingsTest, ModelFolderIsInTheUserCache) {
         {{{"HOME", "/h"}}, "/h/.cache/nuvrel/models"},
     };
     for (const auto& [env, folder] : cases) {
-        const auto s = WhisperSettings::fromEnvironment([&](const std::string& name) {
-            auto it = env.find(name);
-            return it == env.end() ? std::nullopt : std::optional(it->second);
-        });
+        const auto s = WhisperSettings::fromEnvironment(MapEnvironment(env));
         EXPECT_EQ(s.modelFolder, folder);
     }
 }
