@@ -5,8 +5,8 @@
 
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/text/Trim.h"
 #include "voice/TemporaryFiles.h"
-#include "voice/TextTrim.h"
 
 namespace nuvrel {
 
@@ -131,7 +131,7 @@ std::string Transcriber::transcribe(const Bytes& audioData) {
         results = engine->transcribe(path.string());
     }
     if (results.empty()) return {};
-    return trimWhitespaceAndNewlines(results.front().text);
+    return std::string(text::trimmed(results.front().text));
 }
 
 Observable<Transcriber::ModelState>& Transcriber::modelState() {

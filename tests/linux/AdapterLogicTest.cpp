@@ -98,7 +98,7 @@ TEST(AtspiRoleMapTest, PlaceholderExtentsCountAsMissing) {
         {0, 0, 0, 0, false},                  // Qt
         {-1, -1, -1, -1, false},              // Firefox containers
         {10, 20, 0, 5, false},
-        {-50, 10, 30, 40, true},              // partly off-screen is still a frame
+        {-50, 10, 30, 40, true},  // partly off-screen is still a frame
         {10, 20, 30, 40, true},
     };
     for (const auto& c : cases) {
@@ -155,7 +155,8 @@ TEST(AtspiAttributesTest, WindowsActiveFirstModalityFromStatesOrWindowManager) {
 
 TEST(ScreenLayoutTest, PrimaryFirstAndFlippedAroundItsBottomEdge) {
     // A 1280x1024 monitor left of a primary 1920x1080 one, tops aligned; a 30 px panel on top.
-    std::vector<x11::MonitorRect> monitors = {{{0, 0, 1280, 1024}, false}, {{1280, 0, 1920, 1080}, true}};
+    std::vector<x11::MonitorRect> monitors = {{{0, 0, 1280, 1024}, false},
+                                              {{1280, 0, 1920, 1080}, true}};
     auto screens = x11::screensFromMonitors(monitors, Rect{0, 30, 3200, 1050}, 1.0);
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].frame, (Rect{1280, 0, 1920, 1080}));
@@ -185,7 +186,7 @@ TEST(HeldKeysTest, DoubledReleasesAndRepeatsAreAbsorbed) {
     EXPECT_FALSE(held.release(38, a));  // key-ups are not the design's business
     e = held.release(64, alt);
     EXPECT_EQ(e->flags, EventFlags::control);
-    EXPECT_FALSE(held.release(64, alt));  // the second release xdotool sends
+    EXPECT_FALSE(held.release(64, alt));                       // the second release xdotool sends
     EXPECT_EQ(held.press(200, nullptr)->keyCode, kNoKeyCode);  // no ANSI position: never "A"
 }
 
@@ -210,9 +211,7 @@ TEST(KeyPositionsTest, DesignCodesRoundTripThroughXkbNames) {
     EXPECT_EQ(x11::keyPositionForKeysym(0xffe7 /* Meta_L */)->code, 58);
 }
 
-TEST(TextInputTest, CodePointsAndKeysyms) {
-    EXPECT_EQ(x11::codePointsOf(u"a😀é"), (std::u32string{U'a', 0x1F600, 0xE9}));
-    EXPECT_EQ(x11::codePointsOf(std::u16string(1, char16_t(0xD800))), std::u32string(1, 0xFFFD));
+TEST(TextInputTest, Keysyms) {
     EXPECT_EQ(x11::keysymForCodePoint(U'a'), 'a');
     EXPECT_EQ(x11::keysymForCodePoint(0xE9), 0xE9ul);
     EXPECT_EQ(x11::keysymForCodePoint(0x20AC), 0x010020ACul);
@@ -222,8 +221,10 @@ TEST(TextInputTest, CodePointsAndKeysyms) {
 TEST(AppIdentityTest, IdentityFromTheBestSourceAvailable) {
     test::TempDir dir;
     std::filesystem::create_directories(dir / "apps/org.example");
-    test::writeFile(dir / "apps/org.gnome.Calculator.desktop",
-                    "[Desktop Entry]\nType=Application\nName=Calculator\nName[de]=Rechner\nExec=gnome-calculator\n");
+    test::writeFile(
+        dir / "apps/org.gnome.Calculator.desktop",
+        "[Desktop "
+        "Entry]\nType=Application\nName=Calculator\nName[de]=Rechner\nExec=gnome-calculator\n");
     test::writeFile(dir / "apps/firefox-esr.desktop",
                     "[Desktop Entry]\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
                     "StartupWMClass=Firefox-esr\n");
@@ -238,13 +239,21 @@ TEST(AppIdentityTest, IdentityFromTheBestSourceAvailable) {
         F facts;
         std::optional<std::string> id, name;
     } cases[] = {
-        {F{std::string("org.gnome.Calculator"), {}, "gnome-calculator", "Gnome-calculator", "x", "x"},
+        {F{std::string("org.gnome.Calculator"),
+           {},
+           "gnome-calculator",
+           "Gnome-calculator",
+           "x",
+           "x"},
          "org.gnome.Calculator", "Rechner"},
-        {F{{}, {}, "Navigator", "firefox-esr", "firefox-esr", "firefox-esr"}, "firefox-esr", "Firefox ESR"},
-        {F{{}, {}, "example-tool", "Example-tool", "example-tool", "example-tool"}, "org.example-tool", "Tool"},
+        {F{{}, {}, "Navigator", "firefox-esr", "firefox-esr", "firefox-esr"}, "firefox-esr",
+         "Firefox ESR"},
+        {F{{}, {}, "example-tool", "Example-tool", "example-tool", "example-tool"},
+         "org.example-tool", "Tool"},
         {F{{}, std::string("com.spotify.Client"), "spotify", "Spotify", "spotify", "spotify"},
          "com.spotify.Client", "Spotify"},
-        {F{std::string("org.gtk.Demo"), {}, "demo", "Demo", "demo", "demo"}, "org.gtk.Demo", "Demo"},
+        {F{std::string("org.gtk.Demo"), {}, "demo", "Demo", "demo", "demo"}, "org.gtk.Demo",
+         "Demo"},
         {F{{}, {}, "qtprobe", "QtProbe", "qtprobe", "qtprobe"}, "QtProbe", "QtProbe"},
     };
     for (const auto& c : cases) {

@@ -20,7 +20,7 @@
 namespace nuvrel::x11 {
 
 class XTestEventPoster final : public EventPosterPort {
-public:
+  public:
     // Null with `error` set when there is no display or no XTEST extension.
     static std::unique_ptr<XTestEventPoster> open(std::string& error);
     ~XTestEventPoster() override;
@@ -33,7 +33,7 @@ public:
     // How long a client gets to notice a keyboard-map change before the key that needs it.
     static constexpr std::chrono::milliseconds kRemapPause{25};
 
-private:
+  private:
     explicit XTestEventPoster(std::unique_ptr<XConnection> x);
     void moveLocked(Point at);
     void keyLocked(const SyntheticEvent& event, bool down);
@@ -57,8 +57,6 @@ private:
     bool keysSincePause_ = false;  // keys a client may not have read yet
 };
 
-// UTF-16 text as code points (a lone surrogate becomes U+FFFD).
-std::u32string codePointsOf(const std::u16string& text);
 // The keysym that types one code point.
 KeySym keysymForCodePoint(char32_t cp);
 
