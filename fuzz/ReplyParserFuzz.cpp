@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "core/Log.h"
-#include "reasoning/ReplyText.h"
+#include "core/text/Case.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Utf8.h"
 #include "reasoning/StreamingResponseParser.h"
 #include "reasoning/VisionResponse.h"
 #include "screen/ActionExecutor.h"
@@ -22,11 +24,11 @@ void check(bool condition) {
 }
 
 bool wellFormed(std::string_view text) {
-    return replytext::repairedUTF8(text) == text;
+    return text::isValidUtf8(text);
 }
 
 std::size_t characters(std::string_view text) {
-    return replytext::graphemeBoundaries(text).size() - 1;
+    return text::characterCount(text);
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(wellFormed(parsed.caption));
     if (parsed.action) {
         check(wellFormed(parsed.action->action));
-        check(replytext::lowercased(parsed.action->action) == parsed.action->action);
+        check(text::lowercased(parsed.action->action) == parsed.action->action);
     }
 
     log.clear();

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "backend/Utf8.h"
 #include "core/Log.h"
+#include "core/text/Utf8.h"
 
 namespace nuvrel::EnvLoader {
 namespace {
@@ -24,7 +24,7 @@ std::optional<std::string> readUtf8(const std::filesystem::path& path) {
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
     std::string text = ss.str();
-    if (!isValidUtf8(text)) return std::nullopt;
+    if (!text::isValidUtf8(text)) return std::nullopt;
     return text;
 }
 

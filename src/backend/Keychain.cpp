@@ -1,6 +1,6 @@
 #include "backend/Keychain.h"
 
-#include "backend/Utf8.h"
+#include "core/text/Utf8.h"
 
 namespace nuvrel::Keychain {
 
@@ -10,7 +10,7 @@ SecretKey itemKey(const std::string& account) {
 
 std::optional<std::string> get(SecretStore& store, const std::string& key) {
     auto value = store.find(itemKey(key));
-    if (!value || !isValidUtf8(*value)) return std::nullopt;
+    if (!value || !text::isValidUtf8(*value)) return std::nullopt;
     return value;
 }
 

@@ -1,13 +1,13 @@
 #include "backend/SupabaseLogger.h"
 
 #include "backend/Jwt.h"
-#include "backend/TextPrefix.h"
 #include "core/Iso8601.h"
 #include "core/JsonBody.h"
 #include "core/Log.h"
 #include "core/Url.h"
 #include "core/Uuid.h"
 #include "core/runtime/Task.h"
+#include "core/text/Graphemes.h"
 
 namespace nuvrel {
 namespace {
@@ -329,7 +329,7 @@ bool SupabaseLogger::submitBugReport(const std::string& reportText, const Cancel
 
     Json body = {{"auth_id", sub->get<std::string>()},
                  {"email", settings_->userEmail()},
-                 {"body", prefixCharacters(reportText, kBugReportCharacters)}};
+                 {"body", text::characterPrefix(reportText, kBugReportCharacters).text}};
     const std::string version = app_ ? app_->version() : std::string();
     if (!version.empty()) body["app_version"] = version;
     // The backend's column keeps its historical name; it holds this system's version text.

@@ -11,10 +11,11 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/Url.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
 #include "reasoning/CloudModel.h"
 #include "reasoning/DifficultyScorer.h"
 #include "reasoning/PromptBuilder.h"
-#include "reasoning/ReplyText.h"
 #include "screen/AccessibilityExtractor.h"
 
 namespace nuvrel {
@@ -29,11 +30,6 @@ int truncatedPoints(double value) {
     if (t > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (t < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(t);
-}
-
-std::size_t characterCount(std::string_view text) {
-    const auto boundaries = replytext::graphemeBoundaries(text);
-    return boundaries.empty() ? 0 : boundaries.size() - 1;
 }
 
 }  // namespace
@@ -68,7 +64,7 @@ APIClient::Settings APIClient::liveSettings(SettingsManager& settings, Preferenc
 }
 
 std::optional<APIClient::URLs> APIClient::makeURLs(std::string_view baseURL) {
-    std::string_view text = replytext::trimmed(baseURL);
+    std::string_view text = text::trimmed(baseURL);
     while (!text.empty() && text.front() == '/') text.remove_prefix(1);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
@@ -252,7 +248,7 @@ std::optional<ComputerUseResult> APIClient::stream(const HttpRequest& request,
         lastTokenUsage_ = reader.usage();
     }
     nvLog("[Nuvrel] Vision streaming: completed, %d chars",
-          static_cast<int>(characterCount(fullText)));
+          static_cast<int>(text::characterCount(fullText)));
     if (fullText.empty()) return std::nullopt;
     return VisionResponse::computerUseResult(fullText, meta);
 }

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Errors.h"
-#include "reasoning/ReplyText.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
+#include "core/text/Utf8.h"
 #include "reasoning/StreamingResponseParser.h"
 
 namespace nuvrel {
@@ -79,8 +81,8 @@ void ChatStreamReader::handleLine() {
     token_.throwIfCancelled();
     std::string line;
     line.swap(line_);
-    if (!isValidUTF8(line)) return;
-    const std::string_view text = replytext::trimmed(line);
+    if (!text::isValidUtf8(line)) return;
+    const std::string_view text = text::trimmed(line);
     if (text.substr(0, kDataPrefix.size()) != kDataPrefix) return;
     const std::string_view payload = text.substr(kDataPrefix.size());
     if (payload == kDone) {
@@ -97,7 +99,7 @@ void ChatStreamReader::handleLine() {
 std::string ChatStreamReader::captionSoFar(std::string_view fullText) {
     const auto marker = fullText.find(StreamingResponseParser::actionMarker);
     if (marker == std::string_view::npos) return std::string(fullText);
-    return std::string(replytext::trimmed(fullText.substr(0, marker)));
+    return std::string(text::trimmed(fullText.substr(0, marker)));
 }
 
 bool ErrorBodyCollector::feed(std::string_view chunk) {
@@ -108,50 +110,8 @@ bool ErrorBodyCollector::feed(std::string_view chunk) {
 
 std::string ErrorBodyCollector::message(int status) const {
     std::string shown;
-    if (isValidUTF8(bytes_)) {
-        const auto boundaries = replytext::graphemeBoundaries(bytes_);
-        // boundaries holds one start per character followed by the end of the text.
-        const std::size_t characters = boundaries.empty() ? 0 : boundaries.size() - 1;
-        const std::size_t end =
-            characters > shownCharacters ? boundaries[shownCharacters] : bytes_.size();
-        shown = bytes_.substr(0, end);
-    }
+    if (text::isValidUtf8(bytes_)) shown = text::characterPrefix(bytes_, shownCharacters).text;
     return "OpenRouter error " + std::to_string(status) + ": " + shown;
-}
-
-bool isValidUTF8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) lo = 0xA0;  // overlong
-            if (c == 0xED) hi = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) lo = 0x90;  // overlong
-            if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + length > n) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace nuvrel

@@ -77,8 +77,4 @@ class ErrorBodyCollector {
     std::string bytes_;
 };
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool isValidUTF8(std::string_view bytes);
-
 }  // namespace nuvrel

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "reasoning/ReplyText.h"
+#include "core/text/Case.h"
+#include "core/text/Utf8.h"
 
 namespace nuvrel::DifficultyScorer {
 
@@ -11,7 +12,7 @@ DifficultyHints score(std::string_view question, std::optional<AppCategory> appC
     DifficultyHints hints;
     // The question comes from speech recognition; make sure it is well-formed before the
     // Unicode lower-casing reads it.
-    const std::string lowered = replytext::lowercased(replytext::repairedUTF8(question));
+    const std::string lowered = text::lowercased(text::repairedUtf8(question));
     for (const auto keyword : keywords) {
         if (lowered.find(keyword) != std::string::npos) hints.queryKeywords.emplace_back(keyword);
     }

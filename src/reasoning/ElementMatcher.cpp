@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "reasoning/MatchText.h"
+#include "core/text/Words.h"
 
 namespace nuvrel {
 namespace {
@@ -78,7 +78,7 @@ bool ElementMatcher::isFillerWord(std::string_view word) {
 }
 
 std::vector<std::string> ElementMatcher::normalize(std::string_view text) {
-    std::vector<std::string> words = matchtext::words(text);
+    std::vector<std::string> words = text::words(text);
     std::erase_if(words, [](const std::string& w) { return isFillerWord(w); });
     return words;
 }
@@ -108,10 +108,10 @@ std::string ElementMatcher::captionForElement(const AXElementInfo& element) {
 std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
                                                      const std::vector<AXElementInfo>& elements) {
     const std::vector<std::string> normalized = normalize(query);
-    const std::vector<std::string> raw = matchtext::words(query);
+    const std::vector<std::string> raw = text::words(query);
     if (normalized.empty() && raw.empty()) return std::nullopt;
 
-    const std::string queryText = matchtext::joinWords(normalized);
+    const std::string queryText = text::joinWords(normalized);
     const std::vector<std::string>& hintWords = normalized.empty() ? raw : normalized;
     std::vector<std::string> normalizedSet = normalized;
     makeDistinct(normalizedSet);
@@ -139,9 +139,9 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
     const AXElementInfo* best = nullptr;
     double bestScore = 0;
     for (const auto& element : elements) {
-        matchtext::words(element.label, lowerLabel, labelSet);
+        text::words(element.label, lowerLabel, labelSet);
         if (labelSet.empty()) continue;
-        matchtext::joinWords(labelSet, labelText);
+        text::joinWords(labelSet, labelText);
         makeDistinct(labelSet);
 
         double score = 0;

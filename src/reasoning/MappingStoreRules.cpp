@@ -2,8 +2,12 @@
 #include <algorithm>
 #include <array>
 
+#include "core/text/Case.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
+#include "core/text/Words.h"
 #include "reasoning/MappingStore.h"
-#include "reasoning/MatchText.h"
 
 namespace nuvrel {
 namespace {
@@ -27,19 +31,19 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view wor
 }  // namespace
 
 std::string MappingStore::normalizeQuery(std::string_view query) {
-    std::vector<std::string> words = matchtext::words(query);
+    std::vector<std::string> words = text::words(query);
     std::erase_if(words, [](const std::string& w) { return contains(kStopWords, w); });
     std::sort(words.begin(), words.end());
-    return matchtext::joinWords(words);
+    return text::joinWords(words);
 }
 
 bool MappingStore::isValidLabel(std::string_view label, std::optional<std::string_view> role) {
-    const std::string_view trimmed = matchtext::trimWhitespace(label);
-    if (matchtext::characterCount(trimmed) < 3) return false;
-    const std::string lower = matchtext::lowercased(trimmed);
+    const std::string_view trimmed = text::trimmed(label);
+    if (text::characterCount(trimmed) < 3) return false;
+    const std::string lower = text::lowercased(trimmed);
     if (contains(kRoleDenylist, lower)) return false;
-    if (matchtext::isAllNumbers(trimmed)) return false;
-    if (role && lower == matchtext::lowercased(*role)) return false;
+    if (text::isAllNumbers(trimmed)) return false;
+    if (role && lower == text::lowercased(*role)) return false;
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "reasoning/ReasoningRouter.h"
 
 #include "core/Log.h"
+#include "core/text/Graphemes.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/ElementMatcher.h"
 #include "reasoning/MappingStore.h"
-#include "reasoning/MatchText.h"
 #include "screen/AccessibilityExtractor.h"
 
 namespace nuvrel {
@@ -44,7 +44,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& 
     if (const auto reply = matchGreeting(transcription)) {
         // Lengths only: both texts are the user's conversation.
         nvLog("[Nuvrel][I] Greeting intercepted: <%zuc> \u2192 <%zuc>",
-              matchtext::characterCount(transcription), matchtext::characterCount(*reply));
+              text::characterCount(transcription), text::characterCount(*reply));
         ResolvedHighlight h;
         h.caption = *reply;
         h.confidence = 1.0;
@@ -98,7 +98,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     const APIClient::OnToken onToken = [&](const std::string& text) {
         if (onStreamingText) onStreamingText(text);
         if (earlyMatched || text.find(kActionMarker) != std::string::npos ||
-            matchtext::characterCount(text) < kEarlyMatchMinCharacters) {
+            text::characterCount(text) < kEarlyMatchMinCharacters) {
             return;
         }
         const auto match = ElementMatcher::bestMatch(text, interactive);

@@ -1,7 +1,8 @@
 // Bare greetings and thanks get a canned reply without any network call.
 #include <random>
 
-#include "reasoning/MatchText.h"
+#include "core/text/Case.h"
+#include "core/text/Trim.h"
 #include "reasoning/ReasoningRouter.h"
 
 namespace nuvrel {
@@ -26,15 +27,15 @@ const std::vector<ReasoningRouter::GreetingPattern>& ReasoningRouter::greetingPa
 }
 
 std::string ReasoningRouter::greetingUtterance(std::string_view text) {
-    const std::string lower = matchtext::lowercased(text);
-    std::string s(matchtext::trimPunctuation(matchtext::trimWhitespace(lower)));
+    const std::string lower = text::lowercased(text);
+    std::string s(text::trimmedPunctuation(text::trimmed(lower)));
     // Speech recognition spells the product name either way.
     for (std::string_view name : {std::string_view("nuv rel"), std::string_view("nuvrel")}) {
         for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at)) {
             s.erase(at, name.size());
         }
     }
-    return std::string(matchtext::trimWhitespace(s));
+    return std::string(text::trimmed(s));
 }
 
 std::optional<std::string> ReasoningRouter::matchGreeting(std::string_view text) {

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "core/Log.h"
+#include "core/text/Case.h"
 #include "reasoning/ElementMatcher.h"
-#include "reasoning/MatchText.h"
 #include "reasoning/ReasoningRouter.h"
 
 namespace nuvrel {
@@ -55,7 +55,8 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         const auto quoted = quotedText(caption, pair);
         if (!quoted) continue;
         for (const auto& e : elements) {
-            if (!matchtext::containsIgnoringCase(e.label, *quoted)) continue;
+            if (!text::containsIgnoringCase(e.label, *quoted, text::Caseless::canonicalInLocale))
+                continue;
             nvLog("[Nuvrel] CU snapped via caption to '%s' (centered on CU point)",
                   e.label.c_str());
             const Rect rect{point.x - e.frame.width / 2, point.y - e.frame.height / 2,
@@ -73,8 +74,8 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         }
         // Windows and large panes contain every point; they say nothing about the target.
         if (smallest->frame.width < 500 && smallest->frame.height < 300) {
-            const std::string label = matchtext::lowercased(smallest->label);
-            const std::string lowerCaption = matchtext::lowercased(caption);
+            const std::string label = text::lowercased(smallest->label);
+            const std::string lowerCaption = text::lowercased(caption);
             const bool accepted =
                 caption.empty() ||
                 (!label.empty() && (lowerCaption.find(label) != std::string::npos ||

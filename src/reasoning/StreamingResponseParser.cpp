@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "reasoning/ReplyText.h"
+#include "core/text/Case.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
+#include "core/text/Utf8.h"
+#include "core/text/Words.h"
 #include "reasoning/VisionResponse.h"
 
 namespace nuvrel::StreamingResponseParser {
@@ -35,7 +40,7 @@ std::vector<KeyHit> keyHits(std::string_view line) {
         for (std::size_t at; (at = line.find(key, from)) != std::string_view::npos;
              from = at + key.size()) {
             // "x=" inside "bbox=" is not a key; only the line start or white space may precede.
-            if (at == 0 || replytext::isWhitespace(replytext::codePointBefore(line, at))) {
+            if (at == 0 || text::isWhitespace(text::codePointBefore(line, at))) {
                 hits.push_back({key, at});
             }
         }
@@ -47,12 +52,12 @@ std::vector<KeyHit> keyHits(std::string_view line) {
 
 // "caption", "X" or "größe" before the "=" look like a key; "a b" or "Note:" are prose.
 bool isIdentifierLike(std::string_view text) {
-    const auto bounds = replytext::graphemeBoundaries(text);
+    const auto bounds = text::graphemeBoundaries(text);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const std::string_view cluster = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
         if (cluster == "_") continue;
         std::size_t at = 0;
-        if (!replytext::isLetterOrNumber(replytext::nextCodePoint(cluster, at))) return false;
+        if (!text::isLetterOrNumber(text::nextCodePoint(cluster, at))) return false;
     }
     return true;
 }
@@ -76,10 +81,10 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 }
 
 std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
-    const std::string block = replytext::repairedUTF8(rawBlock);
+    const std::string block = text::repairedUtf8(rawBlock);
     std::vector<std::string_view> lines;
-    for (std::string_view piece : replytext::splitLines(block)) {
-        piece = replytext::trimmedSpaces(piece);
+    for (std::string_view piece : text::splitLines(block)) {
+        piece = text::trimmedSpaces(piece);
         if (!piece.empty()) lines.push_back(piece);
     }
     if (lines.empty()) return std::nullopt;
@@ -105,7 +110,7 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
             logRejection("rejecting line with prefix before key: ", line);
             return std::nullopt;
         }
-        const std::string_view value = replytext::trimmedSpaces(line.substr(hit.key.size()));
+        const std::string_view value = text::trimmedSpaces(line.substr(hit.key.size()));
         if (value.empty()) {
             logRejection("rejecting empty value for key: ", hit.key);
             return std::nullopt;
@@ -127,7 +132,7 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
     if (!action) return std::nullopt;
 
     ParsedAction parsed;
-    parsed.action = replytext::lowercased(*action);
+    parsed.action = text::lowercased(*action);
 
     struct IntegerField {
         std::string_view name;
@@ -147,7 +152,7 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
     }
 
     if (const std::string* raw = find("is_final_step")) {
-        const std::string lowered = replytext::lowercased(*raw);
+        const std::string lowered = text::lowercased(*raw);
         if (lowered == "true") {
             parsed.isFinalStep = true;
         } else if (lowered == "false") {
@@ -167,7 +172,7 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
             const std::string_view piece = rest.substr(0, comma);
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
             if (piece.empty()) continue;  // "10,,20" has an empty piece, which is dropped
-            const auto number = parseInteger(replytext::trimmedSpaces(piece));
+            const auto number = parseInteger(text::trimmedSpaces(piece));
             if (!number || corners.size() == 4)
                 wellFormed = false;
             else
@@ -182,7 +187,7 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
 
     if (const std::string* text = find("text")) parsed.text = *text;
     if (const std::string* dir = find("scroll_direction")) {
-        parsed.scrollDirection = replytext::lowercased(*dir);
+        parsed.scrollDirection = text::lowercased(*dir);
     }
     return parsed;
 }
@@ -205,16 +210,16 @@ std::optional<StreamedVisionResult> parseJSONFallback(std::string_view text) {
 }
 
 StreamedVisionResult parse(std::string_view rawText) {
-    const std::string text = replytext::repairedUTF8(rawText);
-    const std::string_view whole = replytext::trimmed(text);
+    const std::string text = text::repairedUtf8(rawText);
+    const std::string_view whole = text::trimmed(text);
     if (!whole.empty() && whole.front() == '{') {
         if (auto fromJSON = parseJSONFallback(whole)) return *std::move(fromJSON);
     }
     const std::size_t marker = text.find(actionMarker);
     if (marker == std::string::npos) return {std::string(whole), std::nullopt};
-    const std::string_view caption = replytext::trimmed(std::string_view(text).substr(0, marker));
+    const std::string_view caption = text::trimmed(std::string_view(text).substr(0, marker));
     const std::string_view block =
-        replytext::trimmed(std::string_view(text).substr(marker + actionMarker.size()));
+        text::trimmed(std::string_view(text).substr(marker + actionMarker.size()));
     return {std::string(caption), parseActionBlock(block)};
 }
 

@@ -7,7 +7,11 @@
 #include <limits>
 
 #include "core/Log.h"
-#include "reasoning/ReplyText.h"
+#include "core/text/Case.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
+#include "core/text/Utf8.h"
 #include "reasoning/StreamingResponseParser.h"
 #include "screen/ActionExecutor.h"
 
@@ -73,14 +77,14 @@ std::string_view cluster(std::string_view text, const std::vector<std::size_t>& 
 
 bool clusterIsNumber(std::string_view text, const std::vector<std::size_t>& bounds, std::size_t i) {
     std::size_t at = 0;
-    return replytext::isNumber(replytext::nextCodePoint(cluster(text, bounds, i), at));
+    return text::isNumber(text::nextCodePoint(cluster(text, bounds, i), at));
 }
 
 }  // namespace
 
 std::optional<VisionParsedResponse> VisionResponse::parseVisionResponse(std::string_view rawText) {
-    std::string text = removingAll(removingAll(replytext::repairedUTF8(rawText), "```json"), "```");
-    std::string_view body = replytext::trimmed(text);
+    std::string text = removingAll(removingAll(text::repairedUtf8(rawText), "```json"), "```");
+    std::string_view body = text::trimmed(text);
     if (const std::size_t open = body.find('{'); open != std::string_view::npos) {
         const std::size_t close = body.rfind('}');
         if (close != std::string_view::npos) {
@@ -92,25 +96,24 @@ std::optional<VisionParsedResponse> VisionResponse::parseVisionResponse(std::str
     if (!object.is_object()) return std::nullopt;  // also what a decoding error gives
 
     VisionParsedResponse parsed;
-    if (auto action = stringField(object, "action")) parsed.action = replytext::lowercased(*action);
+    if (auto action = stringField(object, "action")) parsed.action = text::lowercased(*action);
     parsed.caption = stringField(object, "caption").value_or("");
     parsed.x = intField(object, "x");
     parsed.y = intField(object, "y");
     parsed.isFinalStep = finalStepField(object);
     parsed.text = stringField(object, "text");
     if (auto dir = stringField(object, "scroll_direction"))
-        parsed.scrollDirection = replytext::lowercased(*dir);
+        parsed.scrollDirection = text::lowercased(*dir);
     parsed.stepsEstimate = intField(object, "steps_estimate");
-    if (auto stop = stringField(object, "stop_reason"))
-        parsed.stopReason = replytext::lowercased(*stop);
+    if (auto stop = stringField(object, "stop_reason")) parsed.stopReason = text::lowercased(*stop);
     return parsed;
 }
 
 std::string VisionResponse::truncateCaption(std::string_view rawText) {
-    const std::string unbolded = removingAll(replytext::repairedUTF8(rawText), "**");
-    std::string_view text = replytext::trimmed(unbolded);
+    const std::string unbolded = removingAll(text::repairedUtf8(rawText), "**");
+    std::string_view text = text::trimmed(unbolded);
 
-    auto bounds = replytext::graphemeBoundaries(text);
+    auto bounds = text::graphemeBoundaries(text);
     const std::size_t count = bounds.size() - 1;
     int sentenceEnds = 0;
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,7 +1,9 @@
 #include "screen/AccessibilityExtractor.h"
 
 #include "core/Log.h"
-#include "screen/UnicodeText.h"
+#include "core/text/Case.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
 
 namespace nuvrel {
 namespace {
@@ -33,9 +35,9 @@ std::string nameOrUnknown(const std::optional<RunningApplication>& app, const ch
 std::optional<std::string> normalizedValue(AccessibilityPort& ax, const AXElement& e) {
     auto raw = axString(ax, e, "AXValue");
     if (!raw) return std::nullopt;
-    auto text = UnicodeText::trimmed(*raw);
-    if (text.empty()) return std::nullopt;
-    auto prefix = UnicodeText::characterPrefix(text, AccessibilityExtractor::maxValueCharacters);
+    const std::string_view value = text::trimmed(*raw);
+    if (value.empty()) return std::nullopt;
+    auto prefix = text::characterPrefix(value, AccessibilityExtractor::maxValueCharacters);
     return prefix.truncated ? prefix.text + "..." : prefix.text;
 }
 
@@ -155,7 +157,8 @@ std::optional<std::string> AccessibilityExtractor::findURLField(AccessibilityPor
     auto subrole = textOrEmpty(ax, element, "AXSubrole");
     auto description = textOrEmpty(ax, element, "AXDescription");
     if (role == "AXTextField" &&
-        (subrole == "AXURLField" || UnicodeText::containsCaseInsensitive(description, "address"))) {
+        (subrole == "AXURLField" ||
+         text::containsIgnoringCase(description, "address", text::Caseless::folded))) {
         // The address field itself: its subtree is not searched, whatever its value.
         return axString(ax, element, "AXValue");
     }

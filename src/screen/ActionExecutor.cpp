@@ -1,9 +1,5 @@
 #include "screen/ActionExecutor.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -13,6 +9,9 @@
 
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/text/Case.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Utf8.h"
 
 namespace nuvrel {
 namespace {
@@ -22,35 +21,6 @@ using namespace std::chrono_literals;
 constexpr auto kPauseBeforeClick = 100ms;
 constexpr auto kPauseBetweenClicks = 50ms;
 constexpr std::int64_t kPixelsPerLine = 40;
-
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-// UTF-16 offsets where user-perceived characters start, followed by the length.
-std::vector<int32_t> graphemeBoundaries(const icu::UnicodeString& text) {
-    std::vector<int32_t> bounds;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        // Without ICU's data fall back to code points rather than splitting surrogate pairs.
-        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) bounds.push_back(i);
-        bounds.push_back(text.length());
-        return bounds;
-    }
-    it->setText(text);
-    for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next())
-        bounds.push_back(p);
-    return bounds;
-}
-
-std::string lowercased(std::string_view text) {
-    std::string out;
-    toUnicode(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
 
 const std::map<std::string_view, std::string_view>& aliases() {
     static const std::map<std::string_view, std::string_view> table = {
@@ -179,13 +149,13 @@ void ActionExecutor::postClick(Point at, MouseButton button, int clickCount,
 }
 
 void ActionExecutor::typeText(std::string_view text) {
-    const icu::UnicodeString u = toUnicode(text);
-    const auto bounds = graphemeBoundaries(u);
+    // Keyboard events carry UTF-16, one user-perceived character each.
+    const std::u16string u = text::toUtf16(text);
+    const auto bounds = text::graphemeBoundaries(u);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         auto down = poster_.createKeyboardEvent(0, true);
         if (!down) throw ActionError::eventCreationFailed();
-        down->unicode.assign(reinterpret_cast<const char16_t*>(u.getBuffer()) + bounds[i],
-                             static_cast<std::size_t>(bounds[i + 1] - bounds[i]));
+        down->unicode.assign(u, bounds[i], bounds[i + 1] - bounds[i]);
         poster_.post(*down);
         auto up = poster_.createKeyboardEvent(0, false);
         if (!up) throw ActionError::eventCreationFailed();
@@ -194,7 +164,7 @@ void ActionExecutor::typeText(std::string_view text) {
 }
 
 std::vector<std::string> ActionExecutor::comboNames(std::string_view combo) {
-    std::string lowered = lowercased(combo);
+    std::string lowered = text::lowercased(combo);
     lowered.erase(std::remove(lowered.begin(), lowered.end(), ' '), lowered.end());
     std::vector<std::string> names;
     for (std::string_view piece : splitPlus(lowered)) names.emplace_back(piece);
@@ -226,7 +196,7 @@ bool ActionExecutor::isBlocked(std::string_view combo) {
 }
 
 std::optional<std::uint16_t> ActionExecutor::virtualKeyCode(std::string_view name) {
-    const auto it = keyCodes().find(lowercased(name));
+    const auto it = keyCodes().find(text::lowercased(name));
     if (it == keyCodes().end()) return std::nullopt;
     return it->second;
 }
@@ -312,12 +282,11 @@ std::string ActionExecutor::describe(const CUAction& action) {
             } else if constexpr (std::is_same_v<A, cu::RightClick>) {
                 return "Right-clicking...";
             } else if constexpr (std::is_same_v<A, cu::Type>) {
-                const icu::UnicodeString u = toUnicode(a.text);
-                const auto bounds = graphemeBoundaries(u);
+                const std::u16string u = text::toUtf16(a.text);
+                const auto bounds = text::graphemeBoundaries(u);
                 if (bounds.size() - 1 <= 20) return "Typing '" + a.text + "'...";
-                std::string head;
-                u.tempSubString(0, bounds[17]).toUTF8String(head);
-                return "Typing '" + head + "...'...";
+                return "Typing '" + text::toUtf8(std::u16string_view(u).substr(0, bounds[17])) +
+                       "...'...";
             } else if constexpr (std::is_same_v<A, cu::Key>) {
                 return "Pressing " + formatKeyCombo(a.combo) + "...";
             } else {
@@ -330,7 +299,7 @@ std::string ActionExecutor::describe(const CUAction& action) {
 std::string ActionExecutor::formatKeyCombo(std::string_view combo) {
     std::string out;
     for (std::string_view piece : splitPlus(combo)) {
-        const auto it = keySymbols().find(lowercased(piece));
+        const auto it = keySymbols().find(text::lowercased(piece));
         out += it == keySymbols().end() ? piece : it->second;
     }
     return out;

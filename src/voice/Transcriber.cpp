@@ -6,7 +6,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/TemporaryFiles.h"
-#include "voice/TextTrim.h"
+#include "core/text/Trim.h"
 
 namespace nuvrel {
 
@@ -131,7 +131,7 @@ std::string Transcriber::transcribe(const Bytes& audioData) {
         results = engine->transcribe(path.string());
     }
     if (results.empty()) return {};
-    return trimWhitespaceAndNewlines(results.front().text);
+    return std::string(text::trimmed(results.front().text));
 }
 
 Observable<Transcriber::ModelState>& Transcriber::modelState() {

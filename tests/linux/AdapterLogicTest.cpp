@@ -211,9 +211,7 @@ TEST(KeyPositionsTest, VirtualKeyCodesRoundTripThroughXkbNames) {
     EXPECT_EQ(x11::keyPositionForKeysym(0xffe7 /* Meta_L */)->code, 58);
 }
 
-TEST(TextInputTest, CodePointsAndKeysyms) {
-    EXPECT_EQ(x11::codePointsOf(u"a😀é"), (std::u32string{U'a', 0x1F600, 0xE9}));
-    EXPECT_EQ(x11::codePointsOf(std::u16string(1, char16_t(0xD800))), std::u32string(1, 0xFFFD));
+TEST(TextInputTest, Keysyms) {
     EXPECT_EQ(x11::keysymForCodePoint(U'a'), 'a');
     EXPECT_EQ(x11::keysymForCodePoint(0xE9), 0xE9ul);
     EXPECT_EQ(x11::keysymForCodePoint(0x20AC), 0x010020ACul);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "reasoning/ElementMatcher.h"
-#include "reasoning/MatchText.h"
 #include "reasoning/RouterElements.h"
 
 using namespace nuvrel;
@@ -116,10 +115,6 @@ TEST(ElementMatcherTest, NormalizeKeepsDuplicatesAndDropsFillers) {
     EXPECT_EQ(ElementMatcher::normalize("Where is the SAVE button, the save?"),
               (std::vector<std::string>{"save", "button", "save"}));
     EXPECT_EQ(ElementMatcher::normalize("can you show me"), std::vector<std::string>{});
-    EXPECT_EQ(matchtext::words("Öffne Datei-Menü (2)"),
-              (std::vector<std::string>{"öffne", "datei", "menü", "2"}));
-    // A combining accent belongs to its word.
-    EXPECT_EQ(matchtext::words("cafe\u0301 bar"), (std::vector<std::string>{"cafe\u0301", "bar"}));
 }
 
 TEST(ElementMatcherTest, RoleWordsAndCaptions) {

@@ -8,11 +8,11 @@
 #include "backend/SettingsManager.h"
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/text/Graphemes.h"
 #include "platform/sim/SimDesktop.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/LiveAPIAuthProvider.h"
 #include "reasoning/MappingStore.h"
-#include "reasoning/MatchText.h"
 #include "reasoning/ReasoningRouter.h"
 #include "reasoning/RequestTestImages.h"
 #include "reasoning/RouterBackend.h"
@@ -133,9 +133,9 @@ TEST_F(ReasoningRouterTest, GreetingIsAnsweredWithoutAnyNetworkCall) {
     EXPECT_FALSE(h->resolvedElementLabel);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(streamed.empty());
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "[Nuvrel][I] Greeting intercepted: <11c> \u2192 <" +
-                               std::to_string(matchtext::characterCount(h->caption)) + "c>"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[Nuvrel][I] Greeting intercepted: <11c> \u2192 <" +
+                                       std::to_string(text::characterCount(h->caption)) + "c>"});
 }
 
 TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen) {

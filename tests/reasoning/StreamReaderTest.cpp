@@ -141,13 +141,5 @@ TEST(ErrorBodyCollector, ReadsAtMost2001BytesAndShows200Characters) {
     EXPECT_EQ(invalid.message(502), "OpenRouter error 502: ");
 }
 
-TEST(ValidUTF8, RejectsOverlongSurrogatesAndTruncatedSequences) {
-    EXPECT_TRUE(isValidUTF8("plain \xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80"));
-    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                            "\xE2\x80", "\x80", "\xFF"}) {
-        EXPECT_FALSE(isValidUTF8(bad)) << bad;
-    }
-}
-
 }  // namespace
 }  // namespace nuvrel

@@ -1,7 +1,6 @@
 # Matching, snapping, greetings, learned mappings and the router's tiers.
 nuvrel_test(reasoning_router_tests LABEL reasoning
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/MatchTextTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ElementMatcherTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SnappingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GreetingTest.cpp

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "core/Uuid.h"
-#include "voice/TextTrim.h"
 
 namespace nuvrel {
 namespace {
@@ -27,22 +26,6 @@ TEST(Uuid, FormatsBytesInOrder) {
     for (std::size_t i = 0; i < 16; ++i) uuid.bytes[i] = std::uint8_t(i * 17);
     EXPECT_EQ(uuid.uuidString(), "00112233-4455-6677-8899-AABBCCDDEEFF");
     EXPECT_EQ(uuid.lowercaseString(), "00112233-4455-6677-8899-aabbccddeeff");
-}
-
-TEST(TextTrim, TrimsAsciiAndUnicodeSpaceAtBothEndsOnly) {
-    struct Case {
-        std::string in, out;
-    };
-    const std::vector<Case> cases{
-        {"", ""},
-        {" \t\r\n ", ""},
-        {" Open the settings\n", "Open the settings"},
-        {"\u00A0\u3000Hallo  Welt\u2028\u2003", "Hallo  Welt"},
-        {"\u00E9t\u00E9 ", "\u00E9t\u00E9"},  // multibyte letters stay whole
-        {"\xFF x \xFE", "\xFF x \xFE"},       // malformed bytes are kept, not trimmed
-        {"a\u0085", "a"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(trimWhitespaceAndNewlines(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -7,35 +7,24 @@
 #include <cmath>
 #include <thread>
 
+#include "core/text/Utf8.h"
 #include "platform/linux/x11/XErrorTrap.h"
 
 namespace nuvrel::x11 {
 
-std::u32string codePointsOf(const std::u16string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            out.push_back(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out.push_back(0xFFFD);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 KeySym keysymForCodePoint(char32_t cp) {
     switch (cp) {
         case '\n':
-        case '\r': return XK_Return;
-        case '\t': return XK_Tab;
-        case '\b': return XK_BackSpace;
-        case 0x1b: return XK_Escape;
-        default: break;
+        case '\r':
+            return XK_Return;
+        case '\t':
+            return XK_Tab;
+        case '\b':
+            return XK_BackSpace;
+        case 0x1b:
+            return XK_Escape;
+        default:
+            break;
     }
     // Latin-1 keysyms are the code points themselves; everything else has a Unicode keysym.
     if ((cp >= 0x20 && cp <= 0x7e) || (cp >= 0xa0 && cp <= 0xff)) return cp;
@@ -67,7 +56,8 @@ XTestEventPoster::~XTestEventPoster() {
     XSync(x_->display(), False);
 }
 
-std::optional<SyntheticEvent> XTestEventPoster::createMouseEvent(SyntheticEvent::Kind kind, Point at) {
+std::optional<SyntheticEvent> XTestEventPoster::createMouseEvent(SyntheticEvent::Kind kind,
+                                                                 Point at) {
     if (kind == SyntheticEvent::Kind::keyDown || kind == SyntheticEvent::Kind::keyUp ||
         kind == SyntheticEvent::Kind::scrollWheel) {
         return std::nullopt;
@@ -78,7 +68,8 @@ std::optional<SyntheticEvent> XTestEventPoster::createMouseEvent(SyntheticEvent:
     return e;
 }
 
-std::optional<SyntheticEvent> XTestEventPoster::createKeyboardEvent(std::uint16_t keyCode, bool keyDown) {
+std::optional<SyntheticEvent> XTestEventPoster::createKeyboardEvent(std::uint16_t keyCode,
+                                                                    bool keyDown) {
     SyntheticEvent e;
     e.kind = keyDown ? SyntheticEvent::Kind::keyDown : SyntheticEvent::Kind::keyUp;
     e.keyCode = keyCode;
@@ -103,7 +94,9 @@ void XTestEventPoster::post(const SyntheticEvent& event) {
     XErrorTrap trap(d);
     using K = SyntheticEvent::Kind;
     switch (event.kind) {
-        case K::mouseMoved: moveLocked(event.location); break;
+        case K::mouseMoved:
+            moveLocked(event.location);
+            break;
         // Double clicks need no click state on X: toolkits count presses that come within
         // their double-click time at one spot, which the caller's timing gives them.
         case K::leftMouseDown:
@@ -111,7 +104,8 @@ void XTestEventPoster::post(const SyntheticEvent& event) {
         case K::leftMouseUp:
         case K::rightMouseUp: {
             const bool down = event.kind == K::leftMouseDown || event.kind == K::rightMouseDown;
-            const unsigned button = (event.kind == K::leftMouseDown || event.kind == K::leftMouseUp) ? 1 : 3;
+            const unsigned button =
+                (event.kind == K::leftMouseDown || event.kind == K::leftMouseUp) ? 1 : 3;
             moveLocked(event.location);
             XTestFakeButtonEvent(d, button, down ? True : False, CurrentTime);
             break;
@@ -125,8 +119,12 @@ void XTestEventPoster::post(const SyntheticEvent& event) {
             }
             break;
         }
-        case K::keyDown: keyLocked(event, true); break;
-        case K::keyUp: keyLocked(event, false); break;
+        case K::keyDown:
+            keyLocked(event, true);
+            break;
+        case K::keyUp:
+            keyLocked(event, false);
+            break;
     }
     XSync(d, False);
 }
@@ -170,7 +168,7 @@ void XTestEventPoster::keyLocked(const SyntheticEvent& event, bool down) {
 }
 
 void XTestEventPoster::typeLocked(const std::u16string& text) {
-    for (char32_t cp : codePointsOf(text)) typeCodePointLocked(cp);
+    for (char32_t cp : text::codePoints(text)) typeCodePointLocked(cp);
     restoreSpareLocked();
 }
 
@@ -229,11 +227,13 @@ KeyCode XTestEventPoster::spareKeycodeLocked() {
     int minKc = 0, maxKc = 0;
     XDisplayKeycodes(d, &minKc, &maxKc);
     int perKeycode = 0;
-    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(minKc), maxKc - minKc + 1, &perKeycode);
+    KeySym* map =
+        XGetKeyboardMapping(d, static_cast<KeyCode>(minKc), maxKc - minKc + 1, &perKeycode);
     if (!map) return 0;
     for (int kc = maxKc; kc >= minKc; --kc) {
         bool empty = true;
-        for (int j = 0; j < perKeycode; ++j) empty = empty && map[(kc - minKc) * perKeycode + j] == NoSymbol;
+        for (int j = 0; j < perKeycode; ++j)
+            empty = empty && map[(kc - minKc) * perKeycode + j] == NoSymbol;
         if (empty) {
             spare_ = static_cast<KeyCode>(kc);
             spareOriginal_.assign(perKeycode, NoSymbol);

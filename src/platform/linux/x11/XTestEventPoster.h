@@ -57,8 +57,6 @@ class XTestEventPoster final : public EventPosterPort {
     bool keysSincePause_ = false;  // keys a client may not have read yet
 };
 
-// UTF-16 text as code points (a lone surrogate becomes U+FFFD).
-std::u32string codePointsOf(const std::u16string& text);
 // The keysym that types one code point.
 KeySym keysymForCodePoint(char32_t cp);
 
