@@ -54,7 +54,9 @@ TEST(MappingAdmissionTest, LocalAndSharedMinimums) {
         const auto score = MappingStore::admissionScore(c.good, c.bad, c.minimum);
         ASSERT_EQ(score.has_value(), c.score.has_value())
             << c.good << "/" << c.bad << " min " << c.minimum;
-        if (score) EXPECT_DOUBLE_EQ(*score, *c.score) << c.good << "/" << c.bad;
+        if (score) {
+            EXPECT_DOUBLE_EQ(*score, *c.score) << c.good << "/" << c.bad;
+        }
     }
 }
 
