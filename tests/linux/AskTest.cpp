@@ -115,6 +115,7 @@ class AskTest : public DesktopTest {
         std::string env = "-C " + shellQuoted(home.path().string()) +
                           " HOME=" + shellQuoted(home.path().string()) +
                           " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
+                          " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
                           " NUVREL_ROUTER_BASE_URL=" + shellQuoted(server.baseUrl()) +
                           " NUVREL_VISION_MODEL=test-vision" +
                           " NUVREL_OPENROUTER_KEY=" + (withKey ? "sk-test" : "") +
