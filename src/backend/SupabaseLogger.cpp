@@ -32,32 +32,43 @@ void putIf(Json& body, const char* key, const std::optional<T>& value) {
     if (value) body[key] = *value;
 }
 
+enum class OutboxOutcome { delivered, duplicate, retry, refused };
+
+// What a write's answer means for the outbox. Status 0 is a transport failure; -1 a reply that
+// was not HTTP. A repeated insert of our own id answers 409: it arrived before.
+OutboxOutcome outboxOutcome(const std::string& method, int status) {
+    if (status >= 200 && status <= 299) return OutboxOutcome::delivered;
+    if (status == 409 && method == "POST") return OutboxOutcome::duplicate;
+    if (status <= 0 || status >= 500 || status == 408 || status == 429) return OutboxOutcome::retry;
+    return OutboxOutcome::refused;
+}
+
 std::string mappingFilter(const std::string& appBundleId) {
     return "/rest/v1/mappings?app_bundle_id=eq." + percentEncodeQueryValue(appBundleId);
 }
 
 }  // namespace
 
-std::shared_ptr<SupabaseLogger> SupabaseLogger::create(std::shared_ptr<HttpTransport> session,
-                                                       std::shared_ptr<SettingsManager> settings,
-                                                       MainQueue& mainQueue,
-                                                       std::shared_ptr<AppBundle> app,
-                                                       BackendDefaults defaults,
-                                                       const Environment& env) {
+std::shared_ptr<SupabaseLogger> SupabaseLogger::create(
+    std::shared_ptr<HttpTransport> session, std::shared_ptr<SettingsManager> settings,
+    MainQueue& mainQueue, std::shared_ptr<AppBundle> app, BackendDefaults defaults,
+    const Environment& env, std::shared_ptr<LocalStore> local) {
     return std::make_shared<SupabaseLogger>(std::move(session), std::move(settings), mainQueue,
-                                            std::move(app), std::move(defaults), env);
+                                            std::move(app), std::move(defaults), env,
+                                            std::move(local));
 }
 
 SupabaseLogger::SupabaseLogger(std::shared_ptr<HttpTransport> session,
                                std::shared_ptr<SettingsManager> settings, MainQueue& mainQueue,
                                std::shared_ptr<AppBundle> app, BackendDefaults defaults,
-                               const Environment& env)
+                               const Environment& env, std::shared_ptr<LocalStore> local)
     : session_(std::move(session)),
       settings_(std::move(settings)),
       mainQueue_(mainQueue),
       app_(std::move(app)),
       defaults_(std::move(defaults)),
-      env_(env) {
+      env_(env),
+      local_(std::move(local)) {
     // The auth client takes the two values once, now.
     const auto c = config();
     auth_ = SupabaseAuthClient::create({c.supabaseUrl, c.anonKey, defaults_.passwordResetUrl},
@@ -106,14 +117,143 @@ void SupabaseLogger::write(const char* method, const std::string& pathAndQuery, 
     auto r = request(c, method, pathAndQuery, &body, kMinimal, access.empty() ? c.anonKey : access);
     if (!r) return;
     const std::string verb = method;
+    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
     session_->sendAsync(
-        std::move(*r), [verb](std::optional<HttpResponse> response, std::string error) {
+        std::move(*r), [verb, weak](std::optional<HttpResponse> response, std::string error) {
             if (!response) {
                 nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb.c_str(), error.c_str());
             } else if (response->status >= 300) {
                 nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb.c_str(), response->status);
+            } else if (auto self = weak.lock()) {
+                // The backend answers again: what waited can go now.
+                self->replayOutbox();
             }
         });
+}
+
+void SupabaseLogger::writeKept(const char* method, const std::string& pathAndQuery,
+                               const Json& body, const std::string& key) {
+    if (!local_) return write(method, pathAndQuery, body);
+    const OutboxEntry entry{0, key, method, pathAndQuery, serialize(body)};
+    if (local_->hasQueued(key)) {
+        // Sent now, it could reach the backend before the queued write it depends on (a
+        // feedback patch before its row exists changes nothing there).
+        queue(entry, "behind a queued write");
+        return;
+    }
+    auth_->refreshTokenIfNeededInBackground();
+    const auto c = config();
+    const std::string access = settings_->accessToken();
+    auto r = request(c, method, pathAndQuery, &body, kMinimal, access.empty() ? c.anonKey : access);
+    if (!r) return;
+    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
+    auto local = local_;
+    session_->sendAsync(std::move(*r), [entry, weak, local](std::optional<HttpResponse> response,
+                                                            std::string error) {
+        const char* verb = entry.method.c_str();
+        if (!response) {
+            nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb, error.c_str());
+        } else if (response->status >= 300) {
+            nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb, response->status);
+        }
+        auto self = weak.lock();
+        const auto outcome = outboxOutcome(entry.method, response ? response->status : 0);
+        if (outcome == OutboxOutcome::retry) {
+            // The store outlives a logger that is gone; the write is kept all the same.
+            if (self) {
+                self->queue(entry, response ? "status " + std::to_string(response->status) : error);
+            } else if (local->enqueue(entry)) {
+                nvLog("[Nuvrel] Outbox: queued %s %s", verb, entry.pathAndQuery.c_str());
+            }
+        } else if (outcome == OutboxOutcome::delivered && self) {
+            self->replayOutbox();
+        }
+    });
+}
+
+void SupabaseLogger::queue(const OutboxEntry& entry, const std::string& reason) {
+    if (local_->enqueue(entry)) {
+        nvLog("[Nuvrel] Outbox: queued %s %s (%s)", entry.method.c_str(),
+              entry.pathAndQuery.c_str(), reason.c_str());
+    }
+}
+
+void SupabaseLogger::replayOutbox() {
+    if (!local_ || !isConfigured()) return;
+    {
+        std::lock_guard lock(pending_->mutex);
+        if (pending_->replaying) {
+            // The running replay looks at the outbox once more before it ends.
+            pending_->replayAgain = true;
+            return;
+        }
+        pending_->replaying = true;
+        pending_->replayAgain = false;
+    }
+    runTask([](SupabaseLogger& self, const CancelToken& token) { self.drainOutbox(token); });
+}
+
+void SupabaseLogger::drainOutbox(const CancelToken& token) {
+    for (;;) {
+        for (const auto& entry : local_->outbox()) {
+            const char* verb = entry.method.c_str();
+            const char* path = entry.pathAndQuery.c_str();
+            const Json body = Json::parse(entry.body, nullptr, /*allow_exceptions=*/false);
+            const auto c = config();
+            const std::string access = settings_->accessToken();
+            auto r =
+                request(c, entry.method, entry.pathAndQuery, body.is_discarded() ? nullptr : &body,
+                        kMinimal, access.empty() ? c.anonKey : access);
+            if (!r || !c.isConfigured()) break;
+            int status = 0;
+            std::string error;
+            try {
+                status = session_->send(*r, token).status;
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            const auto outcome = outboxOutcome(entry.method, status);
+            if (outcome == OutboxOutcome::retry) {
+                nvLog("[Nuvrel] Outbox: %s %s still failing (%s); kept", verb, path,
+                      error.empty() ? ("status " + std::to_string(status)).c_str() : error.c_str());
+                break;
+            }
+            local_->removeFromOutbox(entry.id);
+            if (outcome == OutboxOutcome::delivered) {
+                nvLog("[Nuvrel] Outbox: sent %s %s", verb, path);
+            } else if (outcome == OutboxOutcome::duplicate) {
+                nvLog("[Nuvrel] Outbox: %s %s was already delivered; dropped", verb, path);
+            } else {
+                nvLog("[Nuvrel] Outbox: %s %s refused with status %d; dropped", verb, path, status);
+            }
+        }
+        std::lock_guard lock(pending_->mutex);
+        if (!pending_->replayAgain || token.isCancelled()) {
+            pending_->replaying = false;
+            return;
+        }
+        pending_->replayAgain = false;
+    }
+}
+
+void SupabaseLogger::runTask(std::function<void(SupabaseLogger&, const CancelToken&)> work) {
+    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
+    auto pending = pending_;
+    {
+        std::lock_guard lock(pending->mutex);
+        ++pending->running;
+    }
+    spawnTask(mainQueue_.clock(),
+              [weak, pending, work = std::move(work)](const CancelToken& token) {
+                  struct Done {
+                      std::shared_ptr<Pending> pending;
+                      ~Done() {
+                          std::lock_guard lock(pending->mutex);
+                          if (--pending->running == 0) pending->idle.notify_all();
+                      }
+                  } done{pending};
+                  if (auto self = weak.lock()) work(*self, token);
+              });
 }
 
 std::optional<std::string> SupabaseLogger::logInteraction(
@@ -121,11 +261,32 @@ std::optional<std::string> SupabaseLogger::logInteraction(
     std::optional<double> confidence, std::optional<std::int64_t> tier, bool isMultiStep,
     std::optional<std::int64_t> stepCount, const std::optional<InteractionContext>& context,
     const std::optional<TokenMetrics>& tokens) {
-    if (!isConfigured()) {
+    const bool configured = isConfigured();
+    if (!configured && !local_) {
         nvLog("[Nuvrel] SupabaseLogger: not configured, skipping log");
         return std::nullopt;
     }
     const std::string id = Uuid::random().lowercaseString();
+    bool kept = false;
+    if (local_) {
+        LocalInteraction row;
+        row.id = id;
+        row.time = now();
+        row.question = question;
+        row.caption = caption;
+        row.tier = tier;
+        if (context) {
+            row.appBundleId = context->appBundleId;
+            row.elementLabel = context->elementLabel;
+            row.elementRole = context->elementRole;
+        }
+        kept = local_->addInteraction(row);
+    }
+    if (!configured) {
+        if (!kept) return std::nullopt;
+        nvLog("[Nuvrel] SupabaseLogger: not configured, interaction kept locally");
+        return id;
+    }
     Json body = {{"id", id}, {"question", question}, {"is_multi_step", isMultiStep}};
     putIf(body, "caption", caption);
     putIf(body, "confidence", confidence);
@@ -152,14 +313,15 @@ std::optional<std::string> SupabaseLogger::logInteraction(
         body["provider"] = tokens->provider;
         putIf(body, "estimated_cost_usd", tokens->estimatedCostUSD);
     }
-    post("/rest/v1/interactions", body);
+    writeKept("POST", "/rest/v1/interactions", body, id);
     return id;
 }
 
 void SupabaseLogger::submitFeedback(const std::string& id, const std::string& feedback) {
+    if (local_) local_->setFeedback(id, feedback);
     if (!isConfigured()) return;
     // The id is one of our own lower-case UUIDs and goes in unchanged.
-    patch("/rest/v1/interactions?id=eq." + id, {{"feedback", feedback}});
+    writeKept("PATCH", "/rest/v1/interactions?id=eq." + id, {{"feedback", feedback}}, id);
 }
 
 void SupabaseLogger::registerUser(const std::string& email, const std::string& authId) {
@@ -196,7 +358,16 @@ std::vector<SupabaseLogger::MappingRow> SupabaseLogger::fetchMappings(
     const std::string& appBundleId, const std::optional<std::string>& queryPattern,
     const CancelToken& token) {
     const auto c = config();
-    if (!c.isConfigured()) return {};
+    if (!c.isConfigured()) {
+        if (!local_) return {};
+        std::vector<MappingRow> out;
+        for (auto& row : local_->mappings(appBundleId)) {
+            if (queryPattern && row.queryPattern != *queryPattern) continue;
+            out.push_back({std::move(row.elementLabel), std::move(row.elementRole), row.goodCount,
+                           row.badCount, std::move(row.queryPattern)});
+        }
+        return out;
+    }
     std::string path = mappingFilter(appBundleId);
     if (queryPattern) path += "&query_pattern=eq." + percentEncodeQueryValue(*queryPattern);
     path += "&select=element_label,element_role,good_count,bad_count,query_pattern";
@@ -243,7 +414,11 @@ void SupabaseLogger::upsertMapping(const std::string& appBundleId, const std::st
                                    const std::string& elementLabel,
                                    const std::optional<std::string>& elementRole) {
     const auto c = config();
-    if (!c.isConfigured()) return;
+    if (!c.isConfigured()) {
+        if (local_)
+            local_->confirmMapping(appBundleId, queryPattern, elementLabel, elementRole, now());
+        return;
+    }
     Json body = {{"app_bundle_id", appBundleId},
                  {"query_pattern", queryPattern},
                  {"element_label", elementLabel},
@@ -274,43 +449,46 @@ void SupabaseLogger::upsertMapping(const std::string& appBundleId, const std::st
 void SupabaseLogger::incrementBadCount(const std::string& appBundleId,
                                        const std::string& queryPattern,
                                        const std::string& elementLabel) {
+    if (!isConfigured()) {
+        if (local_) local_->rejectMapping(appBundleId, queryPattern, elementLabel);
+        return;
+    }
     incrementCount(appBundleId, queryPattern, elementLabel, false);
 }
 
 void SupabaseLogger::incrementCount(const std::string& appBundleId, const std::string& queryPattern,
                                     const std::string& elementLabel, bool good) {
-    std::weak_ptr<SupabaseLogger> weak = weak_from_this();
-    auto pending = pending_;
-    {
-        std::lock_guard lock(pending->mutex);
-        ++pending->running;
-    }
-    spawnTask(mainQueue_.clock(), [weak, pending, appBundleId, queryPattern, elementLabel,
-                                   good](const CancelToken& token) {
-        struct Done {
-            std::shared_ptr<Pending> pending;
-            ~Done() {
-                std::lock_guard lock(pending->mutex);
-                if (--pending->running == 0) pending->idle.notify_all();
-            }
-        } done{pending};
-        auto self = weak.lock();
-        if (!self) return;
+    runTask([appBundleId, queryPattern, elementLabel, good](SupabaseLogger& self,
+                                                            const CancelToken& token) {
         // A read followed by a write: two concurrent increments may count once.
-        for (const auto& row : self->fetchMappings(appBundleId, queryPattern, token)) {
+        for (const auto& row : self.fetchMappings(appBundleId, queryPattern, token)) {
             if (row.elementLabel != elementLabel) continue;
             const std::string filter = mappingFilter(appBundleId) + "&query_pattern=eq." +
                                        percentEncodeQueryValue(queryPattern) +
                                        "&element_label=eq." + percentEncodeQueryValue(elementLabel);
             if (good) {
-                self->patch(filter, {{"good_count", row.goodCount + 1},
-                                     {"last_confirmed_at", self->now()}});
+                self.patch(filter,
+                           {{"good_count", row.goodCount + 1}, {"last_confirmed_at", self.now()}});
             } else {
-                self->patch(filter, {{"bad_count", row.badCount + 1}});
+                self.patch(filter, {{"bad_count", row.badCount + 1}});
             }
             return;
         }
     });
+}
+
+std::optional<std::string> SupabaseLogger::keepBugReportLocally(const std::string& body) {
+    if (!local_ || !local_->keepBugReport(body, now())) return std::nullopt;
+    nvLog("[Nuvrel] Bug report kept locally in %s", local_->location().c_str());
+    return local_->location();
+}
+
+std::int64_t SupabaseLogger::mappingMinimumGoodVotes() const {
+    return !isConfigured() && local_ ? 1 : 3;
+}
+
+bool SupabaseLogger::clearHistory() {
+    return local_ && local_->clearHistory();
 }
 
 void SupabaseLogger::waitIdle() {

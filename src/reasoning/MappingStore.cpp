@@ -40,9 +40,10 @@ std::optional<std::vector<LearnedMapping>> MappingStore::lookupMapping(
     const std::string pattern = normalizeQuery(query);
     if (pattern.empty()) return std::nullopt;
     std::vector<LearnedMapping> kept;
+    const std::int64_t minimumGoodVotes = logger_->mappingMinimumGoodVotes();
     for (const auto& row : cachedAllMappings(appBundleId, token)) {
         if (row.queryPattern != pattern) continue;
-        if (const auto score = admissionScore(row.goodCount, row.badCount)) {
+        if (const auto score = admissionScore(row.goodCount, row.badCount, minimumGoodVotes)) {
             kept.push_back({row.elementLabel, row.elementRole, *score});
         }
     }
@@ -53,26 +54,53 @@ std::optional<std::vector<LearnedMapping>> MappingStore::lookupMapping(
 void MappingStore::saveMapping(const std::string& appBundleId, const std::string& query,
                                const std::string& elementLabel,
                                const std::optional<std::string>& elementRole) {
+    save(appBundleId, query, elementLabel, elementRole);
+}
+
+bool MappingStore::save(const std::string& appBundleId, const std::string& query,
+                        const std::string& elementLabel,
+                        const std::optional<std::string>& elementRole) {
     const std::string pattern = normalizeQuery(query);
-    if (pattern.empty()) return;
+    if (pattern.empty()) return false;
     std::optional<std::string_view> role;
     if (elementRole) role = *elementRole;
     if (!isValidLabel(elementLabel, role)) {
         nvLog("[Nuvrel] MappingStore: rejecting low-quality label '%s' (role=%s)",
               elementLabel.c_str(), elementRole ? elementRole->c_str() : "nil");
-        return;
+        return false;
     }
     invalidate(appBundleId);
     logger_->upsertMapping(appBundleId, pattern, elementLabel, elementRole);
+    return true;
 }
 
 void MappingStore::downvoteMapping(const std::string& appBundleId, const std::string& query,
                                    const std::string& elementLabel) {
+    downvote(appBundleId, query, elementLabel);
+}
+
+bool MappingStore::downvote(const std::string& appBundleId, const std::string& query,
+                            const std::string& elementLabel) {
     const std::string pattern = normalizeQuery(query);
-    if (pattern.empty()) return;
+    if (pattern.empty()) return false;
     invalidate(appBundleId);
     // The logger counts the rejection on a task of its own; nothing here waits for it.
     logger_->incrementBadCount(appBundleId, pattern, elementLabel);
+    return true;
+}
+
+MappingFeedback MappingStore::applyFeedback(const std::string& feedback, const FeedbackSubject& s) {
+    if (!s.tier || !s.appBundleId || !s.query || !s.elementLabel) return MappingFeedback::none;
+    if (feedback == "good" && *s.tier > 1) {
+        return save(*s.appBundleId, *s.query, *s.elementLabel, s.elementRole)
+                   ? MappingFeedback::saved
+                   : MappingFeedback::none;
+    }
+    if (feedback == "bad" && *s.tier == 0) {
+        return downvote(*s.appBundleId, *s.query, *s.elementLabel) ? MappingFeedback::downvoted
+                                                                   : MappingFeedback::none;
+    }
+    return MappingFeedback::none;
 }
 
 }  // namespace nuvrel

@@ -29,6 +29,18 @@ struct LearnedMapping {
     bool operator==(const LearnedMapping&) const = default;
 };
 
+// The answer that explicit feedback is about.
+struct FeedbackSubject {
+    std::optional<std::int64_t> tier;
+    std::optional<std::string> appBundleId;
+    std::optional<std::string> query;
+    std::optional<std::string> elementLabel;
+    std::optional<std::string> elementRole;
+};
+
+// What explicit feedback did to the learned mappings.
+enum class MappingFeedback { none, saved, downvoted };
+
 class MappingStore {
   public:
     static constexpr double cacheTTL = 600;  // seconds an application's rows are reused
@@ -50,6 +62,10 @@ class MappingStore {
     // Counts one rejection of the stored element for this question (fire-and-forget).
     void downvoteMapping(const std::string& appBundleId, const std::string& query,
                          const std::string& elementLabel);
+    // The feedback buttons' rule: "good" on an answer of the vision model (tier above 1) saves
+    // its element, "bad" on an answer from a learned mapping (tier 0) downvotes it; anything
+    // else, or an answer without application, question or element, changes nothing.
+    MappingFeedback applyFeedback(const std::string& feedback, const FeedbackSubject& subject);
 
     // The stored pattern of a question: its lower-cased words without stop words, sorted and
     // joined with single spaces ("where is the Save button?" -> "button save").
@@ -57,9 +73,10 @@ class MappingStore {
     // Whether a label can identify an element: at least 3 characters, not a role name, not
     // only digits, not the element's own role.
     static bool isValidLabel(std::string_view label, std::optional<std::string_view> role);
-    // The approval ratio of a stored mapping when it is admitted (more than 2 good votes and
-    // at least 60 % of all votes good), otherwise absent.
-    static std::optional<double> admissionScore(std::int64_t goodCount, std::int64_t badCount);
+    // The approval ratio of a stored mapping when it is admitted (at least `minimumGoodVotes`
+    // good votes, 3 on the shared table, and at least 60 % of all votes good), otherwise absent.
+    static std::optional<double> admissionScore(std::int64_t goodCount, std::int64_t badCount,
+                                                std::int64_t minimumGoodVotes = 3);
 
   private:
     struct CacheEntry {
@@ -70,6 +87,10 @@ class MappingStore {
     std::vector<SupabaseLogger::MappingRow> cachedAllMappings(const std::string& appBundleId,
                                                               const CancelToken& token);
     void invalidate(const std::string& appBundleId);
+    bool save(const std::string& appBundleId, const std::string& query,
+              const std::string& elementLabel, const std::optional<std::string>& elementRole);
+    bool downvote(const std::string& appBundleId, const std::string& query,
+                  const std::string& elementLabel);
 
     std::shared_ptr<SupabaseLogger> logger_;
     const Clock& clock_;

@@ -47,9 +47,10 @@ bool MappingStore::isValidLabel(std::string_view label, std::optional<std::strin
     return true;
 }
 
-std::optional<double> MappingStore::admissionScore(std::int64_t goodCount, std::int64_t badCount) {
+std::optional<double> MappingStore::admissionScore(std::int64_t goodCount, std::int64_t badCount,
+                                                   std::int64_t minimumGoodVotes) {
     const std::int64_t total = goodCount + badCount;
-    if (goodCount <= 2 || total <= 0) return std::nullopt;
+    if (goodCount < minimumGoodVotes || goodCount <= 0 || total <= 0) return std::nullopt;
     const double ratio = static_cast<double>(goodCount) / static_cast<double>(total);
     if (ratio < 0.6) return std::nullopt;
     return ratio;

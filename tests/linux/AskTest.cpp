@@ -108,14 +108,19 @@ class AskTest : public DesktopTest {
     }
 
     CliRun ask(const std::string& arguments, bool withKey = true) {
+        return cli("ask " + arguments, withKey);
+    }
+    // Any subcommand with the same private home, model and no backend.
+    CliRun cli(const std::string& arguments, bool withKey = true) {
         std::string env = "-C " + shellQuoted(home.path().string()) +
                           " HOME=" + shellQuoted(home.path().string()) +
                           " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
+                          " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
                           " NUVREL_ROUTER_BASE_URL=" + shellQuoted(server.baseUrl()) +
                           " NUVREL_VISION_MODEL=test-vision" +
                           " NUVREL_OPENROUTER_KEY=" + (withKey ? "sk-test" : "") +
                           " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
-        return runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) + " ask " + arguments);
+        return runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) + " " + arguments);
     }
     std::unique_ptr<ChildProcess> app;
     Rect checkBox;
@@ -152,6 +157,45 @@ TEST_F(AskTest, AnswersWithTheWidgetTheModelPointsAt) {
     EXPECT_GT(sent.width, 0);
     EXPECT_NE(sent.userText.find("AXCheckBox \"checkbutton\""), std::string::npos) << sent.userText;
     EXPECT_NE(sent.userText.find("where is the check button?"), std::string::npos);
+}
+
+TEST_F(AskTest, ConfirmedAnswerComesBackFromMemoryWithoutTheModel) {
+    modelReplies({[this](const RecordedRequest& r) {
+        return "Tick this one.\n---ACTION---\n" + pointLines(r, checkBox.center()) +
+               "action=click\nis_final_step=true\n";
+    }});
+    const auto first = ask("'where is the check button?'");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto answered = Json::parse(first.out);
+    ASSERT_EQ(answered["tier"], 3);
+    ASSERT_TRUE(answered["interaction_id"].is_string()) << first.out;
+    const std::string firstId = answered["interaction_id"];
+
+    const auto feedback = cli("feedback good");
+    ASSERT_EQ(feedback.status, 0) << feedback.err;
+    EXPECT_EQ(Json::parse(feedback.out),
+              Json({{"interaction_id", firstId}, {"feedback", "good"}, {"mapping", "saved"}}));
+
+    server.clearRequests();
+    const auto second = ask("'Where is the check button'");
+    ASSERT_EQ(second.status, 0) << second.err;
+    const auto remembered = Json::parse(second.out);
+    EXPECT_EQ(remembered["tier"], 0);
+    EXPECT_EQ(remembered["resolved_element_label"], "checkbutton");
+    EXPECT_EQ(server.requestsTo("/chat/completions").size(), 0u);
+
+    const auto history = cli("history");
+    ASSERT_EQ(history.status, 0) << history.err;
+    const auto rows = Json::parse(history.out);
+    ASSERT_EQ(rows.size(), 2u) << history.out;
+    EXPECT_EQ(rows[0]["id"], remembered["interaction_id"]);
+    EXPECT_EQ(rows[0]["tier"], 0);
+    EXPECT_TRUE(rows[0]["feedback"].is_null());
+    EXPECT_EQ(rows[1]["id"], firstId);
+    EXPECT_EQ(rows[1]["tier"], 3);
+    EXPECT_EQ(rows[1]["feedback"], "good");
+    EXPECT_EQ(rows[1]["question"], "where is the check button?");
+    EXPECT_TRUE(rows[1]["app_bundle_id"].is_string());
 }
 
 TEST_F(AskTest, GreetingIsAnsweredWithoutTheModel) {

@@ -8,6 +8,8 @@
 #include "app/cli/Json.h"
 #include "app/cli/RecordJson.h"
 #include "app/desktop/AppServices.h"
+#include "backend/InteractionRecord.h"
+#include "backend/SupabaseLogger.h"
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/ThreadMainQueue.h"
@@ -100,11 +102,21 @@ int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& que
                 nvLog("[Nuvrel] Early match: %s", element.label.c_str());
             },
     });
+    // Recorded as the app records it, so that `feedback` and `history` see it.
+    const auto record =
+        InteractionRecord::make(context.appBundleId, context.appContext,
+                                static_cast<std::int64_t>(context.elements.size()), result);
+    const auto interactionId = services.logger().logInteraction(
+        question, record.caption, record.confidence, record.tier, record.isMultiStep,
+        record.stepCount, record.context, std::nullopt);
+    services.settle();
     if (!result) {
         std::cout << "null" << std::endl;
         return kNoResult;
     }
-    std::cout << printable(highlightJson(*result)) << std::endl;
+    auto out = highlightJson(*result);
+    out["interaction_id"] = orNull(interactionId);
+    std::cout << printable(out) << std::endl;
     return 0;
 }
 

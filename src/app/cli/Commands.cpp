@@ -25,6 +25,8 @@ const std::vector<Command>& commands() {
         {"env", "parse < FILE", runEnv},
         {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
         {"ask", "[--act] QUESTION", runAsk},
+        {"feedback", "good|bad [--id ID]", runFeedback},
+        {"history", "[--limit N]", runHistory},
     };
     return all;
 }

@@ -9,8 +9,12 @@
 
 namespace nuvrel::cli {
 
-inline nlohmann::json toJson(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
-inline nlohmann::json toJson(const Point& p) { return {p.x, p.y}; }
+inline nlohmann::json toJson(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+inline nlohmann::json toJson(const Point& p) {
+    return {p.x, p.y};
+}
 
 template <class T>
 nlohmann::json optionalJson(const std::optional<T>& value) {

@@ -11,6 +11,7 @@
 #include "platform/linux/store/InstalledAppBundle.h"
 #include "platform/linux/store/LibsecretSecretStore.h"
 #include "platform/linux/store/MachineDeviceIdentity.h"
+#include "platform/linux/store/SqliteLocalStore.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/CloudModel.h"
 #include "reasoning/LiveAPIAuthProvider.h"
@@ -26,8 +27,8 @@ constexpr const char* kEnvironmentKey = "NUVREL_OPENROUTER_KEY";
 
 }  // namespace
 
-std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue& mainQueue,
-                                               const Clock& clock, AppServicesOptions options) {
+std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, const Clock& clock,
+                                                      AppServicesOptions options) {
     std::unique_ptr<AppServices> s(new AppServices());
     s->bundle_ = std::make_shared<InstalledAppBundle>();
     // Before anything reads a setting, as at start-up.
@@ -47,11 +48,21 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
     s->transport_ = std::make_shared<CurlHttpTransport>();
     const auto defaults = BackendDefaults::load(
         std::filesystem::path(s->bundle_->resourceFolder()) / BackendDefaults::kFileName);
-    s->logger_ =
-        SupabaseLogger::create(s->transport_, s->settings_, mainQueue, s->bundle_, defaults);
-    // Learned mappings (Tier 0) live in the backend; without one the router skips them.
-    if (s->logger_->isConfigured())
-        s->mappingStore_ = std::make_shared<MappingStore>(s->logger_, clock);
+    s->local_ = std::make_shared<SqliteLocalStore>();
+    s->logger_ = SupabaseLogger::create(s->transport_, s->settings_, mainQueue, s->bundle_,
+                                        defaults, Environment::process(), s->local_);
+    // Writes a backend could not take before go out first.
+    s->logger_->replayOutbox();
+    // Learned mappings (Tier 0) live in the backend when one is configured, else locally.
+    s->mappingStore_ = std::make_shared<MappingStore>(s->logger_, clock);
+    return s;
+}
+
+std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue& mainQueue,
+                                               const Clock& clock, AppServicesOptions options) {
+    auto s = openRecords(mainQueue, clock, options);
+    const auto defaults = BackendDefaults::load(
+        std::filesystem::path(s->bundle_->resourceFolder()) / BackendDefaults::kFileName);
 
     auto settings = APIClient::liveSettings(*s->settings_, *s->preferences_, *s->identity_);
     settings.openrouterKey = [raw = s.get()] { return raw->routerKey(); };
@@ -75,6 +86,14 @@ AppServices::~AppServices() {
 
 APIClient& AppServices::apiClient() {
     return router_->apiClient();
+}
+
+void AppServices::settle() {
+    // A completion may start a follow-up (a 409 increment, a replay): wait until both are quiet.
+    for (int round = 0; round < 3; ++round) {
+        transport_->waitIdle();
+        logger_->waitIdle();
+    }
 }
 
 bool AppServices::backendConfigured() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The application's long-lived services built from the environment as at start-up: the .env
-// merge first, then settings over the real stores, the shared HTTP session, the backend client
-// (auth, logging, learned mappings when the backend is configured) and the router with its
-// vision client. Used by the app and by nuvrel-cli's `ask`.
+// merge first, then settings over the real stores, the local store, the shared HTTP session,
+// the backend client (auth, logging, learned mappings; the local store answers when no backend
+// is configured and keeps what a configured one could not take yet) and the router with its
+// vision client. Used by the app and by nuvrel-cli's `ask`, `feedback` and `history`.
 
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 namespace nuvrel {
 
 class APIClient;
+class CurlHttpTransport;
+class LocalStore;
 class MappingStore;
 class ReasoningRouter;
 class SettingsManager;
@@ -38,6 +41,11 @@ class AppServices {
     static std::unique_ptr<AppServices> open(DesktopPorts& desktop, MainQueue& mainQueue,
                                              const Clock& clock = SystemClock::shared(),
                                              AppServicesOptions options = {});
+    // The same without a desktop: everything but the router (router() and apiClient() must not
+    // be called), for commands that only read or write records.
+    static std::unique_ptr<AppServices> openRecords(MainQueue& mainQueue,
+                                                    const Clock& clock = SystemClock::shared(),
+                                                    AppServicesOptions options = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -45,8 +53,13 @@ class AppServices {
     SettingsManager& settings() { return *settings_; }
     SupabaseLogger& logger() { return *logger_; }
     ReasoningRouter& router() { return *router_; }
+    MappingStore& mappingStore() { return *mappingStore_; }
     APIClient& apiClient();
     bool backendConfigured() const;
+
+    // Waits for the background writes started so far (backend requests, their follow-ups, the
+    // outbox replay), so that a one-off command does not end before its record is written.
+    void settle();
 
     // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY.
     std::string routerKey() const;
@@ -59,7 +72,8 @@ class AppServices {
     std::shared_ptr<DeviceIdentity> identity_;
     std::shared_ptr<AppBundle> bundle_;
     std::shared_ptr<SettingsManager> settings_;
-    std::shared_ptr<HttpTransport> transport_;
+    std::shared_ptr<LocalStore> local_;
+    std::shared_ptr<CurlHttpTransport> transport_;
     std::shared_ptr<SupabaseLogger> logger_;
     std::shared_ptr<MappingStore> mappingStore_;
     std::unique_ptr<ReasoningRouter> router_;

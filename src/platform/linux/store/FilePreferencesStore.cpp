@@ -1,7 +1,6 @@
 #include "platform/linux/store/FilePreferencesStore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "core/Log.h"
+#include "platform/linux/store/UserFolders.h"
 
 namespace nuvrel {
 namespace {
@@ -54,15 +54,7 @@ std::optional<PreferenceValue> fromJson(const Json& j) {
 }  // namespace
 
 std::filesystem::path FilePreferencesStore::defaultPath() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if ((!home || !*home) && getpwuid(getuid())) home = getpwuid(getuid())->pw_dir;
-        base = std::filesystem::path(home ? home : "/tmp") / ".config";
-    }
-    return base / "nuvrel" / "preferences.json";
+    return userFolder("XDG_CONFIG_HOME", ".config") / "nuvrel" / "preferences.json";
 }
 
 FilePreferencesStore::FilePreferencesStore(std::filesystem::path file) : file_(std::move(file)) {
