@@ -109,12 +109,17 @@ const std::map<std::string_view, std::uint16_t>& keyCodes() {
     return table;
 }
 
-const std::map<std::string_view, std::string_view>& keySymbols() {
+// The names people read on a Linux desktop; other pieces are shown as written.
+const std::map<std::string_view, std::string_view>& keyLabels() {
     static const std::map<std::string_view, std::string_view> table = {
-        {"super", "\u2318"},   {"cmd", "\u2318"},   {"command", "\u2318"}, {"ctrl", "\u2303"},
-        {"control", "\u2303"}, {"alt", "\u2325"},   {"option", "\u2325"},  {"shift", "\u21E7"},
-        {"return", "\u21A9"},  {"enter", "\u21A9"}, {"tab", "\u21E5"},     {"escape", "\u238B"},
-        {"esc", "\u238B"},     {"space", "\u2423"},
+        {"cmd", "Super"},        {"command", "Super"},
+        {"super", "Super"},      {"ctrl", "Ctrl"},
+        {"control", "Ctrl"},     {"option", "Alt"},
+        {"alt", "Alt"},          {"shift", "Shift"},
+        {"return", "Enter"},     {"enter", "Enter"},
+        {"tab", "Tab"},          {"escape", "Esc"},
+        {"esc", "Esc"},          {"space", "Space"},
+        {"delete", "Backspace"}, {"backspace", "Backspace"},
     };
     return table;
 }
@@ -125,8 +130,16 @@ const std::set<std::string>& blockedCombos() {
         std::set<std::string> normalized;
         for (std::string_view entry :
              {"cmd+q", "cmd+w", "cmd+shift+q", "cmd+backspace", "cmd+delete", "cmd+shift+delete",
-              "cmd+shift+backspace", "cmd+option+escape", "cmd+option+esc", "ctrl+cmd+q"}) {
+              "cmd+shift+backspace", "cmd+option+escape", "cmd+option+esc", "ctrl+cmd+q",
+              // What quits, closes, locks or leaves the session on a Linux desktop, where
+              // cmd is posted as Super. Backspace and Delete share a name once normalized.
+              "ctrl+q", "ctrl+shift+q", "ctrl+w", "ctrl+shift+w", "alt+f4", "ctrl+alt+delete",
+              "ctrl+alt+escape", "super+l", "ctrl+alt+l"}) {
             normalized.insert(ActionExecutor::normalizeCombo(ActionExecutor::comboNames(entry)));
+        }
+        for (int n = 1; n <= 12; ++n) {
+            normalized.insert(ActionExecutor::normalizeCombo(
+                ActionExecutor::comboNames("ctrl+alt+f" + std::to_string(n))));
         }
         return normalized;
     }();
@@ -330,8 +343,20 @@ std::string ActionExecutor::describe(const CUAction& action) {
 std::string ActionExecutor::formatKeyCombo(std::string_view combo) {
     std::string out;
     for (std::string_view piece : splitPlus(combo)) {
-        const auto it = keySymbols().find(lowercased(piece));
-        out += it == keySymbols().end() ? piece : it->second;
+        if (!out.empty()) out += '+';
+        const std::string lowered = lowercased(piece);
+        if (const auto it = keyLabels().find(lowered); it != keyLabels().end()) {
+            out += it->second;
+            continue;
+        }
+        const icu::UnicodeString u = toUnicode(piece);
+        if (u.countChar32() == 1) {
+            std::string upper;
+            icu::UnicodeString(u).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
+            out += upper;
+        } else {
+            out += piece;
+        }
     }
     return out;
 }

@@ -72,7 +72,8 @@ class ActionExecutor {
 
     // A short progressive sentence for the interface, e.g. "Clicking...".
     static std::string describe(const CUAction& action);
-    // "cmd+shift+t" -> "⌘⇧t"; unknown names stay as written.
+    // "cmd+shift+t" -> "Super+Shift+T": Linux key names, single characters upper-cased,
+    // other names as written.
     static std::string formatKeyCombo(std::string_view combo);
 
     // The names of a combination: lower-cased, spaces removed, split at "+", empty ones dropped.

@@ -75,12 +75,15 @@ TEST(ReplyCliTest, KeysReportWhatPressingWouldPost) {
         {"Cmd + Q",
          R"({"blocked":true,"error":"Blocked destructive key combo: Cmd + Q","key_code":null,"flags":0})"},
         {"shift", R"({"blocked":false,"error":"Unknown key: shift","key_code":null,"flags":0})"},
+        {"Control+Alt+BackSpace",
+         R"({"blocked":true,"error":"Blocked destructive key combo: Control+Alt+BackSpace","key_code":null,"flags":0})"},
+        {"alt+tab", R"({"blocked":false,"error":null,"key_code":48,"flags":524288})"},
     };
     for (const auto& c : cases) {
         auto out = jsonOut(cli("keys check " + shellQuoted(c.combo)));
         EXPECT_EQ(out, json::parse(c.expected)) << c.combo;
     }
     EXPECT_EQ(jsonOut(cli("keys normalize shift+command+backspace")), "cmd+shift+delete");
-    EXPECT_EQ(jsonOut(cli("keys describe ctrl+return")), "Pressing \u2303\u21a9...");
+    EXPECT_EQ(jsonOut(cli("keys describe ctrl+return")), "Pressing Ctrl+Enter...");
     EXPECT_EQ(cli("keys check").status, 2);
 }

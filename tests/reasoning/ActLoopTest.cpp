@@ -455,8 +455,8 @@ TEST_F(ActLoopTest, ScrollsAndKeysReachTheDesktop) {
                   SimEventPoster::keyEvent(Kind::keyUp, 1, EventFlags::control)}));
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].description, "Scrolling down...");
-    EXPECT_EQ(actions[1].description, "Pressing \u2303s...");
-    EXPECT_EQ(log.count("[Nuvrel] Act loop: executed Pressing \u2303s..."), 1u);
+    EXPECT_EQ(actions[1].description, "Pressing Ctrl+S...");
+    EXPECT_EQ(log.count("[Nuvrel] Act loop: executed Pressing Ctrl+S..."), 1u);
 }
 
 TEST_F(ActLoopTest, TenIterationsThenStops) {

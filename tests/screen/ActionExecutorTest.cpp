@@ -205,6 +205,22 @@ TEST(KeyComboTest, BlocksDestructiveCombosInAnyOrderAndSpelling) {
         {"ctrl+cmd+q", "cmd+ctrl+q"},
         {"Control+Command+Q", "cmd+ctrl+q"},
         {"cmd+ctrl+q", "cmd+ctrl+q"},
+        {"ctrl+q", "ctrl+q"},
+        {"Q+Control", "ctrl+q"},
+        {"shift+ctrl+q", "ctrl+shift+q"},
+        {"control+W", "ctrl+w"},
+        {"ctrl+shift+w", "ctrl+shift+w"},
+        {"ALT + F4", "option+f4"},
+        {"f4+option", "option+f4"},
+        {"Control+Alt+BackSpace", "ctrl+option+delete"},
+        {"delete+alt+ctrl", "ctrl+option+delete"},
+        {"ctrl+alt+esc", "ctrl+option+escape"},
+        {"Super+L", "cmd+l"},
+        {"cmd+l", "cmd+l"},
+        {"alt+ctrl+l", "ctrl+option+l"},
+        {"ctrl+alt+F1", "ctrl+option+f1"},
+        {"f7+control+option", "ctrl+option+f7"},
+        {"Ctrl+Alt+F12", "ctrl+option+f12"},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -221,7 +237,9 @@ TEST(KeyComboTest, BlocksDestructiveCombosInAnyOrderAndSpelling) {
                       "[Nuvrel] ActionExecutor: BLOCKED destructive key combo '" +
                       std::string(c.combo) + "' (normalized: '" + c.normalized + "')"});
     }
-    for (const char* allowed : {"cmd+option+e", "cmd+s", "ctrl+q", "cmd+shift+w", "option+q"}) {
+    for (const char* allowed :
+         {"cmd+option+e", "cmd+s", "cmd+shift+w", "option+q", "ctrl+s", "ctrl+shift+t", "alt+tab",
+          "super+a", "alt+f5", "ctrl+f4", "ctrl+alt+f13", "ctrl+alt+t", "shift+l", "ctrl+l"}) {
         EXPECT_FALSE(ActionExecutor::isBlocked(allowed)) << allowed;
     }
 }
@@ -292,7 +310,8 @@ TEST(DescribeTest, SaysWhatTheActionDoes) {
         {cu::Type{std::string(10, 'x') + "\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA" +
                   std::string(10, 'y')},
          "Typing 'xxxxxxxxxx\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EAyyyyy...'..."},
-        {cu::Key{"cmd+shift+t"}, "Pressing \u2318\u21E7t..."},
+        {cu::Key{"cmd+shift+t"}, "Pressing Super+Shift+T..."},
+        {cu::Key{"ctrl+Return"}, "Pressing Ctrl+Enter..."},
         {cu::Scroll{{}, -3}, "Scrolling down..."},
         {cu::Scroll{{}, 0}, "Scrolling down..."},
         {cu::Scroll{{}, 3}, "Scrolling up..."},
@@ -300,13 +319,20 @@ TEST(DescribeTest, SaysWhatTheActionDoes) {
     for (const auto& c : cases) EXPECT_EQ(ActionExecutor::describe(c.action), c.text);
 }
 
-TEST(FormatKeyComboTest, UsesSymbolsAndKeepsOtherNames) {
+TEST(FormatKeyComboTest, UsesLinuxNamesAndKeepsOtherNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"cmd+shift+t", "\u2318\u21E7t"},
-        {"Ctrl+Return", "\u2303\u21A9"},
-        {"alt++tab", "\u2325\u21E5"},
-        {"super+Esc+space", "\u2318\u238B\u2423"},
-        {"control+option+F5", "\u2303\u2325F5"},
+        {"cmd+shift+t", "Super+Shift+T"},
+        {"ctrl+Return", "Ctrl+Enter"},
+        {"alt+tab", "Alt+Tab"},
+        {"cmd++", "Super"},
+        {"alt++tab", "Alt+Tab"},
+        {"COMMAND+Option+Control+super", "Super+Alt+Ctrl+Super"},
+        {"super+Esc+escape+space", "Super+Esc+Esc+Space"},
+        {"ctrl+backspace+Delete+enter", "Ctrl+Backspace+Backspace+Enter"},
+        {"control+option+F5", "Ctrl+Alt+F5"},
+        {"ctrl+pageup", "Ctrl+pageup"},
+        {"shift+\u00e9", "Shift+\u00c9"},
+        {"shift+1", "Shift+1"},
         {"", ""},
     };
     for (const auto& [combo, text] : cases)
