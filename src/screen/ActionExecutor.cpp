@@ -191,10 +191,25 @@ void ActionExecutor::postClick(Point at, MouseButton button, int clickCount,
     }
 }
 
-void ActionExecutor::typeText(std::string_view text) {
+std::optional<std::string> ActionExecutor::typingRefusal(std::string_view text) {
+    const icu::UnicodeString u = toUnicode(text);
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const UChar32 c = u.char32At(i);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return "it holds control characters";
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return "it holds direction overrides";
+    }
+    if (graphemeBoundaries(u).size() - 1 > maxTypedCharacters)
+        return "it is longer than " + std::to_string(maxTypedCharacters) + " characters";
+    return std::nullopt;
+}
+
+void ActionExecutor::typeText(std::string_view text, const CancelToken& token) {
+    if (auto refusal = typingRefusal(text)) throw ActionError::textRefused(*refusal);
     const icu::UnicodeString u = toUnicode(text);
     const auto bounds = graphemeBoundaries(u);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        token.throwIfCancelled();
         auto down = poster_.createKeyboardEvent(0, true);
         if (!down) throw ActionError::eventCreationFailed();
         down->unicode.assign(reinterpret_cast<const char16_t*>(u.getBuffer()) + bounds[i],
@@ -304,7 +319,7 @@ void ActionExecutor::perform(const CUAction& action, const CancelToken& token) {
             } else if constexpr (std::is_same_v<A, cu::RightClick>) {
                 postClick(a.point, MouseButton::right, 1, token);
             } else if constexpr (std::is_same_v<A, cu::Type>) {
-                typeText(a.text);
+                typeText(a.text, token);
             } else if constexpr (std::is_same_v<A, cu::Key>) {
                 pressKey(a.combo);
             } else {
