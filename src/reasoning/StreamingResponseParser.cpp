@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "reasoning/MatchText.h"
 #include "reasoning/ReplyText.h"
 #include "reasoning/VisionResponse.h"
 
@@ -21,6 +22,12 @@ void logRejection(std::string_view what, std::string_view detail) {
     line.reserve(kLogPrefix.size() + what.size() + detail.size());
     line.append(kLogPrefix).append(what).append(detail);
     nvLogLine(line);
+}
+
+// A line of the reply may hold text to type or read off the screen: only its length is logged.
+void logRejectedLine(std::string_view what, std::string_view line) {
+    nvLogLine("[Nuvrel][I] StreamingResponseParser: " + std::string(what) + "<" +
+              std::to_string(matchtext::characterCount(line)) + "c>");
 }
 
 struct KeyHit {
@@ -91,18 +98,18 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
             const std::size_t eq = line.find('=');
             if (eq == std::string_view::npos || eq == 0) continue;
             if (isIdentifierLike(line.substr(0, eq))) {
-                logRejection("rejecting unknown key on line: ", line);
+                logRejectedLine("rejecting unknown key on line: ", line);
                 return std::nullopt;
             }
             continue;  // prose that happens to contain "="
         }
         if (hits.size() > 1) {
-            logRejection("rejecting multi-key line: ", line);
+            logRejectedLine("rejecting multi-key line: ", line);
             return std::nullopt;
         }
         const KeyHit& hit = hits.front();
         if (hit.start != 0) {
-            logRejection("rejecting line with prefix before key: ", line);
+            logRejectedLine("rejecting line with prefix before key: ", line);
             return std::nullopt;
         }
         const std::string_view value = replytext::trimmedSpaces(line.substr(hit.key.size()));
