@@ -14,6 +14,7 @@ class Environment {
     // Absent when the variable is not set; a variable set to "" is present and empty.
     virtual std::optional<std::string> get(const std::string& name) const = 0;
     virtual void set(const std::string& name, const std::string& value) = 0;
+    virtual void unset(const std::string& name) = 0;
 
     // The real process environment (getenv/setenv).
     static Environment& process();
@@ -26,6 +27,7 @@ class MapEnvironment final : public Environment {
         : values_(std::move(values)) {}
     std::optional<std::string> get(const std::string& name) const override;
     void set(const std::string& name, const std::string& value) override;
+    void unset(const std::string& name) override { values_.erase(name); }
     const std::map<std::string, std::string>& values() const { return values_; }
 
   private:

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <filesystem>
 
 #include "platform/linux/atspi/AtspiAttributes.h"
 #include "platform/linux/atspi/AtspiConstants.h"
@@ -98,7 +102,7 @@ TEST(AtspiRoleMapTest, PlaceholderExtentsCountAsMissing) {
         {0, 0, 0, 0, false},                  // Qt
         {-1, -1, -1, -1, false},              // Firefox containers
         {10, 20, 0, 5, false},
-        {-50, 10, 30, 40, true},              // partly off-screen is still a frame
+        {-50, 10, 30, 40, true},  // partly off-screen is still a frame
         {10, 20, 30, 40, true},
     };
     for (const auto& c : cases) {
@@ -155,7 +159,8 @@ TEST(AtspiAttributesTest, WindowsActiveFirstModalityFromStatesOrWindowManager) {
 
 TEST(ScreenLayoutTest, PrimaryFirstAndFlippedAroundItsBottomEdge) {
     // A 1280x1024 monitor left of a primary 1920x1080 one, tops aligned; a 30 px panel on top.
-    std::vector<x11::MonitorRect> monitors = {{{0, 0, 1280, 1024}, false}, {{1280, 0, 1920, 1080}, true}};
+    std::vector<x11::MonitorRect> monitors = {{{0, 0, 1280, 1024}, false},
+                                              {{1280, 0, 1920, 1080}, true}};
     auto screens = x11::screensFromMonitors(monitors, Rect{0, 30, 3200, 1050}, 1.0);
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].frame, (Rect{1280, 0, 1920, 1080}));
@@ -185,7 +190,7 @@ TEST(HeldKeysTest, DoubledReleasesAndRepeatsAreAbsorbed) {
     EXPECT_FALSE(held.release(38, a));  // key-ups are not the design's business
     e = held.release(64, alt);
     EXPECT_EQ(e->flags, EventFlags::control);
-    EXPECT_FALSE(held.release(64, alt));  // the second release xdotool sends
+    EXPECT_FALSE(held.release(64, alt));                       // the second release xdotool sends
     EXPECT_EQ(held.press(200, nullptr)->keyCode, kNoKeyCode);  // no ANSI position: never "A"
 }
 
@@ -222,8 +227,10 @@ TEST(TextInputTest, CodePointsAndKeysyms) {
 TEST(AppIdentityTest, IdentityFromTheBestSourceAvailable) {
     test::TempDir dir;
     std::filesystem::create_directories(dir / "apps/org.example");
-    test::writeFile(dir / "apps/org.gnome.Calculator.desktop",
-                    "[Desktop Entry]\nType=Application\nName=Calculator\nName[de]=Rechner\nExec=gnome-calculator\n");
+    test::writeFile(
+        dir / "apps/org.gnome.Calculator.desktop",
+        "[Desktop "
+        "Entry]\nType=Application\nName=Calculator\nName[de]=Rechner\nExec=gnome-calculator\n");
     test::writeFile(dir / "apps/firefox-esr.desktop",
                     "[Desktop Entry]\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
                     "StartupWMClass=Firefox-esr\n");
@@ -238,13 +245,21 @@ TEST(AppIdentityTest, IdentityFromTheBestSourceAvailable) {
         F facts;
         std::optional<std::string> id, name;
     } cases[] = {
-        {F{std::string("org.gnome.Calculator"), {}, "gnome-calculator", "Gnome-calculator", "x", "x"},
+        {F{std::string("org.gnome.Calculator"),
+           {},
+           "gnome-calculator",
+           "Gnome-calculator",
+           "x",
+           "x"},
          "org.gnome.Calculator", "Rechner"},
-        {F{{}, {}, "Navigator", "firefox-esr", "firefox-esr", "firefox-esr"}, "firefox-esr", "Firefox ESR"},
-        {F{{}, {}, "example-tool", "Example-tool", "example-tool", "example-tool"}, "org.example-tool", "Tool"},
+        {F{{}, {}, "Navigator", "firefox-esr", "firefox-esr", "firefox-esr"}, "firefox-esr",
+         "Firefox ESR"},
+        {F{{}, {}, "example-tool", "Example-tool", "example-tool", "example-tool"},
+         "org.example-tool", "Tool"},
         {F{{}, std::string("com.spotify.Client"), "spotify", "Spotify", "spotify", "spotify"},
          "com.spotify.Client", "Spotify"},
-        {F{std::string("org.gtk.Demo"), {}, "demo", "Demo", "demo", "demo"}, "org.gtk.Demo", "Demo"},
+        {F{std::string("org.gtk.Demo"), {}, "demo", "Demo", "demo", "demo"}, "org.gtk.Demo",
+         "Demo"},
         {F{{}, {}, "qtprobe", "QtProbe", "qtprobe", "qtprobe"}, "QtProbe", "QtProbe"},
     };
     for (const auto& c : cases) {
@@ -263,6 +278,22 @@ TEST(OpenURLTest, OnlyRealURLsReachTheOpener) {
     EXPECT_FALSE(x11::isOpenableURL("/etc/passwd"));
     EXPECT_FALSE(x11::isOpenableURL("https://a\nb"));
     EXPECT_FALSE(x11::isOpenableURL(""));
+}
+
+// A window's pid is anyone's to set; what lies under /proc/<pid>/root is theirs too.
+TEST(ReadSmallFileTest, RefusesLinksFifosAndLargeFiles) {
+    test::TempDir dir;
+    test::writeFile(dir / "info", "[Application]\nname=org.example.App\n");
+    test::writeFile(dir / "big", std::string(70 * 1024, 'x'));
+    std::filesystem::create_symlink(dir / "info", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(x11::readSmallFile((dir / "info").string()), "[Application]\nname=org.example.App\n");
+    EXPECT_EQ(x11::readSmallFile((dir / "link").string()), "");
+    EXPECT_EQ(x11::readSmallFile((dir / "fifo").string()), "");  // returns at once
+    EXPECT_EQ(x11::readSmallFile((dir / "big").string()), "");
+    EXPECT_EQ(x11::readSmallFile((dir / "big").string(), 80 * 1024).size(), 70u * 1024);
+    EXPECT_EQ(x11::readSmallFile((dir / "missing").string()), "");
+    EXPECT_EQ(x11::readSmallFile("/proc/self/cmdline").empty(), false);
 }
 
 }  // namespace

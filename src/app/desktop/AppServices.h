@@ -48,7 +48,8 @@ class AppServices {
     APIClient& apiClient();
     bool backendConfigured() const;
 
-    // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY.
+    // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY as it was at
+    // start-up (it is taken out of the environment then, so no child inherits it).
     std::string routerKey() const;
 
   private:
@@ -63,6 +64,7 @@ class AppServices {
     std::shared_ptr<SupabaseLogger> logger_;
     std::shared_ptr<MappingStore> mappingStore_;
     std::unique_ptr<ReasoningRouter> router_;
+    std::string environmentKey_;
 };
 
 }  // namespace nuvrel
