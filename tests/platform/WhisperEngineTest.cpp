@@ -269,6 +269,10 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
          "PocketSphinx",
          {"[Nuvrel] NUVREL_WHISPER_CLI is not an executable program: whisper-nothing",
           "[Nuvrel] Speech engine: PocketSphinx (no whisper-server or whisper-cli found)"}},
+        {"no home for the model",
+         {{"PATH", cliOnly.string()}, {"HOME", ""}},
+         "PocketSphinx",
+         {"[Nuvrel] Speech engine: PocketSphinx (no HOME for the Whisper model)"}},
     };
     CurlHttpTransport http;
     for (const auto& c : cases) {
@@ -276,6 +280,7 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
         LogCapture log;
         auto provider = makeSpeechEngineProvider(http, [&](const std::string& name) {
             auto it = c.env.find(name);
+            if (it == c.env.end() && name == "HOME") return std::optional(dir.path().string());
             return it == c.env.end() ? std::nullopt : std::optional(it->second);
         });
         std::string got = provider->name();
@@ -293,6 +298,10 @@ TEST(WhisperSettingsTest, ModelFolderIsInTheUserCache) {
         {{{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}}, "/c/nuvrel/models"},
         {{{"XDG_CACHE_HOME", "relative"}, {"HOME", "/h"}}, "/h/.cache/nuvrel/models"},
         {{{"HOME", "/h"}}, "/h/.cache/nuvrel/models"},
+        // No home of the user's own: no folder, never a shared one such as /tmp.
+        {{}, ""},
+        {{{"HOME", "relative"}}, ""},
+        {{{"XDG_CACHE_HOME", "relative"}}, ""},
     };
     for (const auto& [env, folder] : cases) {
         const auto s = WhisperSettings::fromEnvironment([&](const std::string& name) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/Log.h"
 
@@ -60,7 +61,9 @@ std::filesystem::path FilePreferencesStore::defaultPath() {
     } else {
         const char* home = std::getenv("HOME");
         if ((!home || !*home) && getpwuid(getuid())) home = getpwuid(getuid())->pw_dir;
-        base = std::filesystem::path(home ? home : "/tmp") / ".config";
+        // Never a shared folder such as /tmp, where anyone could put preferences for us.
+        if (!home || *home != '/') throw std::runtime_error("No home folder: set HOME");
+        base = std::filesystem::path(home) / ".config";
     }
     return base / "nuvrel" / "preferences.json";
 }
