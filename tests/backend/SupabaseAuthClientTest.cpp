@@ -118,14 +118,15 @@ TEST_F(AuthClientTest, PlainHttpToAnotherMachineIsRefusedBeforeSending) {
     HttpTestServer local;
     local.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(400, "{}"); });
     const std::string port = local.baseUrl().substr(local.baseUrl().rfind(':'));
-    for (const std::string base : {"http://localhost" + port, "http://127.0.0.1" + port}) {
+    for (const std::string& base : {"http://localhost" + port, "http://127.0.0.1" + port}) {
         SCOPED_TRACE(base);
         EXPECT_EQ(errorOf([&] { makeClient(base)->signIn("a@b.c", "pw"); }),
                   "Sign in failed (HTTP 400)");
     }
     EXPECT_EQ(local.requestCount(), 2u);
     // Another machine over http is refused by the transport without connecting.
-    for (const std::string url : {"http://192.0.2.1" + port, "HTTP://nuvrel.example"}) {
+    for (const std::string& url :
+         {"http://192.0.2.1" + port, std::string("HTTP://nuvrel.example")}) {
         HttpRequest request;
         request.method = "POST";
         request.url = url + kTokenPath;
