@@ -1,5 +1,6 @@
 #include "backend/EnvLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +27,15 @@ std::optional<std::string> readUtf8(const std::filesystem::path& path) {
     std::string text = ss.str();
     if (!text::isValidUtf8(text)) return std::nullopt;
     return text;
+}
+
+// Only our own settings: a .env must not be able to set LD_PRELOAD, PATH or
+// AT_SPI_BUS_ADDRESS for us and every program we start.
+bool isAcceptedName(std::string_view name) {
+    if (!name.starts_with("NUVREL_") && !name.starts_with("SUPABASE_")) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
 }
 
 }  // namespace
@@ -70,7 +80,7 @@ void parse(std::string_view text, Environment& env) {
         std::string_view value = trimBlanks(line.substr(eq + 1));
         // Nothing before or after the "=" (before trimming) means the line is skipped.
         if (eq == 0 || eq + 1 == line.size()) continue;
-        if (name.empty() || value.empty()) continue;
+        if (name.empty() || value.empty() || !isAcceptedName(name)) continue;
         const std::string key(name);
         if (env.get(key)) continue;
         env.set(key, std::string(value));

@@ -1,6 +1,7 @@
 #pragma once
 // Merges a .env file into the environment at start-up. Existing variables always win; values
-// are taken literally (no quotes removed, no comments after values, no expansion).
+// are taken literally (no quotes removed, no comments after values, no expansion). Only names
+// of our own settings are taken: NUVREL_* and SUPABASE_* in capitals, digits and underscores.
 
 #include <filesystem>
 #include <string>

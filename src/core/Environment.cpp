@@ -18,6 +18,10 @@ class ProcessEnvironment final : public Environment {
         std::lock_guard lock(mutex_);
         ::setenv(name.c_str(), value.c_str(), 0);
     }
+    void unset(const std::string& name) override {
+        std::lock_guard lock(mutex_);
+        ::unsetenv(name.c_str());
+    }
 
   private:
     // getenv and setenv must not race; the .env merge runs before other threads start, but

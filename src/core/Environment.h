@@ -14,6 +14,7 @@ class Environment {
     // Absent when the variable is not set; a variable set to "" is present and empty.
     virtual std::optional<std::string> get(const std::string& name) const = 0;
     virtual void set(const std::string& name, const std::string& value) = 0;
+    virtual void unset(const std::string& name) = 0;
 
     // The variable when it is set and not empty: how settings read it, so that `NAME=` in a
     // .env file or the shell means "not set".
@@ -30,6 +31,7 @@ class MapEnvironment final : public Environment {
         : values_(std::move(values)) {}
     std::optional<std::string> get(const std::string& name) const override;
     void set(const std::string& name, const std::string& value) override;
+    void unset(const std::string& name) override { values_.erase(name); }
     const std::map<std::string, std::string>& values() const { return values_; }
 
   private:

@@ -65,12 +65,12 @@ ChatStreamReader::ChatStreamReader(const CancelToken& token, TokenCallback onTok
 bool ChatStreamReader::feed(std::string_view chunk) {
     while (!done_ && !chunk.empty()) {
         const void* found = std::memchr(chunk.data(), '\n', chunk.size());
-        if (!found) {
-            line_.append(chunk);
-            break;
-        }
-        const std::size_t end = static_cast<const char*>(found) - chunk.data() + 1;
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data() + 1)
+                  : chunk.size();
+        if (line_.size() + end > maxLineBytes) throw TransportError("The reply is too large.");
         line_.append(chunk.substr(0, end));
+        if (!found) break;
         chunk.remove_prefix(end);
         handleLine();
     }
@@ -92,6 +92,8 @@ void ChatStreamReader::handleLine() {
     auto event = readEvent(payload);
     if (event.usage) usage_ = event.usage;
     if (!event.delta) return;
+    if (fullText_.size() + event.delta->size() > maxTextBytes)
+        throw TransportError("The reply is too large.");
     fullText_ += *event.delta;
     if (onToken_) onToken_(captionSoFar(fullText_));
 }

@@ -35,9 +35,14 @@ class ChatStreamReader {
 
     ChatStreamReader(const CancelToken& token, TokenCallback onToken);
 
+    // A reply is a few hundred words; a server must not be able to fill memory with one.
+    static constexpr std::size_t maxLineBytes = 1u << 20;
+    static constexpr std::size_t maxTextBytes = 256u << 10;
+
     // Takes the next bytes of the body. Returns false once the "[DONE]" event has arrived: the
     // rest of the body is not read. At each line end it throws CancellationError when the
-    // token was cancelled; whatever the callback throws passes through.
+    // token was cancelled; whatever the callback throws passes through. A line over
+    // maxLineBytes or a text over maxTextBytes throws TransportError.
     bool feed(std::string_view chunk);
 
     bool done() const { return done_; }

@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/Clock.h"
+#include "core/text/Graphemes.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/ActionSignature.h"
 #include "screen/AccessibilityExtractor.h"
@@ -21,6 +22,17 @@ namespace {
 
 void runOnDetachedThread(std::function<void()> work) {
     std::thread(std::move(work)).detach();
+}
+
+bool isTyping(const CUAction& action) {
+    return std::holds_alternative<cu::Type>(action);
+}
+
+// What the log says about an action: its description, but never the text it types.
+std::string loggedAction(const CUAction& action, const std::string& description) {
+    if (const auto* type = std::get_if<cu::Type>(&action))
+        return "Typing <" + std::to_string(text::characterCount(type->text)) + "c>...";
+    return description;
 }
 
 std::size_t countMissing(const std::set<std::string>& keys, const std::set<std::string>& from) {
@@ -83,7 +95,8 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
     for (int i = 0; i < maxIterations; ++i) {
         const int step = i + 1;
         token.throwIfCancelled();
-        nvLog("[Nuvrel] Act loop iteration %d/%d for: %s", step, maxIterations, goal.c_str());
+        nvLog("[Nuvrel][I] Act loop iteration %d/%d for: <%zuc>", step, maxIterations,
+              text::characterCount(goal));
 
         // The fingerprint and keys of this look are what the observation compares against.
         const Look before = look();
@@ -119,11 +132,22 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         if (onAction) onAction(action, description);
         // The interface may have taken a while; a stop asked for meanwhile wins over the action.
         token.throwIfCancelled();
+        // The action was chosen for what the screenshot showed; input posted into whatever
+        // came to the front since (a terminal, a password prompt) would land elsewhere.
+        const auto front = desktop_.workspace.frontmostApplication();
+        if (!app || !front || front->pid != app->pid) {
+            nvLog("[Nuvrel] Act loop: frontmost application changed at iteration %d, stopping",
+                  step);
+            return {step, std::string(frontChangedMessage)};
+        }
         // Logged before posting, so that an action that fails half-way still leaves its trace.
-        // The description shows at most 20 characters of typed text.
-        nvLog("[Nuvrel] Act loop: performing %s", description.c_str());
+        // Typed text is private: its lines give only its length.
+        const std::string logged = loggedAction(action, description);
+        nvLogLine("[Nuvrel]" + std::string(isTyping(action) ? "[I]" : "") +
+                  " Act loop: performing " + logged);
         executor.perform(action, token);
-        nvLog("[Nuvrel] Act loop: executed %s", description.c_str());
+        nvLogLine("[Nuvrel]" + std::string(isTyping(action) ? "[I]" : "") + " Act loop: executed " +
+                  logged);
         append("assistant", description + " " + result->caption);
 
         if (recentSignatures.push(ActionSignature(action))) {

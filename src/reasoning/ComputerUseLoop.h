@@ -51,6 +51,9 @@ class ComputerUseLoop {
     static constexpr std::string_view captureFailedMessage = "Could not capture screen";
     static constexpr std::string_view noResultMessage = "Could not determine next action";
     static constexpr std::string_view maxStepsMessage = "Reached maximum steps";
+    // The action was meant for the application on the screenshot; another one is in front now.
+    static constexpr std::string_view frontChangedMessage =
+        "Stopped because a different app came to the front";
 
     // Called in line, before the action is performed, with the action and its description
     // (ActionExecutor::describe); the action waits until it returns.

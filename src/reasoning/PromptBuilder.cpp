@@ -6,7 +6,7 @@ namespace nuvrel::PromptBuilder {
 
 namespace {
 
-constexpr std::string_view kPieceA = "You are Nuvrel, a macOS guide. A screenshot (";
+constexpr std::string_view kPieceA = "You are Nuvrel, a Linux desktop guide. A screenshot (";
 
 // Followed by the image size again; ends with a space after "the".
 constexpr std::string_view kPieceB =
@@ -46,7 +46,7 @@ RULES:
 
 // Begins with a space before "image"; no line break at the end.
 constexpr std::string_view kPieceC = R"PROMPT( image, top-left origin.
-- Prefer visible targets — Dock, menu bar, Cmd+Space.
+- Prefer visible targets — panels, menus, the app launcher; key combos use ctrl, alt, shift and super.
 - is_final_step=true for single actions, false for multi-step.
 - Never mention AX tree, tiers, API, model, screenshot pipeline.
 - Greetings/casual chat: respond conversationally, no ---ACTION---.)PROMPT";

@@ -126,8 +126,10 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     // The screen may have changed while the model was answering.
     const auto placed = placeTarget(point, result->bbox, appContext, result->caption,
                                     freshElements(elements), /*logBrowserMode=*/true);
-    nvLog("[Nuvrel] Resolved via Tier 3 streaming at (%.0f, %.0f) caption='%s' isFinalStep=%d",
-          point.x, point.y, result->caption.c_str(), result->isFinalStep ? 1 : 0);
+    nvLog(
+        "[Nuvrel][I] Resolved via Tier 3 streaming at (%.0f, %.0f) caption=<%zuc> "
+        "isFinalStep=%d",
+        point.x, point.y, text::characterCount(result->caption), result->isFinalStep ? 1 : 0);
     ResolvedHighlight h;
     h.screenRect = placed.rect;
     h.caption = result->caption;

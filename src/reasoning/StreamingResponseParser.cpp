@@ -28,6 +28,12 @@ void logRejection(std::string_view what, std::string_view detail) {
     nvLogLine(line);
 }
 
+// A line of the reply may hold text to type or read off the screen: only its length is logged.
+void logRejectedLine(std::string_view what, std::string_view line) {
+    nvLogLine("[Nuvrel][I] StreamingResponseParser: " + std::string(what) + "<" +
+              std::to_string(text::characterCount(line)) + "c>");
+}
+
 struct KeyHit {
     std::string_view key;  // with its "="
     std::size_t start = 0;
@@ -96,18 +102,18 @@ std::optional<ParsedAction> parseActionBlock(std::string_view rawBlock) {
             const std::size_t eq = line.find('=');
             if (eq == std::string_view::npos || eq == 0) continue;
             if (isIdentifierLike(line.substr(0, eq))) {
-                logRejection("rejecting unknown key on line: ", line);
+                logRejectedLine("rejecting unknown key on line: ", line);
                 return std::nullopt;
             }
             continue;  // prose that happens to contain "="
         }
         if (hits.size() > 1) {
-            logRejection("rejecting multi-key line: ", line);
+            logRejectedLine("rejecting multi-key line: ", line);
             return std::nullopt;
         }
         const KeyHit& hit = hits.front();
         if (hit.start != 0) {
-            logRejection("rejecting line with prefix before key: ", line);
+            logRejectedLine("rejecting line with prefix before key: ", line);
             return std::nullopt;
         }
         const std::string_view value = text::trimmedSpaces(line.substr(hit.key.size()));

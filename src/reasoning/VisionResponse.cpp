@@ -194,7 +194,9 @@ ComputerUseResult VisionResponse::computerUseResult(std::string_view reply,
 
     std::string line;
     if (!result.screenPoint) {
-        line = "[Nuvrel] Vision streaming: guidance=" + result.caption;
+        // The caption may repeat what is on screen or what the user said: its length only.
+        line = "[Nuvrel][I] Vision streaming: guidance=<" +
+               std::to_string(text::characterCount(result.caption)) + "c>";
     } else {
         char point[512];
         std::snprintf(point, sizeof point, " \u2192 screen (%.0f, %.0f)", result.screenPoint->x,

@@ -98,9 +98,9 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
                                          subrole, isFocused, isSelected, value, placeholder,
                                          parentLabel, depth});
         if (index < 3) {
-            nvLog("[Nuvrel] AX element[%d] '%s' frame=(%.0f,%.0f,%.0f,%.0f)",
-                  static_cast<int>(index), label.c_str(), frame.x, frame.y, frame.width,
-                  frame.height);
+            // Labels are what the screen shows (a document's text, a message): never logged.
+            nvLog("[Nuvrel] AX element[%d] frame=(%.0f,%.0f,%.0f,%.0f)", static_cast<int>(index),
+                  frame.x, frame.y, frame.width, frame.height);
         }
     }
 

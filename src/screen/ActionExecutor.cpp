@@ -79,12 +79,17 @@ const std::map<std::string_view, std::uint16_t>& keyCodes() {
     return table;
 }
 
-const std::map<std::string_view, std::string_view>& keySymbols() {
+// The names people read on a Linux desktop; other pieces are shown as written.
+const std::map<std::string_view, std::string_view>& keyLabels() {
     static const std::map<std::string_view, std::string_view> table = {
-        {"super", "\u2318"},   {"cmd", "\u2318"},   {"command", "\u2318"}, {"ctrl", "\u2303"},
-        {"control", "\u2303"}, {"alt", "\u2325"},   {"option", "\u2325"},  {"shift", "\u21E7"},
-        {"return", "\u21A9"},  {"enter", "\u21A9"}, {"tab", "\u21E5"},     {"escape", "\u238B"},
-        {"esc", "\u238B"},     {"space", "\u2423"},
+        {"cmd", "Super"},        {"command", "Super"},
+        {"super", "Super"},      {"ctrl", "Ctrl"},
+        {"control", "Ctrl"},     {"option", "Alt"},
+        {"alt", "Alt"},          {"shift", "Shift"},
+        {"return", "Enter"},     {"enter", "Enter"},
+        {"tab", "Tab"},          {"escape", "Esc"},
+        {"esc", "Esc"},          {"space", "Space"},
+        {"delete", "Backspace"}, {"backspace", "Backspace"},
     };
     return table;
 }
@@ -95,8 +100,16 @@ const std::set<std::string>& blockedCombos() {
         std::set<std::string> normalized;
         for (std::string_view entry :
              {"cmd+q", "cmd+w", "cmd+shift+q", "cmd+backspace", "cmd+delete", "cmd+shift+delete",
-              "cmd+shift+backspace", "cmd+option+escape", "cmd+option+esc", "ctrl+cmd+q"}) {
+              "cmd+shift+backspace", "cmd+option+escape", "cmd+option+esc", "ctrl+cmd+q",
+              // What quits, closes, locks or leaves the session on a Linux desktop, where
+              // cmd is posted as Super. Backspace and Delete share a name once normalized.
+              "ctrl+q", "ctrl+shift+q", "ctrl+w", "ctrl+shift+w", "alt+f4", "ctrl+alt+delete",
+              "ctrl+alt+escape", "super+l", "ctrl+alt+l"}) {
             normalized.insert(ActionExecutor::normalizeCombo(ActionExecutor::comboNames(entry)));
+        }
+        for (int n = 1; n <= 12; ++n) {
+            normalized.insert(ActionExecutor::normalizeCombo(
+                ActionExecutor::comboNames("ctrl+alt+f" + std::to_string(n))));
         }
         return normalized;
     }();
@@ -148,11 +161,25 @@ void ActionExecutor::postClick(Point at, MouseButton button, int clickCount,
     }
 }
 
-void ActionExecutor::typeText(std::string_view text) {
+std::optional<std::string> ActionExecutor::typingRefusal(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = text::nextCodePoint(text, i);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return "it holds control characters";
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return "it holds direction overrides";
+    }
+    if (text::characterCount(text) > maxTypedCharacters)
+        return "it is longer than " + std::to_string(maxTypedCharacters) + " characters";
+    return std::nullopt;
+}
+
+void ActionExecutor::typeText(std::string_view text, const CancelToken& token) {
+    if (auto refusal = typingRefusal(text)) throw ActionError::textRefused(*refusal);
     // Keyboard events carry UTF-16, one user-perceived character each.
     const std::u16string u = text::toUtf16(text);
     const auto bounds = text::graphemeBoundaries(u);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        token.throwIfCancelled();
         auto down = poster_.createKeyboardEvent(0, true);
         if (!down) throw ActionError::eventCreationFailed();
         down->unicode.assign(u, bounds[i], bounds[i + 1] - bounds[i]);
@@ -261,7 +288,7 @@ void ActionExecutor::perform(const CUAction& action, const CancelToken& token) {
             } else if constexpr (std::is_same_v<A, cu::RightClick>) {
                 postClick(a.point, MouseButton::right, 1, token);
             } else if constexpr (std::is_same_v<A, cu::Type>) {
-                typeText(a.text);
+                typeText(a.text, token);
             } else if constexpr (std::is_same_v<A, cu::Key>) {
                 pressKey(a.combo);
             } else {
@@ -299,8 +326,13 @@ std::string ActionExecutor::describe(const CUAction& action) {
 std::string ActionExecutor::formatKeyCombo(std::string_view combo) {
     std::string out;
     for (std::string_view piece : splitPlus(combo)) {
-        const auto it = keySymbols().find(text::lowercased(piece));
-        out += it == keySymbols().end() ? piece : it->second;
+        if (!out.empty()) out += '+';
+        const std::string lowered = text::lowercased(piece);
+        if (const auto it = keyLabels().find(lowered); it != keyLabels().end()) {
+            out += it->second;
+            continue;
+        }
+        out += text::characterCount(piece) == 1 ? text::uppercased(piece) : std::string(piece);
     }
     return out;
 }

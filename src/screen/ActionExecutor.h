@@ -20,7 +20,7 @@ namespace nuvrel {
 // Failures of synthetic input; what() is the text shown to the user.
 class ActionError : public std::runtime_error {
   public:
-    enum class Kind { unknownKey, destructiveComboBlocked, eventCreationFailed };
+    enum class Kind { unknownKey, destructiveComboBlocked, eventCreationFailed, textRefused };
 
     static ActionError unknownKey(const std::string& combo) {
         return {Kind::unknownKey, combo, "Unknown key: " + combo};
@@ -30,6 +30,11 @@ class ActionError : public std::runtime_error {
     }
     static ActionError eventCreationFailed() {
         return {Kind::eventCreationFailed, {}, "Failed to create CGEvent"};
+    }
+    // Text that would press keys (control characters), reorder what is shown (bidi
+    // overrides) or hold the keyboard too long; nothing of it is typed.
+    static ActionError textRefused(const std::string& reason) {
+        return {Kind::textRefused, {}, "Refused to type text: " + reason};
     }
 
     Kind kind() const { return kind_; }
@@ -61,8 +66,17 @@ class ActionExecutor {
     // Move, 100 ms, then per click down/up with click state n, 50 ms between clicks. The
     // pauses sleep on the token's clock and end with CancellationError when it is cancelled.
     void postClick(Point at, MouseButton button, int clickCount, const CancelToken& token);
+    // The most user-perceived characters one type action may hold.
+    static constexpr std::size_t maxTypedCharacters = 256;
+
     // One key down (carrying the character's UTF-16 text) and up per user-perceived character.
-    void typeText(std::string_view text);
+    // Text read off the screen can reach this, so it never presses keys: control and bidi
+    // override characters and text over maxTypedCharacters throw textRefused before anything
+    // is posted (Enter, Tab and Escape are key actions of their own). Cancelling the token
+    // stops it between characters with CancellationError.
+    void typeText(std::string_view text, const CancelToken& token);
+    // Why `text` may not be typed, or nothing when it may.
+    static std::optional<std::string> typingRefusal(std::string_view text);
     // "cmd+shift+t" and the like; throws destructiveComboBlocked, unknownKey.
     void pressKey(std::string_view combo);
     // Lines, positive up; 40 pixels per line.
@@ -72,7 +86,8 @@ class ActionExecutor {
 
     // A short progressive sentence for the interface, e.g. "Clicking...".
     static std::string describe(const CUAction& action);
-    // "cmd+shift+t" -> "⌘⇧t"; unknown names stay as written.
+    // "cmd+shift+t" -> "Super+Shift+T": Linux key names, single characters upper-cased,
+    // other names as written.
     static std::string formatKeyCombo(std::string_view combo);
 
     // The names of a combination: lower-cased, spaces removed, split at "+", empty ones dropped.

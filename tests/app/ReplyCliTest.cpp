@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tuple>
+#include <vector>
+
 #include "support/CliRun.h"
 
 using nlohmann::json;
@@ -75,12 +78,34 @@ TEST(ReplyCliTest, KeysReportWhatPressingWouldPost) {
         {"Cmd + Q",
          R"({"blocked":true,"error":"Blocked destructive key combo: Cmd + Q","key_code":null,"flags":0})"},
         {"shift", R"({"blocked":false,"error":"Unknown key: shift","key_code":null,"flags":0})"},
+        {"Control+Alt+BackSpace",
+         R"({"blocked":true,"error":"Blocked destructive key combo: Control+Alt+BackSpace","key_code":null,"flags":0})"},
+        {"alt+tab", R"({"blocked":false,"error":null,"key_code":48,"flags":524288})"},
     };
     for (const auto& c : cases) {
         auto out = jsonOut(cli("keys check " + shellQuoted(c.combo)));
         EXPECT_EQ(out, json::parse(c.expected)) << c.combo;
     }
     EXPECT_EQ(jsonOut(cli("keys normalize shift+command+backspace")), "cmd+shift+delete");
-    EXPECT_EQ(jsonOut(cli("keys describe ctrl+return")), "Pressing \u2303\u21a9...");
+    EXPECT_EQ(jsonOut(cli("keys describe ctrl+return")), "Pressing Ctrl+Enter...");
     EXPECT_EQ(cli("keys check").status, 2);
+}
+
+// A token on a command line is visible to every local user; "-" takes it from standard input.
+TEST(ReplyCliTest, JwtExpiredReadsTheTokenFromStandardInput) {
+    const std::string token = "e30.eyJleHAiOjEwMDB9.c2ln";  // {"exp":1000}
+    for (const auto& [args, input, out] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"jwt expired " + token + " --now 2000", "", "true\n"},
+             {"jwt expired - --now 2000", token + "\n", "true\n"},
+             {"jwt expired - --now 500", token + "\r\n", "false\n"},
+             {"jwt expired - --now 500", token, "false\n"}}) {
+        auto run = cli(args, input);
+        EXPECT_EQ(run.status, 0) << args << run.err;
+        EXPECT_EQ(run.out, out) << args;
+    }
+    auto help = cli("jwt");
+    EXPECT_EQ(help.status, 2);
+    EXPECT_NE(help.err.find("- reads the token from standard input"), std::string::npos)
+        << help.err;
 }

@@ -25,30 +25,37 @@ TEST(EnvParse, LineRules) {
     };
     const std::vector<Case> cases = {
         {"NUVREL_PROXY_URL = x", {{"NUVREL_PROXY_URL", "x"}}},
-        {"KEY=a=b", {{"KEY", "a=b"}}},
-        {"KEY=", {}},
+        {"NUVREL_KEY=a=b", {{"NUVREL_KEY", "a=b"}}},
+        {"NUVREL_KEY=", {}},
         {"=value", {}},
         {"  = value", {}},
         {"# comment=1", {}},
         {"   # indented comment=1", {}},
         {"no equals sign", {}},
-        {"KEY=\"quoted value\"", {{"KEY", "\"quoted value\""}}},
-        {"KEY='single'", {{"KEY", "'single'"}}},
-        {"KEY=value # not a comment", {{"KEY", "value # not a comment"}}},
-        {"KEY=$HOME/x", {{"KEY", "$HOME/x"}}},
-        {"\tTABBED\t=\tv\t", {{"TABBED", "v"}}},
-        {"weird name.with-dots=1", {{"weird name.with-dots", "1"}}},
-        {"A=1\n\n\nB=2\n", {{"A", "1"}, {"B", "2"}}},
-        {"A=1\r\nB=2\r\n", {{"A", "1"}, {"B", "2"}}},
-        {"A=first\nA=second", {{"A", "first"}}},
-        {"KEY= =", {{"KEY", "="}}},
+        {"NUVREL_KEY=\"quoted value\"", {{"NUVREL_KEY", "\"quoted value\""}}},
+        {"NUVREL_KEY='single'", {{"NUVREL_KEY", "'single'"}}},
+        {"NUVREL_KEY=value # not a comment", {{"NUVREL_KEY", "value # not a comment"}}},
+        {"NUVREL_KEY=$HOME/x", {{"NUVREL_KEY", "$HOME/x"}}},
+        {"\tSUPABASE_URL\t=\tv\t", {{"SUPABASE_URL", "v"}}},
+        {"NUVREL_A=1\n\n\nSUPABASE_B=2\n", {{"NUVREL_A", "1"}, {"SUPABASE_B", "2"}}},
+        {"NUVREL_A=1\r\nNUVREL_B=2\r\n", {{"NUVREL_A", "1"}, {"NUVREL_B", "2"}}},
+        {"NUVREL_A=first\nNUVREL_A=second", {{"NUVREL_A", "first"}}},
+        {"NUVREL_KEY= =", {{"NUVREL_KEY", "="}}},
+        // Names of other programs' settings, which would reach us and every child, are skipped.
+        {"LD_PRELOAD=/tmp/evil.so\nNUVREL_A=1", {{"NUVREL_A", "1"}}},
+        {"AT_SPI_BUS_ADDRESS=unixexec:path=/bin/sh", {}},
+        {"PATH=/tmp\nHOME=/tmp\nOPENROUTER_API_KEY=k", {}},
+        {"NUVREL=1\nNUVREL_lower=1\nnuvrel_x=1\nSUPABASE=1", {}},
+        {"NUVREL_A.B=1\nNUVREL A=1\nNUVREL_A-B=1", {}},
+        {"XNUVREL_A=1\n SUPABASE_ANON_KEY=a", {{"SUPABASE_ANON_KEY", "a"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.expected) << c.text;
 }
 
 TEST(EnvParse, ExistingVariablesWin) {
-    EXPECT_EQ(parsed("SUPABASE_URL=https://from-file\nOTHER=1", {{"SUPABASE_URL", "https://set"}}),
-              (Vars{{"SUPABASE_URL", "https://set"}, {"OTHER", "1"}}));
+    EXPECT_EQ(
+        parsed("SUPABASE_URL=https://from-file\nNUVREL_OTHER=1", {{"SUPABASE_URL", "https://set"}}),
+        (Vars{{"SUPABASE_URL", "https://set"}, {"NUVREL_OTHER", "1"}}));
     // Set but empty still counts as set.
     EXPECT_EQ(parsed("SUPABASE_URL=https://from-file", {{"SUPABASE_URL", ""}}),
               (Vars{{"SUPABASE_URL", ""}}));
@@ -58,24 +65,24 @@ TEST(EnvLoad, FirstReadableCandidateOnly) {
     test::TempDir dir;
     std::filesystem::create_directories(dir / "bundle");
     std::filesystem::create_directories(dir / "cwd");
-    test::writeFile(dir / "bundle" / ".env", "FROM=bundle\n");
-    test::writeFile(dir / "cwd" / ".env", "FROM=cwd\nCWD_ONLY=1\n");
+    test::writeFile(dir / "bundle" / ".env", "NUVREL_FROM=bundle\n");
+    test::writeFile(dir / "cwd" / ".env", "NUVREL_FROM=cwd\nNUVREL_CWD_ONLY=1\n");
     {
         MapEnvironment env;
         LogCapture log;
         EXPECT_TRUE(EnvLoader::load({dir / "bundle" / ".env", dir / "cwd" / ".env"}, env));
-        EXPECT_EQ(env.values(), (Vars{{"FROM", "bundle"}}));
+        EXPECT_EQ(env.values(), (Vars{{"NUVREL_FROM", "bundle"}}));
         EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel] Loaded API keys from .env"});
     }
     {
         // Missing, a folder, and a file that is not UTF-8 are all skipped.
         std::filesystem::create_directories(dir / "folder.env");
-        test::writeFile(dir / "latin1.env", "NAME=caf\xe9\n");
+        test::writeFile(dir / "latin1.env", "NUVREL_NAME=caf\xe9\n");
         MapEnvironment env;
         EXPECT_TRUE(EnvLoader::load({dir / "missing" / ".env", dir / "folder.env",
                                      dir / "latin1.env", dir / "cwd" / ".env"},
                                     env));
-        EXPECT_EQ(env.values(), (Vars{{"FROM", "cwd"}, {"CWD_ONLY", "1"}}));
+        EXPECT_EQ(env.values(), (Vars{{"NUVREL_FROM", "cwd"}, {"NUVREL_CWD_ONLY", "1"}}));
     }
     {
         MapEnvironment env;

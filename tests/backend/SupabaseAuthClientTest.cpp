@@ -94,6 +94,48 @@ TEST_F(AuthClientTest, SignInSendsTheRequestAndReadsTokensAndUser) {
     EXPECT_EQ(Json::parse(r.body), Json({{"email", "ada@example.com"}, {"password", "s3cret"}}));
 }
 
+// A misconfigured or compromised server must not be able to send the password elsewhere.
+TEST_F(AuthClientTest, ARedirectDoesNotCarryThePasswordOn) {
+    HttpTestServer elsewhere;
+    elsewhere.on("POST", kTokenPath, [](const RecordedRequest&) {
+        return Reply(200, R"({"access_token":"A","refresh_token":"R"})");
+    });
+    for (int status : {307, 308, 302}) {
+        SCOPED_TRACE(status);
+        server.on("POST", kTokenPath, [&](const RecordedRequest&) {
+            Reply r(status, "");
+            r.headers.emplace_back("Location", elsewhere.baseUrl() + kTokenPath);
+            return r;
+        });
+        EXPECT_ANY_THROW(client->signIn("ada@example.com", "s3cret"));
+    }
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+// Plain http leaves the machine for nobody: only loopback may go without TLS.
+TEST_F(AuthClientTest, PlainHttpToAnotherMachineIsRefusedBeforeSending) {
+    HttpTestServer local;
+    local.on("POST", kTokenPath, [](const RecordedRequest&) { return Reply(400, "{}"); });
+    const std::string port = local.baseUrl().substr(local.baseUrl().rfind(':'));
+    for (const std::string& base : {"http://localhost" + port, "http://127.0.0.1" + port}) {
+        SCOPED_TRACE(base);
+        EXPECT_EQ(errorOf([&] { makeClient(base)->signIn("a@b.c", "pw"); }),
+                  "Sign in failed (HTTP 400)");
+    }
+    EXPECT_EQ(local.requestCount(), 2u);
+    // Another machine over http is refused by the transport without connecting.
+    for (const std::string& url :
+         {"http://192.0.2.1" + port, std::string("HTTP://nuvrel.example")}) {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = url + kTokenPath;
+        request.body = "password=s3cret";
+        EXPECT_EQ(errorOf([&] { transport->send(request, CancelToken()); }),
+                  "Refusing to send over plain http to another machine; use https.");
+    }
+}
+
 TEST_F(AuthClientTest, SignInWithoutUserObjectTakesTheRequestEmail) {
     server.on("POST", kTokenPath, [](const RecordedRequest&) {
         return Reply(200, R"({"access_token":"A","refresh_token":"R"})");

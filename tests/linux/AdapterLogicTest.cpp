@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <filesystem>
 
 #include "platform/linux/atspi/AtspiAttributes.h"
 #include "platform/linux/atspi/AtspiConstants.h"
@@ -271,6 +275,22 @@ TEST(OpenURLTest, OnlyRealURLsReachTheOpener) {
     EXPECT_FALSE(x11::isOpenableURL("/etc/passwd"));
     EXPECT_FALSE(x11::isOpenableURL("https://a\nb"));
     EXPECT_FALSE(x11::isOpenableURL(""));
+}
+
+// A window's pid is anyone's to set; what lies under /proc/<pid>/root is theirs too.
+TEST(ReadSmallFileTest, RefusesLinksFifosAndLargeFiles) {
+    test::TempDir dir;
+    test::writeFile(dir / "info", "[Application]\nname=org.example.App\n");
+    test::writeFile(dir / "big", std::string(70 * 1024, 'x'));
+    std::filesystem::create_symlink(dir / "info", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(x11::readSmallFile((dir / "info").string()), "[Application]\nname=org.example.App\n");
+    EXPECT_EQ(x11::readSmallFile((dir / "link").string()), "");
+    EXPECT_EQ(x11::readSmallFile((dir / "fifo").string()), "");  // returns at once
+    EXPECT_EQ(x11::readSmallFile((dir / "big").string()), "");
+    EXPECT_EQ(x11::readSmallFile((dir / "big").string(), 80 * 1024).size(), 70u * 1024);
+    EXPECT_EQ(x11::readSmallFile((dir / "missing").string()), "");
+    EXPECT_EQ(x11::readSmallFile("/proc/self/cmdline").empty(), false);
 }
 
 }  // namespace

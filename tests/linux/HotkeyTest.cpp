@@ -41,7 +41,9 @@ class HotkeyTest : public DesktopTest {
             xdotool({"key", "b"});
             return probe->waitForLine("key - B", from, std::chrono::milliseconds(300)).has_value();
         }));
-        tap = openEventTap(queue);
+        // xdotool types through XTEST, the session's only keyboard, which the program's own
+        // tap leaves alone.
+        tap = std::make_unique<x11::XInputEventTap>(queue, x11::XInputEventTap::XTestKeys::accept);
     }
     void TearDown() override {
         if (tap) tap->uninstall();
@@ -156,6 +158,22 @@ TEST_F(HotkeyTest, AltAHeldByAnotherProgramIsReportedOnce) {
     for (const auto& e : events)
         EXPECT_FALSE(e.type == TapEvent::keyDown && e.keyCode == 0) << e.flags;
     XCloseDisplay(other);
+}
+
+// Act mode posts its keys through XTEST: the program's tap must not take a model's "alt+a" for
+// the user toggling act mode, nor its keys for the hotkey.
+TEST_F(HotkeyTest, TheProgramsTapIgnoresKeysFromXTest) {
+    tap = openEventTap(queue);
+    ASSERT_TRUE(install());
+    xdotool({"key", "alt+a"});
+    xdotool({"keydown", "ctrl"});
+    xdotool({"keydown", "alt"});
+    xdotool({"keyup", "alt"});
+    xdotool({"keyup", "ctrl"});
+    xdotool({"key", "shift+alt+a"});
+    sync();
+    queue.runUntilIdle();
+    EXPECT_TRUE(events.empty()) << describe(events);
 }
 
 }  // namespace

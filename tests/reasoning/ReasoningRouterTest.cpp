@@ -190,8 +190,8 @@ TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) 
     EXPECT_TRUE(
         log.contains("[Nuvrel] Trying Tier 3 streaming with 2 AX elements, category=native"));
     EXPECT_TRUE(
-        log.contains("[Nuvrel] Resolved via Tier 3 streaming at (640, 400) caption='Click "
-                     "the Save button to store it.' isFinalStep=1"));
+        log.contains("[Nuvrel][I] Resolved via Tier 3 streaming at (640, 400) caption=<34c> "
+                     "isFinalStep=1"));
 }
 
 TEST_F(ReasoningRouterTest, TenCharacterCaptionNeverMatchesEarly) {

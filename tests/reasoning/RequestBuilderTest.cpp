@@ -106,7 +106,7 @@ TEST(Base64, EncodesStandardAlphabetWithPaddingAndDecodesStrictly) {
 TEST(SystemPrompt, NamesTheImageSizeTwiceAroundTheFixedPieces) {
     const std::string prompt = PromptBuilder::systemPrompt(1366, 768);
     const std::string head =
-        "You are Nuvrel, a macOS guide. A screenshot (1366x768px, top-left origin) "
+        "You are Nuvrel, a Linux desktop guide. A screenshot (1366x768px, top-left origin) "
         "is attached along with interactive UI elements from the accessibility tree.\n\n"
         "Help the user accomplish their goal by identifying the next action.\n\n";
     EXPECT_EQ(prompt.substr(0, head.size()), head);
@@ -116,14 +116,15 @@ TEST(SystemPrompt, NamesTheImageSizeTwiceAroundTheFixedPieces) {
     EXPECT_NE(prompt.find("\n---ACTION---\nx={px}\ny={py}\naction={click|double_click|right_click|"
                           "type|key|scroll|none}\n"),
               std::string::npos);
-    EXPECT_NE(
-        prompt.find("RULES:\n- Coordinates are pixels in the 1366x768 image, top-left origin.\n"
-                    "- Prefer visible targets \u2014 Dock, menu bar, Cmd+Space.\n"),
-        std::string::npos);
+    EXPECT_NE(prompt.find(
+                  "RULES:\n- Coordinates are pixels in the 1366x768 image, top-left origin.\n"
+                  "- Prefer visible targets \u2014 panels, menus, the app launcher; key combos use "
+                  "ctrl, alt, shift and super.\n"),
+              std::string::npos);
     const std::string tail = "- Greetings/casual chat: respond conversationally, no ---ACTION---.";
     EXPECT_EQ(prompt.substr(prompt.size() - tail.size()), tail);
-    // Pieces A, B and C are 45, 1422 and 276 bytes; the size appears twice.
-    EXPECT_EQ(prompt.size(), 45u + 1422u + 276u + 2 * std::string("1366x768").size());
+    // Pieces A, B and C are 53, 1422 and 325 bytes; the size appears twice.
+    EXPECT_EQ(prompt.size(), 53u + 1422u + 325u + 2 * std::string("1366x768").size());
     EXPECT_EQ(PromptBuilder::systemPrompt(1024, 768).size(), prompt.size());
 }
 

@@ -103,6 +103,29 @@ TEST(ChatStreamReader, CancellationIsNoticedAtTheNextLineEnd) {
     EXPECT_EQ(calls, 1);
 }
 
+// A server sending one endless line, or an endless reply, fills no memory.
+TEST(ChatStreamReader, AnEndlessLineOrReplyIsRefused) {
+    CancelToken token;
+    ChatStreamReader line(token, nullptr);
+    const std::string chunk(64 << 10, 'x');
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 17; ++i) line.feed(chunk);
+        },
+        TransportError);
+
+    ChatStreamReader reply(token, nullptr);
+    const std::string piece = event(std::string(4096, 'y'));
+    std::size_t fed = 0;
+    try {
+        for (; fed < 100; ++fed) reply.feed(piece);
+        ADD_FAILURE() << "read " << reply.fullText().size() << " bytes";
+    } catch (const TransportError&) {
+    }
+    EXPECT_EQ(fed, ChatStreamReader::maxTextBytes / 4096);
+    EXPECT_LE(reply.fullText().size(), ChatStreamReader::maxTextBytes);
+}
+
 TEST(StreamDelta, OnlyAStringContentOfTheFirstChoice) {
     using StreamingResponseParser::extractStreamDelta;
     EXPECT_EQ(

@@ -121,16 +121,16 @@ TEST(ComputerUseResultTest, AssemblesTheReply) {
         {"no marker",
          "Just look at the toolbar.",
          {std::nullopt, "Just look at the toolbar.", std::nullopt, "end_turn", true, std::nullopt},
-         "[Nuvrel] Vision streaming: guidance=Just look at the toolbar."},
+         "[Nuvrel][I] Vision streaming: guidance=<25c>"},
         {"empty caption with a key action",
          "---ACTION---\naction=key\ntext=cmd+shift+t",
-         {std::nullopt, "Pressing \u2318\u21E7t...", cu::Key{"cmd+shift+t"}, std::nullopt, true,
+         {std::nullopt, "Pressing Super+Shift+T...", cu::Key{"cmd+shift+t"}, std::nullopt, true,
           std::nullopt},
-         "[Nuvrel] Vision streaming: guidance=Pressing \u2318\u21E7t..."},
+         "[Nuvrel][I] Vision streaming: guidance=<25c>"},
         {"empty caption without action",
          "  \n",
          {std::nullopt, "Right here!", std::nullopt, "end_turn", true, std::nullopt},
-         "[Nuvrel] Vision streaming: guidance=Right here!"},
+         "[Nuvrel][I] Vision streaming: guidance=<11c>"},
         {"scroll direction DOWN",
          "Scroll.\n---ACTION---\naction=scroll\nscroll_direction=DOWN\nx=0\ny=0",
          {Point{100, 50}, "Scroll.", cu::Scroll{{100, 50}, -3}, std::nullopt, true, std::nullopt},
@@ -164,6 +164,6 @@ TEST(ComputerUseResultTest, RejectedBlockKeepsTheCaption) {
                                          true, std::nullopt}));
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
-                  "[Nuvrel] StreamingResponseParser: rejecting multi-key line: x=10 y=20",
-                  "[Nuvrel] Vision streaming: guidance=Click Save."}));
+                  "[Nuvrel][I] StreamingResponseParser: rejecting multi-key line: <9c>",
+                  "[Nuvrel][I] Vision streaming: guidance=<11c>"}));
 }

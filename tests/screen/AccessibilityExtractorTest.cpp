@@ -63,9 +63,9 @@ TEST_F(ExtractorTest, LabelFallsBackToDescriptionAndParentLabelsPassThroughUnlab
     for (std::size_t i = 0; i < elements.size(); ++i) EXPECT_EQ(elements[i].index, std::int64_t(i));
 
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "[Nuvrel] AX element[0] 'Main' frame=(0,0,800,600)",
-                               "[Nuvrel] AX element[1] 'Save' frame=(20,20,80,30)",
-                               "[Nuvrel] AX element[2] 'Icon' frame=(22,22,16,16)",
+                               "[Nuvrel] AX element[0] frame=(0,0,800,600)",
+                               "[Nuvrel] AX element[1] frame=(20,20,80,30)",
+                               "[Nuvrel] AX element[2] frame=(22,22,16,16)",
                                "[Nuvrel] AX: Extracted 4 elements from Editor",
                            }));
 }

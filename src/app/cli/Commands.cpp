@@ -23,7 +23,7 @@ const std::vector<Command>& commands() {
         {"ax", "dump [--interactive]", runAxDump},
         {"capture", "[--display] --out FILE", runCapture},
         {"env", "parse < FILE", runEnv},
-        {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
+        {"jwt", "expired TOKEN|- [--now EPOCH] (- reads the token from standard input)", runJwt},
         {"ask", "[--act] QUESTION", runAsk},
         {"feedback", "good|bad [--id ID]", runFeedback},
         {"history", "[--limit N]", runHistory},

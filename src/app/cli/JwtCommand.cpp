@@ -1,5 +1,6 @@
 #include <charconv>
 #include <iostream>
+#include <string>
 
 #include "app/cli/Commands.h"
 #include "backend/Jwt.h"
@@ -7,14 +8,19 @@
 
 namespace nuvrel::cli {
 
-// jwt expired TOKEN [--now EPOCH]: whether the token counts as expired (30 s margin), judged
-// at EPOCH seconds or now.
+// jwt expired TOKEN|- [--now EPOCH]: whether the token counts as expired (30 s margin), judged
+// at EPOCH seconds or now. "-" reads the token from standard input: a command line is visible
+// to every local user (ps, /proc), standard input is not.
 int runJwt(const std::vector<std::string>& args) {
     const Command& self = *findCommand("jwt");
     if (args.empty()) return usageError(self, "missing subcommand");
     if (args[0] != "expired") return usageError(self, "unknown subcommand: " + args[0]);
     if (args.size() < 2) return usageError(self, "missing TOKEN");
-    const std::string& token = args[1];
+    std::string token = args[1];
+    if (token == "-") {
+        std::getline(std::cin, token);
+        while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    }
 
     SystemTime now = SystemClock::shared().wallNow();
     for (std::size_t i = 2; i < args.size(); ++i) {

@@ -39,10 +39,12 @@ std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, cons
     s->identity_ = std::make_shared<MachineDeviceIdentity>();
     s->settings_ = std::make_shared<SettingsManager>(s->preferences_, s->secrets_);
     SettingsManager::installShared(s->settings_);
-    if (options.persistEnvironmentKey && s->settings_->openrouterKey().empty()) {
-        if (auto key = Environment::process().nonEmpty(kEnvironmentKey)) {
-            s->settings_->setOpenrouterKey(*key);
-        }
+    // Read once, then removed: the environment is inherited by every program we start.
+    s->environmentKey_ = Environment::process().nonEmpty(kEnvironmentKey).value_or("");
+    Environment::process().unset(kEnvironmentKey);
+    if (options.persistEnvironmentKey && s->settings_->openrouterKey().empty() &&
+        !s->environmentKey_.empty()) {
+        s->settings_->setOpenrouterKey(s->environmentKey_);
     }
 
     s->transport_ = std::make_shared<CurlHttpTransport>();
@@ -102,7 +104,7 @@ bool AppServices::backendConfigured() const {
 
 std::string AppServices::routerKey() const {
     std::string key = settings_->openrouterKey();
-    if (key.empty()) key = Environment::process().nonEmpty(kEnvironmentKey).value_or("");
+    if (key.empty()) key = environmentKey_;
     return key;
 }
 

@@ -61,7 +61,8 @@ class AppServices {
     // outbox replay), so that a one-off command does not end before its record is written.
     void settle();
 
-    // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY.
+    // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY as it was at
+    // start-up (it is taken out of the environment then, so no child inherits it).
     std::string routerKey() const;
 
   private:
@@ -77,6 +78,7 @@ class AppServices {
     std::shared_ptr<SupabaseLogger> logger_;
     std::shared_ptr<MappingStore> mappingStore_;
     std::unique_ptr<ReasoningRouter> router_;
+    std::string environmentKey_;
 };
 
 }  // namespace nuvrel

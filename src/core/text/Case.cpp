@@ -30,6 +30,16 @@ std::string canonicalCaselessForm(std::string_view text, bool turkic) {
     return out;
 }
 
+}  // namespace
+
+std::string uppercased(std::string_view text) {
+    std::string out;
+    fromUtf8(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+namespace {
+
 std::string foldedForm(std::string_view text) {
     std::string out;
     fromUtf8(text).foldCase().toUTF8String(out);

@@ -12,6 +12,8 @@ std::string lowercased(std::string_view text);
 // The same into `out`, whose buffer is reused so that a pass over many labels rarely
 // allocates.
 void lowercaseInto(std::string_view text, std::string& out);
+// Full Unicode upper-casing, independent of the user's locale.
+std::string uppercased(std::string_view text);
 
 // How containsIgnoringCase compares the two texts.
 enum class Caseless {

@@ -32,8 +32,12 @@ std::optional<std::string> AtspiAccessibility::busNameOfLocked(std::int64_t pid)
     // The registry lists every application; only the bus daemon is asked about them, never the
     // applications themselves.
     std::vector<BusCall> calls(1);
-    calls[0] = {"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
-                "org.a11y.atspi.Accessible", "GetChildren", nullptr, nullptr};
+    calls[0] = {"org.a11y.atspi.Registry",
+                "/org/a11y/atspi/accessible/root",
+                "org.a11y.atspi.Accessible",
+                "GetChildren",
+                nullptr,
+                nullptr};
     if (!bus_->callAll(calls, limits_.stall) || !succeeded(calls[0])) return std::nullopt;
     sd_bus_message* m = calls[0].reply.get();
     std::vector<std::string> names;
@@ -50,18 +54,22 @@ std::optional<std::string> AtspiAccessibility::busNameOfLocked(std::int64_t pid)
     return std::nullopt;
 }
 
-AtspiBus* AtspiAccessibility::connectionForLocked(const std::string& busName) {
+AtspiBus* AtspiAccessibility::connectionForLocked(const std::string& busName, std::int64_t pid) {
     if (peerOwner_ == busName) return peer_ ? peer_.get() : bus_.get();
     peer_.reset();
     std::vector<BusCall> calls(1);
-    calls[0] = {busName, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
-                "GetApplicationBusAddress", nullptr, nullptr};
+    calls[0] = {busName,
+                "/org/a11y/atspi/accessible/root",
+                "org.a11y.atspi.Application",
+                "GetApplicationBusAddress",
+                nullptr,
+                nullptr};
     if (!bus_->callAll(calls, limits_.stall)) return nullptr;  // not answering
     peerOwner_ = busName;
     if (succeeded(calls[0])) {
         const char* address = nullptr;
         if (sd_bus_message_read(calls[0].reply.get(), "s", &address) > 0 && address && *address) {
-            peer_ = AtspiBus::connectPeer(address);
+            peer_ = AtspiBus::connectPeer(address, pid);
         }
     }
     return peer_ ? peer_.get() : bus_.get();
@@ -80,7 +88,7 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     }
     auto busName = busNameOfLocked(pid);
     if (!busName) return {};
-    AtspiBus* connection = connectionForLocked(*busName);
+    AtspiBus* connection = connectionForLocked(*busName, pid);
     std::optional<std::vector<AtspiNode>> nodes;
     AtspiTreeReader reader(connection ? *connection : *bus_, *busName, limits_);
     if (connection) nodes = reader.read();
@@ -103,7 +111,8 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     return elementOf(snapshot, 0);
 }
 
-std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element, std::string_view attribute) {
+std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element,
+                                                         std::string_view attribute) {
     int index = 0;
     if (!snapshotOf(element, index)) return std::nullopt;
     auto snapshot = std::static_pointer_cast<const AtspiSnapshot>(element.context);

@@ -21,7 +21,7 @@
 namespace nuvrel::atspi {
 
 class AtspiAccessibility final : public AccessibilityPort {
-public:
+  public:
     // What the window manager says about the active window (absent without a window manager).
     using ActiveWindowSource = std::function<std::optional<ActiveWindowHints>()>;
 
@@ -32,7 +32,8 @@ public:
 
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
-    std::optional<AXValue> copyAttribute(const AXElement& element, std::string_view attribute) override;
+    std::optional<AXValue> copyAttribute(const AXElement& element,
+                                         std::string_view attribute) override;
 
     struct ReadStats {
         bool usedCache = false;
@@ -43,8 +44,9 @@ public:
 
     static constexpr std::chrono::seconds kFrozenBackoff{2};
 
-private:
-    AtspiAccessibility(std::unique_ptr<AtspiBus> bus, ActiveWindowSource activeWindow, TreeLimits limits)
+  private:
+    AtspiAccessibility(std::unique_ptr<AtspiBus> bus, ActiveWindowSource activeWindow,
+                       TreeLimits limits)
         : bus_(std::move(bus)), activeWindow_(std::move(activeWindow)), limits_(limits) {}
     std::optional<std::string> busNameOfLocked(std::int64_t pid);
 
@@ -54,7 +56,7 @@ private:
     TreeLimits limits_;
     // The frontmost application's peer connection when it offers one, else the bus; null
     // when the application does not answer.
-    AtspiBus* connectionForLocked(const std::string& busName);
+    AtspiBus* connectionForLocked(const std::string& busName, std::int64_t pid);
     std::string peerOwner_;
     std::unique_ptr<AtspiBus> peer_;
     std::map<std::int64_t, std::chrono::steady_clock::time_point> frozenUntil_;

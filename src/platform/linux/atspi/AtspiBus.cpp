@@ -1,6 +1,15 @@
 #include "platform/linux/atspi/AtspiBus.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+
+#include "core/Log.h"
+#include "platform/linux/atspi/AtspiPeerAddress.h"
 
 namespace nuvrel::atspi {
 namespace {
@@ -84,19 +93,49 @@ std::unique_ptr<AtspiBus> AtspiBus::connect(std::string& error) {
     return std::unique_ptr<AtspiBus>(new AtspiBus(bus, enabled));
 }
 
-std::unique_ptr<AtspiBus> AtspiBus::connectPeer(const std::string& address) {
+std::unique_ptr<AtspiBus> AtspiBus::connectPeer(const std::string& address, std::int64_t pid) {
+    const auto target = parsePeerAddress(address);
+    if (!target) {
+        nvLog("[Nuvrel] AX: refusing application bus address of application %lld",
+              static_cast<long long>(pid));
+        return nullptr;
+    }
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    const std::size_t offset = target->abstract ? 1 : 0;  // abstract names start with a NUL
+    if (target->name.size() + offset >= sizeof sa.sun_path) return nullptr;
+    std::memcpy(sa.sun_path + offset, target->name.data(), target->name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                               target->name.size() + (target->abstract ? 0 : 1));
+    // Non-blocking: a listener whose backlog is full must not hold up the caller.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return nullptr;
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    // Only the application itself, running as us, may be at the other end: a socket left by
+    // anyone else would hear every request we make.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), length) != 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 || peer.uid != getuid() ||
+        peer.pid != pid) {
+        close(fd);
+        return nullptr;
+    }
     sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0) return nullptr;
-    sd_bus_set_address(bus, address.c_str());
+    if (sd_bus_new(&bus) < 0) {
+        close(fd);
+        return nullptr;
+    }
     sd_bus_set_method_call_timeout(bus, kSessionTimeoutUsec);
-    if (sd_bus_start(bus) < 0) {
-        sd_bus_unref(bus);
+    if (sd_bus_set_fd(bus, fd, fd) < 0 || sd_bus_start(bus) < 0) {
+        sd_bus_unref(bus);  // closes the descriptor once it was handed over
         return nullptr;
     }
     return std::unique_ptr<AtspiBus>(new AtspiBus(bus, true, true));
 }
 
-AtspiBus::~AtspiBus() { sd_bus_flush_close_unref(bus_); }
+AtspiBus::~AtspiBus() {
+    sd_bus_flush_close_unref(bus_);
+}
 
 bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds stall) {
     for (std::size_t start = 0; start < calls.size(); start += kMaxInFlight) {
@@ -109,8 +148,8 @@ bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds st
         for (std::size_t i = start; i < end; ++i) {
             BusCall& c = calls[i];
             sd_bus_message* m = nullptr;
-            if (sd_bus_message_new_method_call(bus_, &m, peer_ ? nullptr : c.destination.c_str(), c.path.c_str(),
-                                               c.interface, c.member) < 0) {
+            if (sd_bus_message_new_method_call(bus_, &m, peer_ ? nullptr : c.destination.c_str(),
+                                               c.path.c_str(), c.interface, c.member) < 0) {
                 continue;
             }
             if (c.append && c.append(m) < 0) {
@@ -119,7 +158,8 @@ bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds st
             }
             pending[i - start] = {&c, &outstanding, &lastReply};
             sd_bus_slot* slot = nullptr;
-            if (sd_bus_call_async(bus_, &slot, m, onReply, &pending[i - start], kCallTimeoutUsec) >= 0) {
+            if (sd_bus_call_async(bus_, &slot, m, onReply, &pending[i - start], kCallTimeoutUsec) >=
+                0) {
                 slots.push_back(slot);
                 ++outstanding;
             }
@@ -152,13 +192,18 @@ bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds st
     return true;
 }
 
-std::optional<std::int64_t> AtspiBus::pidOf(const std::string& uniqueName, std::chrono::milliseconds stall) {
+std::optional<std::int64_t> AtspiBus::pidOf(const std::string& uniqueName,
+                                            std::chrono::milliseconds stall) {
     auto cached = pids_.find(uniqueName);
     if (cached != pids_.end()) return cached->second;
     std::vector<BusCall> calls(1);
-    calls[0] = {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    calls[0] = {"org.freedesktop.DBus",
+                "/org/freedesktop/DBus",
+                "org.freedesktop.DBus",
                 "GetConnectionUnixProcessID",
-                [&uniqueName](sd_bus_message* m) { return sd_bus_message_append(m, "s", uniqueName.c_str()); },
+                [&uniqueName](sd_bus_message* m) {
+                    return sd_bus_message_append(m, "s", uniqueName.c_str());
+                },
                 nullptr};
     if (!callAll(calls, stall) || !succeeded(calls[0])) return std::nullopt;
     std::uint32_t pid = 0;

@@ -35,7 +35,7 @@ struct BusCall {
 bool succeeded(const BusCall& call);
 
 class AtspiBus {
-public:
+  public:
     // Null with `error` set when neither the session bus nor $AT_SPI_BUS_ADDRESS leads to one.
     static std::unique_ptr<AtspiBus> connect(std::string& error);
     ~AtspiBus();
@@ -48,16 +48,18 @@ public:
 
     // A direct connection to one application's own server (Application.GetApplicationBusAddress,
     // as libatspi uses): no bus daemon relays the calls. Calls on it carry no destination.
-    static std::unique_ptr<AtspiBus> connectPeer(const std::string& address);
+    // Null unless `address` is one local socket whose other end is process `pid`, run by us.
+    static std::unique_ptr<AtspiBus> connectPeer(const std::string& address, std::int64_t pid);
     bool isPeer() const { return peer_; }
 
     // The process behind a unique bus name (asked of the bus daemon, remembered).
-    std::optional<std::int64_t> pidOf(const std::string& uniqueName, std::chrono::milliseconds stall);
+    std::optional<std::int64_t> pidOf(const std::string& uniqueName,
+                                      std::chrono::milliseconds stall);
 
     // org.a11y.Status.IsEnabled on the session bus (false when it cannot be read).
     bool accessibilityEnabled() const { return enabled_; }
 
-private:
+  private:
     explicit AtspiBus(sd_bus* bus, bool enabled, bool peer = false)
         : bus_(bus), enabled_(enabled), peer_(peer) {}
     sd_bus* bus_;

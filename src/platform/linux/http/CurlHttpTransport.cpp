@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/Errors.h"
 #include "core/runtime/Clock.h"
@@ -100,7 +103,13 @@ struct Transfer {
         if (onHead && *onHead) (*onHead)(status(), headers);
     }
 
-    bool idleTooLong() const { return SteadyClock::now() - lastActivity > idleTimeout; }
+    // Past the idle limit, or past the whole request's deadline: a peer trickling a byte now
+    // and then is never idle but must not hold the caller forever either.
+    bool idleTooLong() const {
+        const auto now = SteadyClock::now();
+        return now - lastActivity > idleTimeout || (deadline && now > *deadline);
+    }
+    std::optional<SteadyClock::time_point> deadline;
 };
 
 std::string_view trim(std::string_view s) {
@@ -190,6 +199,32 @@ Slist buildHeaders(const HttpRequest& request) {
     return Slist(list);
 }
 
+constexpr std::size_t kMaxWholeBody = 64u << 20;
+
+constexpr const char* kPlainHttpRefused =
+    "Refusing to send over plain http to another machine; use https.";
+
+// Plain http only to this machine: a loopback address or "localhost".
+bool isLoopbackHttp(const std::string& url) {
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
+    const std::string s = scheme ? scheme : "", h = host ? host : "";
+    curl_free(scheme);
+    curl_free(host);
+    if (s != "http") return false;
+    if (h == "localhost" || h == "[::1]") return true;
+    // 127.0.0.0/8, written as four decimal numbers (curl normalizes other spellings).
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    return std::sscanf(h.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 &&
+           b < 256 && c < 256 && d < 256;
+}
+
 void configureMethod(CURL* easy, const HttpRequest& request) {
     const std::string& m = request.method;
     const bool sendsBody = !request.body.empty() || m == "POST" || m == "PUT" || m == "PATCH";
@@ -226,6 +261,13 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
                                       const std::function<void(int, const HttpHeaders&)>& onHead,
                                       const std::function<bool(std::string_view)>& onData) {
     token.throwIfCancelled();
+    const bool loopbackHttp = isLoopbackHttp(request.url);
+    if (!loopbackHttp && request.url.size() >= 5 &&
+        std::equal(request.url.begin(), request.url.begin() + 5, "http:", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+        throw TransportError(kPlainHttpRefused);
+    }
     std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
     std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
     if (!easy || !multi) throw TransportError("Could not start the request.");
@@ -238,6 +280,11 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60.0;
     t.idleTimeout =
         std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout));
+    if (request.totalTimeoutSeconds > 0) {
+        t.deadline =
+            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                     std::chrono::duration<double>(request.totalTimeoutSeconds));
+    }
 
     char errorText[CURL_ERROR_SIZE] = {0};
     Slist headers = buildHeaders(request);
@@ -247,10 +294,14 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, loopbackHttp ? "http,https" : "https");
+    if (request.followRedirects) {
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    }
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     // Lets a reply without a status line through, so it can be reported as "not HTTP".
@@ -332,6 +383,9 @@ HttpResponse CurlHttpTransport::Impl::send(const HttpRequest& request, const Can
             response.headers = headers;
         },
         [&](std::string_view chunk) {
+            // A whole body is held in memory: a peer must not be able to fill it.
+            if (response.body.size() + chunk.size() > kMaxWholeBody)
+                throw TransportError("The response is too large.");
             response.body.append(chunk);
             return true;
         });

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/ChildEnvironment.h"
+
 extern char** environ;
 
 namespace nuvrel {
@@ -77,8 +79,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool collectStd
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // Our environment holds secrets: the program gets only the allow-listed variables.
+    const ChildEnvironmentBlock env(environ);
     const int rc =
-        posix_spawn(&pid_, argv[0].c_str(), &setup.actions, &setup.attr, args.data(), environ);
+        posix_spawn(&pid_, argv[0].c_str(), &setup.actions, &setup.attr, args.data(), env.data());
     if (collectStderr) close(pipeFds[1]);
     if (rc != 0) {
         if (collectStderr) close(pipeFds[0]);

@@ -1,5 +1,7 @@
 #include "platform/linux/speech/ModelDownloader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,15 @@
 
 namespace nuvrel {
 namespace {
+
+// The partial file, never through a link someone placed at its name.
+std::FILE* openPart(const std::filesystem::path& part, int mode) {
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | mode, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, mode == O_APPEND ? "ab" : "wb");
+    if (!file) ::close(fd);
+    return file;
+}
 
 // Idle limit: the transport's timeout ends a stalled transfer, never a slow one.
 constexpr double kIdleTimeoutSeconds = 60;
@@ -100,6 +111,15 @@ void ModelDownloader::fetch(const ModelDownload& download,
     if (ec) {
         throw std::runtime_error("The speech model folder could not be created: " + ec.message());
     }
+    // The model decides what we hear: its folder is ours alone, and nobody else's folder is
+    // written to or read from.
+    const fs::path folder = download.destination.parent_path();
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        throw std::runtime_error("The speech model folder is not the user's own: " +
+                                 folder.string());
+    }
+    ::chmod(folder.c_str(), 0700);
 
     const fs::path part = partPath(download.destination);
     std::uintmax_t have = fs::exists(part, ec) ? fs::file_size(part, ec) : 0;
@@ -107,6 +127,8 @@ void ModelDownloader::fetch(const ModelDownload& download,
 
     HttpRequest request;
     request.url = download.url;
+    request.followRedirects = true;   // model hosts hand files out from a CDN
+    request.totalTimeoutSeconds = 0;  // a large file on a slow line; the idle limit still holds
     request.timeoutSeconds = kIdleTimeoutSeconds;
     if (have > 0) {
         request.headers.emplace_back("Range", "bytes=" + std::to_string(have) + "-");
@@ -141,12 +163,12 @@ void ModelDownloader::fetch(const ModelDownload& download,
                         ? range->total
                         : (lengthValue ? std::optional(have + *lengthValue) : std::nullopt);
             received = have;
-            out = std::fopen(part.c_str(), "ab");
+            out = openPart(part, O_APPEND);
         } else if (st == 200) {
             // The whole file (a server without ranges, or a fresh start).
             total = lengthValue;
             received = 0;
-            out = std::fopen(part.c_str(), "wb");
+            out = openPart(part, O_TRUNC);
         } else {
             failure = "HTTP " + std::to_string(st);
             restartNext = st == 416;  // our part is longer than the file: start over

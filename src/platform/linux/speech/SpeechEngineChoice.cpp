@@ -28,7 +28,9 @@ std::optional<std::string> findExecutable(const std::string& name, const std::st
     std::istringstream dirs(path);
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
+        // An empty or relative entry names the working directory, which may be anyone's
+        // (a downloads folder, a shared checkout): only absolute folders are searched.
+        if (dir.empty() || dir.front() != '/') continue;
         const auto candidate = std::filesystem::path(dir) / name;
         if (isExecutableFile(candidate)) return std::filesystem::absolute(candidate).string();
     }
@@ -58,6 +60,10 @@ std::unique_ptr<SpeechEngineProvider> makeSpeechEngineProvider(HttpTransport& ht
                                                                const Environment& env) {
     if (auto program = findWhisperProgram(env)) {
         WhisperSettings settings = WhisperSettings::fromEnvironment(env);
+        if (settings.modelFolder.empty()) {
+            nvLog("[Nuvrel] Speech engine: PocketSphinx (no HOME for the Whisper model)");
+            return std::make_unique<PocketSphinxProvider>();
+        }
         settings.program = program->first;
         settings.programPath = program->second;
         nvLog("[Nuvrel] Speech engine: Whisper (%s %s)",

@@ -17,8 +17,9 @@ namespace nuvrel {
 // whisper-server and whisper-cli on PATH. Absent when there is none.
 std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const Environment& env);
 
-// A name without a slash is looked up on `path` (empty entries, meaning the current folder,
-// are skipped); a name with one must itself be an executable file.
+// A name without a slash is looked up in the absolute folders of `path` (empty and relative
+// entries, which mean the current folder, are skipped); a name with one must itself be an
+// executable file.
 std::optional<std::string> findExecutable(const std::string& name, const std::string& path);
 
 std::unique_ptr<SpeechEngineProvider> makeSpeechEngineProvider(

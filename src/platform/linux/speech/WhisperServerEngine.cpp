@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "platform/linux/speech/SpeechAudio.h"
 #include "platform/linux/speech/WhisperFailure.h"
+#include "platform/linux/speech/WhisperListener.h"
 
 namespace nuvrel {
 namespace {
@@ -61,7 +62,16 @@ WhisperServerEngine::WhisperServerEngine(WhisperSettings settings, const std::st
         if (auto exit = server_->poll()) failBecauseServerEnded(*exit);
         try {
             const HttpResponse r = http_.send(probe, CancelToken());
-            if (r.status != 503 && r.status > 0) break;
+            // Ready means a 200 with a JSON object, from a listener that is our child: anything
+            // else on the port may be another user's program waiting for our recordings.
+            if (r.status == 200 && nlohmann::json::parse(r.body, nullptr, false).is_object()) {
+                if (!listenerBelongsTo(port, server_->pid())) {
+                    server_->terminate(std::chrono::seconds(2));
+                    throw std::runtime_error(
+                        "Another program answers on the Whisper server's port");
+                }
+                break;
+            }
         } catch (const TransportError&) {
             // Not listening yet.
         }
@@ -88,6 +98,8 @@ std::vector<TranscriptionResult> WhisperServerEngine::transcribe(const std::stri
     // A recording without a single sample (the input never started) has nothing to say.
     if (pcm.empty()) return {TranscriptionResult{}};
     std::lock_guard lock(mutex_);
+    // Once our server has ended, whatever listens on its port now is not ours to send to.
+    if (auto exit = server_->poll()) failBecauseServerEnded(*exit);
     const std::string boundary = randomBoundary();
     HttpRequest request;
     request.method = "POST";

@@ -8,12 +8,12 @@ WhisperSettings WhisperSettings::fromEnvironment(const Environment& env) {
     if (auto xdg = env.nonEmpty("XDG_CACHE_HOME");
         xdg && std::filesystem::path(*xdg).is_absolute()) {
         cache = *xdg;
-    } else if (auto home = env.nonEmpty("HOME")) {
+    } else if (auto home = env.nonEmpty("HOME"); home && std::filesystem::path(*home).is_absolute()) {
         cache = std::filesystem::path(*home) / ".cache";
-    } else {
-        cache = std::filesystem::temp_directory_path();
     }
-    s.modelFolder = cache / "nuvrel" / "models";
+    // Without a home of the user's own there is no folder for the model: a shared one such
+    // as /tmp would let anyone put a model there first.
+    if (!cache.empty()) s.modelFolder = cache / "nuvrel" / "models";
     s.modelUrl = env.nonEmpty("NUVREL_WHISPER_MODEL_URL").value_or("");
     s.modelSha256 = env.nonEmpty("NUVREL_WHISPER_MODEL_SHA256").value_or("");
     return s;

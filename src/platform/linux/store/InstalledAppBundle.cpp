@@ -40,13 +40,22 @@ std::string InstalledAppBundle::executableFolder() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-std::string InstalledAppBundle::resourceFolder() {
-    const std::filesystem::path exe = executableFolder();
+std::filesystem::path InstalledAppBundle::resourceFolderOf(
+    const std::filesystem::path& exe, const std::filesystem::path& buildFolder,
+    const std::filesystem::path& sourceFolder) {
+    const std::filesystem::path installed = exe.parent_path() / "share" / "nuvrel";
     std::error_code ec;
-    for (const auto& candidate : {exe.parent_path() / "share" / "nuvrel", exe / "resources"}) {
-        if (!exe.empty() && std::filesystem::is_directory(candidate, ec)) return candidate.string();
+    for (const auto& candidate : {installed, exe / "resources"}) {
+        if (!exe.empty() && std::filesystem::is_directory(candidate, ec)) return candidate;
     }
-    return (std::filesystem::path(kSourceDir) / "resources").string();
+    const auto inBuild = exe.lexically_normal().lexically_relative(buildFolder.lexically_normal());
+    const bool fromBuildTree =
+        !exe.empty() && !buildFolder.empty() && !inBuild.empty() && *inBuild.begin() != "..";
+    return fromBuildTree ? sourceFolder / "resources" : installed;
+}
+
+std::string InstalledAppBundle::resourceFolder() {
+    return resourceFolderOf(executableFolder(), NUVREL_BUILD_DIR, kSourceDir).string();
 }
 
 std::string InstalledAppBundle::osVersion() {

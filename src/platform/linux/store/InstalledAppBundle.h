@@ -17,8 +17,14 @@ class InstalledAppBundle final : public AppBundle {
     std::string version() override;
     std::string executableFolder() override;
     // <prefix>/share/nuvrel beside an installed program, else a resources/ folder next to
-    // the program, else the source tree's resources/ (development builds).
+    // the program, else the source tree's resources/ for a program run from the build tree.
     std::string resourceFolder() override;
+    // The same choice for a program in `executableFolder`, built in `buildFolder` from
+    // `sourceFolder`. An installed program never reads the source tree: whoever can write
+    // there (a shared checkout) would choose its backend.
+    static std::filesystem::path resourceFolderOf(const std::filesystem::path& executableFolder,
+                                                  const std::filesystem::path& buildFolder,
+                                                  const std::filesystem::path& sourceFolder);
     std::string osVersion() override;
 
   private:

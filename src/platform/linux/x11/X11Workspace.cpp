@@ -1,6 +1,8 @@
 #include "platform/linux/x11/X11Workspace.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "core/Log.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/linux/x11/XWindowProperties.h"
 
 extern char** environ;
@@ -22,12 +25,32 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string readSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+}  // namespace
+
+std::string readSmallFile(const std::string& path, std::size_t limit) {
+    // Any client may put any pid on a window, and /proc/<pid>/root is that process's view of
+    // the file system: a link, a FIFO or an endless file there must neither redirect nor block
+    // nor fill us. Links, non-regular files and files over `limit` give "".
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+            if (text.size() + static_cast<std::size_t>(n) > limit) {
+                text.clear();
+                break;
+            }
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return text;
 }
+
+namespace {
 
 void readProcessFacts(std::int64_t pid, WindowFacts& facts) {
     if (pid <= 0) return;
@@ -71,7 +94,8 @@ RunningApplication X11Workspace::applicationOfLocked(Window w, std::int64_t pid)
     if (cached == identities_.end()) {
         facts.gtkApplicationId = readUtf8(*x_, w, "_GTK_APPLICATION_ID");
         readProcessFacts(pid, facts);
-        cached = identities_.emplace(key, resolveIdentity(facts, indexLocked(), messagesLocale())).first;
+        cached =
+            identities_.emplace(key, resolveIdentity(facts, indexLocked(), messagesLocale())).first;
     }
     return {pid, cached->second.bundleIdentifier, cached->second.localizedName};
 }
@@ -111,7 +135,8 @@ std::optional<ActiveWindowState> X11Workspace::activeWindowState() {
 
 bool isOpenableURL(const std::string& url) {
     auto colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0]))) {
         return false;
     }
     for (std::size_t i = 0; i < colon; ++i) {
@@ -132,8 +157,15 @@ bool X11Workspace::openURL(const std::string& url) {
     // The URL is one argument of its own: no shell ever sees it.
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    // The opener and the browser it starts get neither our secrets nor our descriptors.
+    const ChildEnvironmentBlock env(environ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);

@@ -22,7 +22,7 @@ struct ActiveWindowState {
 };
 
 class X11Workspace final : public WorkspacePort {
-public:
+  public:
     static std::unique_ptr<X11Workspace> open(std::string& error);
     ~X11Workspace() override;
 
@@ -32,7 +32,7 @@ public:
 
     std::optional<ActiveWindowState> activeWindowState();
 
-private:
+  private:
     explicit X11Workspace(std::unique_ptr<XConnection> x) : x_(std::move(x)) {}
     RunningApplication applicationOfLocked(Window w, std::int64_t pid);
     const DesktopIndex& indexLocked();
@@ -47,5 +47,9 @@ private:
 // Whether `url` may be handed to the desktop's opener: a scheme, no control characters, and
 // nothing an opener could read as an option.
 bool isOpenableURL(const std::string& url);
+
+// The contents of a small regular file, "" for a link, anything not a regular file, or a file
+// over `limit` bytes. Never blocks on a FIFO.
+std::string readSmallFile(const std::string& path, std::size_t limit = 64 * 1024);
 
 }  // namespace nuvrel::x11

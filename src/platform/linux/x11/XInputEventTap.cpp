@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "core/Log.h"
 #include "platform/EventPosterPort.h"
 #include "platform/linux/x11/XErrorTrap.h"
@@ -32,9 +34,25 @@ unsigned maskOfKeysym(Display* d, KeySym sym) {
 
 }  // namespace
 
-XInputEventTap::XInputEventTap(MainQueue& queue) : queue_(queue) {}
+XInputEventTap::XInputEventTap(MainQueue& queue, XTestKeys xtest) : queue_(queue), xtest_(xtest) {}
 
-XInputEventTap::~XInputEventTap() { uninstall(); }
+void XInputEventTap::findXTestDevices() {
+    xtestDevices_.clear();
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(x_->display(), XIAllDevices, &count);
+    if (!devices) return;
+    for (int i = 0; i < count; ++i) {
+        // The server names each master's XTEST keyboard "<master> XTEST keyboard".
+        const std::string_view name = devices[i].name ? devices[i].name : "";
+        if (devices[i].use == XISlaveKeyboard && name.ends_with("XTEST keyboard"))
+            xtestDevices_.insert(devices[i].deviceid);
+    }
+    XIFreeDeviceInfo(devices);
+}
+
+XInputEventTap::~XInputEventTap() {
+    uninstall();
+}
 
 bool XInputEventTap::install(Handler handler) {
     uninstall();
@@ -52,12 +70,18 @@ bool XInputEventTap::install(Handler handler) {
     XISetMask(mask, XI_RawKeyPress);
     XISetMask(mask, XI_RawKeyRelease);
     XIEventMask eventMask{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
+    // New master devices bring XTEST keyboards of their own.
+    unsigned char hierarchyMask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchyMask, XI_HierarchyChanged);
+    XIEventMask hierarchy{XIAllDevices, static_cast<int>(sizeof hierarchyMask), hierarchyMask};
     {
         XErrorTrap trap(d);
         XISelectEvents(d, x->root(), &eventMask, 1);
+        XISelectEvents(d, x->root(), &hierarchy, 1);
         if (trap.sync()) return false;
     }
     x_ = std::move(x);
+    findXTestDevices();
     layout_.load(*x_);
     altMask_ = maskOfKeysym(d, XK_Alt_L);
     if (!altMask_) altMask_ = Mod1Mask;
@@ -171,8 +195,7 @@ bool XInputEventTap::isActToggle(const TapEvent& event) const {
 
 void XInputEventTap::handleKey(bool press, unsigned keycode) {
     const KeyPosition* position = layout_.positionOf(keycode);
-    auto event = press ? held_.press(keycode, position)
-                                          : held_.release(keycode, position);
+    auto event = press ? held_.press(keycode, position) : held_.release(keycode, position);
     if (!event) return;
     // Without our grab the combination reached whoever holds it; toggling act mode as well
     // would act on one key press twice.
@@ -210,8 +233,12 @@ void XInputEventTap::run() {
             }
             // While our Alt+A grab is active the server sends no raw events for other keys;
             // the grab hands them to us as core events instead.
+            // Core events do not name their device; the grab needs Alt held, so Alt+A whose
+            // Alt no counted keyboard holds came from XTEST and is dropped.
             if (ev.type == KeyPress) {
-                if (!held_.isHeld(ev.xkey.keycode)) handleKey(true, ev.xkey.keycode);
+                const bool counted =
+                    xtest_ == XTestKeys::accept || (held_.flags() & EventFlags::option) != 0;
+                if (counted && !held_.isHeld(ev.xkey.keycode)) handleKey(true, ev.xkey.keycode);
                 continue;
             }
             if (ev.type == KeyRelease) {
@@ -220,8 +247,15 @@ void XInputEventTap::run() {
             }
             if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_) continue;
             if (!XGetEventData(d, &ev.xcookie)) continue;
+            if (ev.xcookie.evtype == XI_HierarchyChanged) {
+                findXTestDevices();
+                XFreeEventData(d, &ev.xcookie);
+                continue;
+            }
             auto* raw = static_cast<XIRawEvent*>(ev.xcookie.data);
-            if (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease) {
+            const bool counted =
+                xtest_ == XTestKeys::accept || !xtestDevices_.contains(raw->sourceid);
+            if (counted && (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease)) {
                 handleKey(raw->evtype == XI_RawKeyPress, static_cast<unsigned>(raw->detail));
             }
             XFreeEventData(d, &ev.xcookie);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/runtime/MainQueue.h"
@@ -21,8 +22,13 @@ namespace nuvrel::x11 {
 
 class XInputEventTap final : public EventTapPort {
   public:
+    // Whether keys from the X server's XTEST devices count. Our own act mode posts through
+    // XTEST, so by default they do not: a model's "alt+a" must not toggle act mode, nor its
+    // keys drive the hotkey. A session whose only keyboard is XTEST (Xvfb) may accept them.
+    enum class XTestKeys { ignore, accept };
+
     // `queue` runs the handler; it must outlive the tap.
-    explicit XInputEventTap(MainQueue& queue);
+    explicit XInputEventTap(MainQueue& queue, XTestKeys xtest = XTestKeys::ignore);
     ~XInputEventTap() override;
 
     bool install(Handler handler) override;
@@ -44,8 +50,11 @@ class XInputEventTap final : public EventTapPort {
     void applyGrab(bool want);
     bool isActToggle(const TapEvent& event) const;
     void wake();
+    void findXTestDevices();
 
     MainQueue& queue_;
+    XTestKeys xtest_;
+    std::set<int> xtestDevices_;  // slave keyboards fed by XTEST requests
     std::shared_ptr<Delivery> delivery_;
     std::unique_ptr<XConnection> x_;
     XKeyboardLayout layout_;

@@ -95,6 +95,24 @@ TEST_F(ModelDownloadTest, DownloadsWithRisingProgressAndKeepsTheFileForLaterRuns
     EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0}));
 }
 
+// The model decides what we hear: its folder is the user's alone, and a link placed at the
+// partial file's name is never written through.
+TEST_F(ModelDownloadTest, TheFolderIsPrivateAndThePartialFileNeverALink) {
+    server.on("GET", "/ggml-base.bin", [&](const auto&) { return file(model); });
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+    test::writeFile(dir / "victim", "keep");
+    fs::create_symlink(dir / "victim", partFile);
+    WhisperProvider provider(settings(sha256(model)), http);
+    EXPECT_NE(error(provider), "(no error)");
+    EXPECT_EQ(test::readFile(dir / "victim"), "keep");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    fs::remove(partFile);
+    EXPECT_EQ(download(provider), folder.string());
+    EXPECT_EQ(test::readFile(finalFile), model);
+}
+
 TEST_F(ModelDownloadTest, DroppedConnectionFailsThenTheRetryResumesWhereItStopped) {
     const std::size_t half = model.size() / 2;
     server.onStream(

@@ -269,12 +269,18 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
          "PocketSphinx",
          {"[Nuvrel] NUVREL_WHISPER_CLI is not an executable program: whisper-nothing",
           "[Nuvrel] Speech engine: PocketSphinx (no whisper-server or whisper-cli found)"}},
+        {"no home for the model",
+         {{"PATH", cliOnly.string()}, {"HOME", ""}},
+         "PocketSphinx",
+         {"[Nuvrel] Speech engine: PocketSphinx (no HOME for the Whisper model)"}},
     };
     CurlHttpTransport http;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        auto provider = makeSpeechEngineProvider(http, MapEnvironment(c.env));
+        auto env = c.env;
+        env.try_emplace("HOME", dir.path().string());
+        auto provider = makeSpeechEngineProvider(http, MapEnvironment(env));
         std::string got = provider->name();
         if (auto* whisper = dynamic_cast<WhisperProvider*>(provider.get())) {
             got = (whisper->settings().program == WhisperProgram::server ? "server " : "cli ") +
@@ -290,6 +296,10 @@ TEST(WhisperSettingsTest, ModelFolderIsInTheUserCache) {
         {{{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}}, "/c/nuvrel/models"},
         {{{"XDG_CACHE_HOME", "relative"}, {"HOME", "/h"}}, "/h/.cache/nuvrel/models"},
         {{{"HOME", "/h"}}, "/h/.cache/nuvrel/models"},
+        // No home of the user's own: no folder, never a shared one such as /tmp.
+        {{}, ""},
+        {{{"HOME", "relative"}}, ""},
+        {{{"XDG_CACHE_HOME", "relative"}}, ""},
     };
     for (const auto& [env, folder] : cases) {
         const auto s = WhisperSettings::fromEnvironment(MapEnvironment(env));

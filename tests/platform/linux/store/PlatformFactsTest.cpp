@@ -45,5 +45,23 @@ TEST(InstalledAppBundleTest, OsVersionIsPrettyNameAndKernelRelease) {
     EXPECT_FALSE(app.executableFolder().empty());
 }
 
+// An installed program reads only installed files; the source tree is for the build tree's.
+TEST(InstalledAppBundleTest, OnlyABuildTreeProgramFallsBackToTheSourceTree) {
+    test::TempDir dir;
+    const auto build = dir / "src" / "build";
+    const auto source = dir / "src";
+    std::filesystem::create_directories(dir / "prefix" / "bin");
+    std::filesystem::create_directories(build / "app");
+    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(dir / "prefix" / "bin", build, source),
+              dir / "prefix" / "share" / "nuvrel");
+    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(build / "app", build, source),
+              source / "resources");
+    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(build / ".." / "build2", build, source),
+              dir / "src" / "build" / ".." / "share" / "nuvrel");
+    std::filesystem::create_directories(dir / "prefix" / "share" / "nuvrel");
+    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(dir / "prefix" / "bin", build, source),
+              dir / "prefix" / "share" / "nuvrel");
+}
+
 }  // namespace
 }  // namespace nuvrel
