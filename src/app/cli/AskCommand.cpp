@@ -115,7 +115,7 @@ int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& que
         return kNoResult;
     }
     auto out = highlightJson(*result);
-    out["interaction_id"] = orNull(interactionId);
+    out["interaction_id"] = cli::optionalJson(interactionId);
     std::cout << printable(out) << std::endl;
     return 0;
 }
