@@ -252,7 +252,6 @@ TEST_F(CurlHttpTransportTest, TimeoutIsAboutSilenceNotTotalDuration) {
         EXPECT_STREQ(e.what(), "The request timed out.");
     }
     release = true;
-    server.stop();  // its handlers read locals of this test: they end first
 
     // A stream that keeps talking outlives its timeout several times over: each chunk comes
     // 0.6 s of virtual time after the previous one, 9 s in all against a 1 s timeout.
@@ -284,6 +283,7 @@ TEST_F(CurlHttpTransportTest, TimeoutIsAboutSilenceNotTotalDuration) {
     }
     trickle.get();
     EXPECT_EQ(body, std::string(kChunks, 'x'));
+    server.stop();  // its handlers read locals of this test: they end first
 }
 
 TEST_F(CurlHttpTransportTest, SendAsyncCompletesOnThePoolWithResponseOrError) {
