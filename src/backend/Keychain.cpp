@@ -14,11 +14,11 @@ std::optional<std::string> get(SecretStore& store, const std::string& key) {
     return value;
 }
 
-void set(SecretStore& store, const std::string& key, const std::string& value) {
+bool set(SecretStore& store, const std::string& key, const std::string& value) {
     const auto item = itemKey(key);
-    store.remove(item);
-    if (value.empty()) return;
-    store.add(item, value);
+    const bool removed = store.remove(item);
+    if (value.empty()) return removed;
+    return store.add(item, value);
 }
 
 }  // namespace nuvrel::Keychain

@@ -16,7 +16,7 @@ SecretKey itemKey(const std::string& account);
 // Absent when there is no item or the stored data is not UTF-8 text.
 std::optional<std::string> get(SecretStore& store, const std::string& key);
 // Deletes the item, then adds one with `value` unless it is empty (an empty value means "no
-// item"). Failures are ignored, as the caller can do nothing about them.
-void set(SecretStore& store, const std::string& key, const std::string& value);
+// item"). False when the keyring did not take the change (missing or locked).
+bool set(SecretStore& store, const std::string& key, const std::string& value);
 
 }  // namespace nuvrel::Keychain

@@ -117,11 +117,9 @@ void SettingsManager::setOpenrouterKey(const std::string& value) {
         std::lock_guard lock(mutex_);
         openrouterKey_ = value;
         // Written on every assignment, as the other plain settings are.
-        if (routerKeyInPreferences_) {
-            preferences_->set(kOpenrouterKeyDefault, value);
-        } else {
-            Keychain::set(*secrets_, kOpenrouterKeyItem, value);
-        }
+        noteStored(Setting::openrouterKey,
+                   routerKeyInPreferences_ ? preferences_->set(kOpenrouterKeyDefault, value)
+                                           : Keychain::set(*secrets_, kOpenrouterKeyItem, value));
     }
     changed_.emit(Setting::openrouterKey);
 }
@@ -135,7 +133,7 @@ void SettingsManager::setString(Setting which, std::string& field, const char* k
     {
         std::lock_guard lock(mutex_);
         field = value;
-        preferences_->set(key, value);
+        noteStored(which, preferences_->set(key, value));
     }
     changed_.emit(which);
 }
@@ -155,7 +153,7 @@ void SettingsManager::setBool(Setting which, bool& field, const char* key, bool 
     {
         std::lock_guard lock(mutex_);
         field = value;
-        preferences_->set(key, value);
+        noteStored(which, preferences_->set(key, value));
     }
     changed_.emit(which);
 }
@@ -171,12 +169,47 @@ void SettingsManager::setToken(Setting which, std::string& field, const char* it
                                const std::string& value) {
     {
         std::lock_guard lock(mutex_);
-        if (field != value) {
+        // An earlier value the keyring refused is tried again even when unchanged.
+        if (field != value || unsaved_.contains(which)) {
             field = value;
-            Keychain::set(*secrets_, item, value);
+            noteStored(which, Keychain::set(*secrets_, item, value));
         }
     }
     changed_.emit(which);
+}
+
+void SettingsManager::noteStored(Setting which, bool stored) {
+    if (stored) {
+        unsaved_.erase(which);
+        return;
+    }
+    unsaved_.insert(which);
+    nvLog("[Nuvrel] Could not save %s; the new value lasts only until Nuvrel quits", nameOf(which));
+}
+
+bool SettingsManager::isSaved(Setting which) const {
+    std::lock_guard lock(mutex_);
+    return !unsaved_.contains(which);
+}
+
+const char* SettingsManager::nameOf(Setting which) {
+    switch (which) {
+        case Setting::openrouterKey:
+            return "the OpenRouter key";
+        case Setting::userEmail:
+            return "the e-mail address";
+        case Setting::companionEnabled:
+            return "the companion switch";
+        case Setting::actModeEnabled:
+            return "the act mode switch";
+        case Setting::hasCompletedOnboarding:
+            return "the onboarding state";
+        case Setting::accessToken:
+            return "the sign-in token";
+        case Setting::refreshToken:
+            return "the refresh token";
+    }
+    return "a setting";
 }
 
 bool SettingsManager::isAuthenticated() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core/runtime/Observable.h"
@@ -74,11 +75,19 @@ class SettingsManager {
     // Called after every assignment, with the property that was assigned.
     [[nodiscard]] Subscription observe(std::function<void(Setting)> observer);
 
+    // False while the latest value of `which` could not be stored (the preferences file is
+    // not writable, the keyring is missing or locked): it holds only until Nuvrel quits. Every
+    // such write is logged; observers are told after the assignment as usual, so the
+    // interface can ask here and warn. The next assignment tries the store again.
+    bool isSaved(Setting which) const;
+    static const char* nameOf(Setting which);
+
   private:
     void setString(Setting which, std::string& field, const char* key, const std::string& value);
     void setBool(Setting which, bool& field, const char* key, bool value);
     void setToken(Setting which, std::string& field, const char* item, const std::string& value);
     void migrateRouterKey();
+    void noteStored(Setting which, bool stored);  // with mutex_ held
 
     std::shared_ptr<PreferencesStore> preferences_;
     std::shared_ptr<SecretStore> secrets_;
@@ -93,6 +102,7 @@ class SettingsManager {
     // Set when the secret store could not take the router key: it then stays in the
     // preferences rather than being lost.
     bool routerKeyInPreferences_ = false;
+    std::set<Setting> unsaved_;
     Signal<Setting> changed_;
 };
 

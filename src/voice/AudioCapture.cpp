@@ -14,6 +14,7 @@ struct AudioCapture::Shared {
     std::mutex mutex;
     std::unique_ptr<WavWriter> audioFile;
     Observable<double> currentPowerLevel{0.0};
+    Observable<std::string> interruption{std::string()};
 };
 
 AudioCapture::AudioCapture(AudioInputPort& input, MainQueue& mainQueue,
@@ -37,6 +38,10 @@ AudioCapture::~AudioCapture() {
 
 Observable<double>& AudioCapture::currentPowerLevel() {
     return shared_->currentPowerLevel;
+}
+
+Observable<std::string>& AudioCapture::interruption() {
+    return shared_->interruption;
 }
 
 void AudioCapture::startRecording() {
@@ -77,6 +82,14 @@ void AudioCapture::startRecording() {
         });
     };
 
+    input_.setLostHandler([weak, mainQueue](const std::string& reason) {
+        mainQueue->post([weak, reason] {
+            auto alive = weak.lock();
+            if (!alive) return;
+            nvLog("[Nuvrel] Recording interrupted: %s", reason.c_str());
+            alive->interruption.set(reason);
+        });
+    });
     if (!input_.start(framesPerBuffer, std::move(onBuffer), error)) {
         nvLog("[Nuvrel] Audio recording failed: %s", error.c_str());
         return;

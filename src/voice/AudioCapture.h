@@ -35,6 +35,10 @@ class AudioCapture {
 
     // Loudness of the latest buffer in 0...1; every change arrives on the main thread.
     Observable<double>& currentPowerLevel();
+    // Why the input ended on its own during this recording (the sound server went away);
+    // empty while all is well. Set on the main thread; what was recorded until then is kept
+    // and stopRecording still hands it back.
+    Observable<std::string>& interruption();
 
     bool isRecording() const { return engineRunning_; }
     const std::optional<std::filesystem::path>& tempFileURL() const { return tempFileURL_; }

@@ -1,6 +1,8 @@
 // Settings, keychain items and the device identifier over the in-memory stores.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "backend/DeviceID.h"
 #include "backend/Keychain.h"
 #include "backend/SettingsManager.h"
@@ -161,6 +163,59 @@ TEST_F(SettingsTest, RouterKeyStaysInPreferencesWhenTheKeyringFails) {
     auto later = restart();
     EXPECT_EQ(later->openrouterKey(), "sk-or-new");
     EXPECT_FALSE(prefs->get("openrouterKey"));
+}
+
+TEST_F(SettingsTest, WritesTheStoresRefuseAreLoggedShownAndRetried) {
+    struct Case {
+        std::string name;
+        std::function<void(bool)> failing;
+        std::function<void(SettingsManager&)> assign;
+        Setting setting;
+        std::function<std::string(SettingsManager&)> read;
+        std::string value, line;
+    };
+    const Case cases[] = {
+        {"preferences full", [&](bool f) { prefs->setFailing(f); },
+         [](SettingsManager& s) { s.setUserEmail("new@b.c"); }, Setting::userEmail,
+         [](SettingsManager& s) { return s.userEmail(); }, "new@b.c",
+         "[Nuvrel] Could not save the e-mail address; the new value lasts only until Nuvrel "
+         "quits"},
+        {"keyring locked", [&](bool f) { secrets->setFailing(f); },
+         [](SettingsManager& s) { s.setAccessToken("new-token"); }, Setting::accessToken,
+         [](SettingsManager& s) { return s.accessToken(); }, "new-token",
+         "[Nuvrel] Could not save the sign-in token; the new value lasts only until Nuvrel "
+         "quits"},
+        {"keyring missing", [&](bool f) { secrets->setFailing(f); },
+         [](SettingsManager& s) { s.setOpenrouterKey("sk-or-new"); }, Setting::openrouterKey,
+         [](SettingsManager& s) { return s.openrouterKey(); }, "sk-or-new",
+         "[Nuvrel] Could not save the OpenRouter key; the new value lasts only until Nuvrel "
+         "quits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs = std::make_shared<SimPreferencesStore>();
+        secrets = std::make_shared<SimSecretStore>();
+        auto s = restart();
+        std::vector<bool> savedWhenTold;
+        auto sub = s->observe([&](Setting which) {
+            if (which == c.setting) savedWhenTold.push_back(s->isSaved(which));
+        });
+        c.failing(true);
+        LogCapture log;
+        c.assign(*s);
+        EXPECT_EQ(c.read(*s), c.value) << "kept for this session";
+        EXPECT_FALSE(s->isSaved(c.setting));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(savedWhenTold, std::vector<bool>{false});
+        c.failing(false);
+        EXPECT_EQ(c.read(*restart()), "") << "nothing reached the store";
+
+        // The same value again is written this time, and then it is safe.
+        c.assign(*s);
+        EXPECT_TRUE(s->isSaved(c.setting));
+        EXPECT_EQ(savedWhenTold, (std::vector<bool>{false, true}));
+        EXPECT_EQ(c.read(*restart()), c.value);
+    }
 }
 
 TEST_F(SettingsTest, ObserversHearEveryAssignment) {

@@ -38,7 +38,8 @@ TEST(ManualMainQueueTest, TimersFireInDeadlineOrderOnVirtualTime) {
     queue.advance(fromSeconds(0.999));
     EXPECT_TRUE(order.empty());
     queue.advance(fromSeconds(5));
-    EXPECT_EQ(order, (std::vector<std::string>{"early", "posted by early", "same deadline, later", "late"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "posted by early", "same deadline, later",
+                                               "late"}));
     EXPECT_DOUBLE_EQ(firedAt.at(0), 1.0);
     EXPECT_DOUBLE_EQ(toSeconds(clock.now() - start), 5.999);
 }
@@ -121,14 +122,19 @@ TEST(WeakCallbackTest, DoesNothingOnceTheOwnerIsGone) {
     struct Owner {
         int calls = 0;
     };
-    auto owner = std::make_shared<Owner>();
+    // The owner's memory outlives its last shared_ptr (the deleter only notes the release), so
+    // a callback that ignored the expiry would show up as a changed count, with or without a
+    // sanitizer.
+    Owner storage;
+    bool released = false;
+    std::shared_ptr<Owner> owner(&storage, [&](Owner*) { released = true; });
     auto callback = weakCallback(owner, [](Owner& o, int n) { o.calls += n; });
     callback(2);
-    EXPECT_EQ(owner->calls, 2);
-    std::weak_ptr<Owner> weak = owner;
+    EXPECT_EQ(storage.calls, 2);
     owner.reset();
-    callback(5);  // must not touch freed memory
-    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(released);
+    callback(5);
+    EXPECT_EQ(storage.calls, 2);
 }
 
 TEST(ObservableTest, ObserversSeeChangesUntilUnsubscribed) {
@@ -155,18 +161,34 @@ TEST(WorkerPoolTest, RunsEverythingAndSurvivesThrowingWork) {
     }
 }
 
-TEST(ThreadMainQueueTest, RunsPostedWorkAndTimersUntilQuit) {
-    ThreadMainQueue queue;
+TEST(ThreadMainQueueTest, RunsPostedWorkThenDueTimersInDeadlineOrderUntilQuit) {
+    // On the virtual clock every timer is due before run() starts, so the order is the
+    // deadlines' alone, whatever the machine's load.
+    ManualClock clock;
+    ThreadMainQueue queue(clock);
     std::vector<int> order;
-    std::thread poster([&] {
-        queue.post([&] { order.push_back(1); });
-    });
+    std::thread poster([&] { queue.post([&] { order.push_back(1); }); });
     poster.join();
     auto t1 = queue.postAfter(20ms, [&] { order.push_back(3); });
     auto t0 = queue.postAfter(5ms, [&] { order.push_back(2); });
     auto cancelled = queue.postAfter(10ms, [&] { order.push_back(99); });
     cancelled.cancel();
     auto stop = queue.postAfter(40ms, [&] { queue.quit(7); });
+    auto after = queue.postAfter(50ms, [&] { order.push_back(100); });
+    clock.advance(1s);
     EXPECT_EQ(queue.run(), 7);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ThreadMainQueueTest, WaitingLoopWakesForWorkFromAnotherThread) {
+    ThreadMainQueue queue;
+    std::atomic<bool> running{false};
+    queue.post([&] { running = true; });
+    std::thread poster([&] {
+        // Posted once the loop has gone idle, so only the wake-up can run it.
+        while (!running) std::this_thread::yield();
+        queue.post([&] { queue.quit(3); });
+    });
+    EXPECT_EQ(queue.run(), 3);
+    poster.join();
 }

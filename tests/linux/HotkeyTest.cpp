@@ -63,11 +63,22 @@ class HotkeyTest : public DesktopTest {
     bool pumpUntil(std::size_t count) {
         return queue.runUntil([&] { return events.size() >= count; }, std::chrono::seconds(5));
     }
-    // A marker key the probe reports, so that what came before it has been delivered too.
+    // A marker key that both sides report: the probe prints it and the tap delivers its
+    // key-down. Keys sent before it have then reached both, so their absence means something.
     void sync() {
+        const std::size_t seen = events.size();
         auto from = probe->lineCount();
         xdotool({"key", "b"});
         ASSERT_TRUE(probe->waitForLine("key - B", from));
+        ASSERT_TRUE(queue.runUntil(
+            [&] {
+                for (std::size_t i = seen; i < events.size(); ++i) {
+                    if (events[i].type == TapEvent::keyDown && events[i].keyCode == 11) return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(10)))
+            << describe(events);
     }
 
     ManualClock clock;
@@ -88,7 +99,6 @@ TEST_F(HotkeyTest, ControlOptionTimelineGivesFlagsChangedOnce) {
     xdotool({"keyup", "ctrl"});
     ASSERT_TRUE(pumpUntil(4));
     sync();
-    queue.runUntil([&] { return events.size() >= 5; }, std::chrono::seconds(5));
     ASSERT_GE(events.size(), 5u);
     const TapEvent expected[] = {{TapEvent::flagsChanged, kControl, 59},
                                  {TapEvent::flagsChanged, kControl | kOption, 58},

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "LinuxTestSupport.h"
 #include "support/TestSupport.h"
@@ -18,7 +17,9 @@ class InputTest : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        probe = startProbe();
+        // A double-click interval no scheduling delay comes near: two clicks meant as one
+        // double click stay one however late the second is delivered.
+        probe = startProbe({"--double-click-ms", "10000"});
         ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
         ASSERT_TRUE(waitForSettledWindow(*desktop, probe->pid()));
         auto elements = waitForTree(*desktop, probe->pid(), [](auto& all) {
@@ -68,17 +69,16 @@ TEST_F(InputTest, ClicksDoubleClicksRightClicksAndScrolls) {
     post(Kind::leftMouseUp, p);
     EXPECT_TRUE(probe->waitForLine(at("press left", p), from));
 
-    // A double click: two presses 50 ms apart, as the executor posts them.
+    // A double click: two presses at one place; the first is away from the earlier click.
     from = probe->lineCount();
     const Point q{p.x + 20, p.y + 10};
     post(Kind::leftMouseDown, q);
     post(Kind::leftMouseUp, q);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     post(Kind::leftMouseDown, q);
     post(Kind::leftMouseUp, q);
     EXPECT_TRUE(probe->waitForLine(at("double left", q), from));
 
-    // Far enough in time and space from the double click to be a single one.
+    // Another button elsewhere is a single click.
     from = probe->lineCount();
     const Point r{p.x - 40, p.y - 20};
     post(Kind::rightMouseDown, r);
@@ -91,12 +91,16 @@ TEST_F(InputTest, ClicksDoubleClicksRightClicksAndScrolls) {
     from = probe->lineCount();
     poster().post(*poster().createScrollEvent(-120));
     EXPECT_TRUE(probe->waitForLine("wheel -120", from));
-    // Small scrolls add up to a whole click.
+    // Small scrolls add up to a whole click, and to nothing more: the marker scroll after them
+    // arrives only once anything they made would have.
     from = probe->lineCount();
     poster().post(*poster().createScrollEvent(-80));
     poster().post(*poster().createScrollEvent(-40));
-    EXPECT_TRUE(probe->waitForLine("wheel -120", from));
-    EXPECT_EQ(probe->lineCount(), from + 1);
+    poster().post(*poster().createScrollEvent(120));
+    ASSERT_TRUE(probe->waitForLine("wheel 120", from));
+    const auto all = probe->lines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
+              (std::vector<std::string>{"wheel -120", "wheel 120"}));
 }
 
 TEST_F(InputTest, KeysWithModifiersArriveAtTheirPositions) {

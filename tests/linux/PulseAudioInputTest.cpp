@@ -15,6 +15,23 @@
 namespace nuvrel {
 namespace {
 
+// Counts the buffers a second input receives from the same source: once it has several,
+// the server has been producing audio all along, so a buffer the first input still had in
+// hand would have been delivered by then.
+bool witnessMoreAudio() {
+    PulseAudioInput witness;
+    std::atomic<int> buffers{0};
+    std::string error;
+    if (!witness.start(
+            4096, [&](const float*, std::size_t) { ++buffers; }, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    const bool flowed = test::waitUntil([&] { return buffers.load() >= 3; });
+    witness.stop();
+    return flowed;
+}
+
 TEST(PulseAudioInputTest, DeliversFixedBuffersAtTheSourceRateAndNothingAfterStop) {
     PulseAudioInput input;
     std::string error;
@@ -27,11 +44,11 @@ TEST(PulseAudioInputTest, DeliversFixedBuffersAtTheSourceRateAndNothingAfterStop
         std::mutex mutex;
         std::vector<std::size_t> sizes;
         std::atomic<bool> stopped{false};
-        std::atomic<bool> deliveredAfterStop{false};
+        std::atomic<int> deliveredAfterStop{0};
         ASSERT_TRUE(input.start(
             4096,
             [&](const float*, std::size_t frames) {
-                if (stopped) deliveredAfterStop = true;
+                if (stopped) ++deliveredAfterStop;
                 std::lock_guard lock(mutex);
                 sizes.push_back(frames);
             },
@@ -43,11 +60,12 @@ TEST(PulseAudioInputTest, DeliversFixedBuffersAtTheSourceRateAndNothingAfterStop
         }));
         input.stop();
         stopped = true;
+        ASSERT_TRUE(witnessMoreAudio());
+        EXPECT_EQ(deliveredAfterStop.load(), 0);
         std::lock_guard lock(mutex);
         // Every buffer is whole; only the rest handed out at stop may be shorter.
         for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 4096u) << i;
         EXPECT_LE(sizes.back(), 4096u);
-        EXPECT_FALSE(deliveredAfterStop);
     }
     input.stop();  // a second stop does nothing
 }

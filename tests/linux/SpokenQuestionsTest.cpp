@@ -98,6 +98,7 @@ class CountingInput final : public AudioInputPort {
             error);
     }
     void stop() override { input_.stop(); }
+    void setLostHandler(LostHandler onLost) override { input_.setLostHandler(std::move(onLost)); }
     std::size_t frames() const { return frames_; }
 
   private:

@@ -20,7 +20,6 @@
 #include "reasoning/APIClient.h"
 #include "reasoning/CloudModel.h"
 #include "reasoning/LiveAPIAuthProvider.h"
-#include "reasoning/PromptBuilder.h"
 #include "reasoning/RequestTestImages.h"
 #include "support/HttpTestServer.h"
 
@@ -167,7 +166,12 @@ TEST_F(APIClientStreamTest, DirectRouteSendsTheRequestAndReadsAChoppyStream) {
         EXPECT_FALSE(body.contains(key)) << key;
     }
     EXPECT_EQ(body["messages"][0]["role"], "system");
-    EXPECT_EQ(body["messages"][0]["content"], PromptBuilder::systemPrompt(1280, 800));
+    // The system prompt speaks of the image actually sent.
+    ASSERT_TRUE(body["messages"][0]["content"].is_string());
+    const std::string system = body["messages"][0]["content"];
+    EXPECT_TRUE(system.starts_with("You are Nuvrel")) << system;
+    EXPECT_NE(system.find("A screenshot (1280x800px, top-left origin)"), std::string::npos);
+    EXPECT_NE(system.find("Coordinates are pixels in the 1280x800 image"), std::string::npos);
     EXPECT_EQ(body["messages"][1]["role"], "user");
     EXPECT_EQ(body["messages"][1]["content"][1]["text"],
               "The user asked: \"Where do I save?\"\n\nInteractive UI elements on screen:\n[0] "

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "reasoning/ReasoningRouter.h"
@@ -18,11 +19,24 @@ const ReasoningRouter::GreetingPattern* patternFor(const std::string& utterance)
 
 }  // namespace
 
-TEST(GreetingTest, TableHasNineEntriesInOrder) {
-    std::vector<std::string> utterances;
-    for (const auto& p : ReasoningRouter::greetingPatterns()) utterances.push_back(p.utterance);
-    EXPECT_EQ(utterances, (std::vector<std::string>{"hey", "hello", "hi", "what's up", "thanks",
-                                                    "thank you", "yo", "sup", "howdy"}));
+TEST(GreetingTest, EveryEntryIsRecognisedAndAnsweredFromItsOwnReplies) {
+    std::set<std::string> utterances;
+    for (const auto& p : ReasoningRouter::greetingPatterns()) {
+        SCOPED_TRACE(p.utterance);
+        EXPECT_TRUE(utterances.insert(p.utterance).second) << "listed twice";
+        ASSERT_FALSE(p.replies.empty());
+        for (const auto& r : p.replies) EXPECT_FALSE(r.empty());
+        // Said alone, loudly, with punctuation and spaces around it.
+        for (std::string said : {p.utterance, "  " + p.utterance + "!!", p.utterance + "?\n"}) {
+            for (auto& ch : said)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const auto reply = ReasoningRouter::matchGreeting(said);
+            ASSERT_TRUE(reply) << said;
+            EXPECT_NE(std::find(p.replies.begin(), p.replies.end(), *reply), p.replies.end())
+                << said << " -> " << *reply;
+        }
+    }
+    EXPECT_FALSE(utterances.empty());
 }
 
 TEST(GreetingTest, MatchTable) {

@@ -123,9 +123,15 @@ TEST(SystemPrompt, NamesTheImageSizeTwiceAroundTheFixedPieces) {
               std::string::npos);
     const std::string tail = "- Greetings/casual chat: respond conversationally, no ---ACTION---.";
     EXPECT_EQ(prompt.substr(prompt.size() - tail.size()), tail);
-    // Pieces A, B and C are 53, 1422 and 325 bytes; the size appears twice.
-    EXPECT_EQ(prompt.size(), 53u + 1422u + 325u + 2 * std::string("1366x768").size());
-    EXPECT_EQ(PromptBuilder::systemPrompt(1024, 768).size(), prompt.size());
+    // The image size is the only part that varies, and it is named exactly twice.
+    std::size_t named = 0;
+    std::string other = prompt;
+    for (auto at = other.find("1366x768"); at != std::string::npos; at = other.find("1366x768")) {
+        other.replace(at, 8, "1024x600");
+        ++named;
+    }
+    EXPECT_EQ(named, 2u);
+    EXPECT_EQ(PromptBuilder::systemPrompt(1024, 600), other);
 }
 
 TEST(UserText, BareQuestionIsQuotedUnchanged) {

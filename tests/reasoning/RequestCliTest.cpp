@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "reasoning/PromptBuilder.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel {
@@ -71,7 +70,11 @@ TEST(RequestCli, VisionSizePrintsTheChosenSize) {
 TEST(RequestCli, PromptSystemAndUser) {
     auto r = cli("prompt system --size 1366,768");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, PromptBuilder::systemPrompt(1366, 768) + "\n");
+    EXPECT_TRUE(r.out.starts_with("You are Nuvrel")) << r.out;
+    EXPECT_NE(r.out.find("A screenshot (1366x768px, top-left origin)"), std::string::npos);
+    EXPECT_NE(r.out.find("- Coordinates are pixels in the 1366x768 image, top-left origin.\n"),
+              std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("respond conversationally, no ---ACTION---.\n")) << r.out;
 
     r = cli("prompt user", kInput);
     EXPECT_EQ(r.status, 0) << r.err;

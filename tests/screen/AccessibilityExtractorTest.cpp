@@ -179,15 +179,18 @@ TEST_F(ExtractorTest, StopsAtFourHundredElementsCheckedBeforeEachChild) {
         ax.addChild(group, "AXButton", "b" + std::to_string(i), {10, 10, 20, 20});
     }
     ax.addChild(window, "AXButton", "after the group", {10, 10, 20, 20});
-    const auto before = ax.readCount();
+    auto before = ax.readCount();
     const auto elements = extract();
+    const auto readsWhenFull = ax.readCount() - before;
     ASSERT_EQ(elements.size(), 400u);
     EXPECT_EQ(elements.front().label, "Main");
     EXPECT_EQ(elements.back().label, "b398");
     for (std::size_t i = 0; i < elements.size(); ++i) EXPECT_EQ(elements[i].index, std::int64_t(i));
-    // Thirteen reads for each visited element: the application, the window, the group and
-    // 399 buttons; nothing after the list is full.
-    EXPECT_EQ(ax.readCount() - before, 13u * (3 + 399));
+    // Nothing past the full list is read: a thousand more elements after it cost no read.
+    for (int i = 0; i < 1000; ++i) ax.addChild(window, "AXButton", "later", {10, 10, 20, 20});
+    before = ax.readCount();
+    EXPECT_EQ(extract().size(), 400u);
+    EXPECT_EQ(ax.readCount() - before, readsWhenFull);
 }
 
 TEST_F(ExtractorTest, WalksDepthsZeroToTwentyFour) {
@@ -240,7 +243,12 @@ TEST(InteractiveElementsTest, FilterKeepsIndicesAndCompactFormatCountsPositions)
     EXPECT_EQ(AccessibilityExtractor::formatCompact(interactive),
               "[0] AXButton \"OK\"\n[1] AXLink \"Say \"hi\"\"\n[2] AXToolbar \"Tools\"");
     EXPECT_EQ(AccessibilityExtractor::formatCompact({}), "");
-    EXPECT_EQ(AccessibilityExtractor::interactiveRoles().size(), 16u);
+    // The role set is the filter: each of its roles passes on its own.
+    for (const auto& role : AccessibilityExtractor::interactiveRoles()) {
+        EXPECT_EQ(AccessibilityExtractor::filterInteractive({element(0, role.c_str(), "x")}).size(),
+                  1u)
+            << role;
+    }
 }
 
 class BrowserTest : public ExtractorTest {

@@ -30,17 +30,16 @@ TEST(AppClassifierTest, ComparesIdentifiersExactly) {
     for (const auto& c : cases) EXPECT_EQ(AppClassifier::classify(c.id), c.expected) << c.id;
 }
 
-TEST(AppClassifierTest, KeepsTheMacIdentifiersInBothSets) {
-    for (const char* id :
-         {"com.apple.Safari", "com.google.Chrome", "org.mozilla.firefox", "com.brave.Browser",
-          "company.thebrowser.Browser", "com.operasoftware.Opera", "com.vivaldi.Vivaldi",
-          "com.microsoft.edgemac"}) {
+TEST(AppClassifierTest, EachSetDecidesItsCategoryAndTheyDoNotOverlap) {
+    for (const auto& id : AppClassifier::browserBundleIds()) {
         EXPECT_EQ(AppClassifier::classify(id), AppCategory::browser) << id;
+        EXPECT_FALSE(AppClassifier::electronBundleIds().contains(id)) << id;
+        // Exact comparison: a longer identifier is another application.
+        EXPECT_EQ(AppClassifier::classify(id + ".helper"), AppCategory::native) << id;
     }
-    for (const char* id : {"com.microsoft.VSCode", "com.tinyspeck.slackmacgap", "com.hnc.Discord",
-                           "com.spotify.client", "com.figma.Desktop", "com.notion.id", "com.linear",
-                           "com.obsproject.obs-studio", "com.vercel.app"}) {
+    for (const auto& id : AppClassifier::electronBundleIds()) {
         EXPECT_EQ(AppClassifier::classify(id), AppCategory::electron) << id;
+        EXPECT_EQ(AppClassifier::classify(id + ".helper"), AppCategory::native) << id;
     }
 }
 

@@ -87,6 +87,28 @@ TEST_F(AudioCaptureTest, RecordsMonoFloatAtTheInputRateAndRemovesTheFile) {
     EXPECT_EQ(wav.samples, (std::vector<float>{0.0f, 0.25f, -0.5f, 1.0f, -1.0f, 0.125f}));
 }
 
+TEST_F(AudioCaptureTest, InputLostMidRecordingIsToldAndKeepsWhatWasRecorded) {
+    AudioCapture capture(input, queue, temp.path());
+    capture.startRecording();
+    std::vector<std::string> told;
+    auto sub = capture.interruption().observe([&](const std::string& r) { told.push_back(r); });
+    ASSERT_TRUE(input.push({0.5f, -0.5f}));
+
+    LogCapture log;
+    ASSERT_TRUE(input.loseInput("the audio server went away (Connection terminated)"));
+    EXPECT_TRUE(told.empty()) << "told on the main thread only";
+    queue.runUntilIdle();
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"the audio server went away (Connection terminated)"}));
+    EXPECT_EQ(capture.interruption().get(), told.at(0));
+    EXPECT_TRUE(log.contains(
+        "[Nuvrel] Recording interrupted: the audio server went away (Connection terminated)"));
+
+    const auto bytes = capture.stopRecording();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(decode(*bytes, scratch / "readback.wav").samples, (std::vector<float>{0.5f, -0.5f}));
+}
+
 TEST_F(AudioCaptureTest, PublishesRmsTimesFiveCappedAtOneOnTheMainQueue) {
     struct Case {
         std::vector<float> samples;

@@ -46,6 +46,19 @@ bool SimAudioInput::push(const std::vector<float>& samples) {
     return true;
 }
 
+void SimAudioInput::setLostHandler(LostHandler onLost) {
+    std::lock_guard lock(mutex_);
+    onLost_ = std::move(onLost);
+}
+
+bool SimAudioInput::loseInput(const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    if (!handler_) return false;
+    handler_.reset();
+    if (onLost_) onLost_(reason);
+    return true;
+}
+
 bool SimAudioInput::isRunning() const {
     std::lock_guard lock(mutex_);
     return handler_.has_value();

@@ -17,6 +17,7 @@ class SimAudioInput final : public AudioInputPort {
     std::optional<double> inputSampleRate(std::string& error) override;
     bool start(std::size_t framesPerBuffer, BufferHandler onBuffer, std::string& error) override;
     void stop() override;
+    void setLostHandler(LostHandler onLost) override;
 
     // Script. A rate of nullopt means no input device (reported with `noInputError`).
     void setSampleRate(std::optional<double> rate, std::string noInputError = "No input device");
@@ -25,6 +26,9 @@ class SimAudioInput final : public AudioInputPort {
 
     // Delivers one buffer to the running recorder; false (nothing delivered) when stopped.
     bool push(const std::vector<float>& samples);
+    // Ends a running input on its own, as a vanished sound server does: no buffer follows and
+    // the lost handler hears `reason`. False when the input was not running.
+    bool loseInput(const std::string& reason);
 
     // Records.
     bool isRunning() const;
@@ -38,6 +42,7 @@ class SimAudioInput final : public AudioInputPort {
     std::string noInputError_ = "No input device";
     std::optional<std::string> startFailure_;
     std::optional<BufferHandler> handler_;
+    LostHandler onLost_;
     int starts_ = 0;
     int stops_ = 0;
     std::size_t framesPerBuffer_ = 0;

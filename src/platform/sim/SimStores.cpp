@@ -9,16 +9,25 @@ std::optional<PreferenceValue> SimPreferencesStore::get(const std::string& key) 
     return it->second;
 }
 
-void SimPreferencesStore::set(const std::string& key, const PreferenceValue& value) {
+bool SimPreferencesStore::set(const std::string& key, const PreferenceValue& value) {
     std::lock_guard lock(mutex_);
-    values_[key] = value;
     ++writes_;
+    if (failing_) return false;
+    values_[key] = value;
+    return true;
 }
 
-void SimPreferencesStore::remove(const std::string& key) {
+bool SimPreferencesStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    values_.erase(key);
     ++writes_;
+    if (failing_) return false;
+    values_.erase(key);
+    return true;
+}
+
+void SimPreferencesStore::setFailing(bool failing) {
+    std::lock_guard lock(mutex_);
+    failing_ = failing;
 }
 
 std::size_t SimPreferencesStore::writes() const {

@@ -17,16 +17,19 @@ namespace nuvrel {
 class SimPreferencesStore final : public PreferencesStore {
   public:
     std::optional<PreferenceValue> get(const std::string& key) override;
-    void set(const std::string& key, const PreferenceValue& value) override;
-    void remove(const std::string& key) override;
+    bool set(const std::string& key, const PreferenceValue& value) override;
+    bool remove(const std::string& key) override;
 
     std::size_t writes() const;  // set and remove calls so far
     std::map<std::string, PreferenceValue> values() const;
+    // While failing, set and remove store nothing and return false, as a full disk does.
+    void setFailing(bool failing);
 
   private:
     mutable std::mutex mutex_;
     std::map<std::string, PreferenceValue> values_;
     std::size_t writes_ = 0;
+    bool failing_ = false;
 };
 
 class SimSecretStore final : public SecretStore {

@@ -2,7 +2,7 @@
 // receives on stdout, one line each, and offers widgets with known names, a known pattern and,
 // on request, a large tree or a modal dialog.
 //
-//   nuvrel-probe [--title T] [--buttons N] [--pattern] [--dialog]
+//   nuvrel-probe [--title T] [--buttons N] [--pattern] [--dialog] [--double-click-ms N]
 //
 // Lines: "ready", "press left|right X Y", "double left X Y", "wheel DY", "key MODS KEY",
 // "text UTF8", "clicked NAME".
@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -29,10 +30,12 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
-QString buttonName(Qt::MouseButton b) { return b == Qt::RightButton ? "right" : b == Qt::LeftButton ? "left" : "other"; }
+QString buttonName(Qt::MouseButton b) {
+    return b == Qt::RightButton ? "right" : b == Qt::LeftButton ? "left" : "other";
+}
 
 class Pad : public QWidget {
-public:
+  public:
     Pad() {
         setFocusPolicy(Qt::StrongFocus);
         setMinimumSize(300, 150);
@@ -40,7 +43,7 @@ public:
         setAutoFillBackground(true);
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         setFocus();
         auto p = e->globalPosition().toPoint();
@@ -57,19 +60,21 @@ protected:
         if (e->modifiers() & Qt::AltModifier) mods << "alt";
         if (e->modifiers() & Qt::ShiftModifier) mods << "shift";
         if (e->modifiers() & Qt::MetaModifier) mods << "meta";
-        say(QString("key %1 %2").arg(mods.isEmpty() ? "-" : mods.join('+')).arg(QKeySequence(e->key()).toString()));
+        say(QString("key %1 %2")
+                .arg(mods.isEmpty() ? "-" : mods.join('+'))
+                .arg(QKeySequence(e->key()).toString()));
     }
 };
 
 // Four quadrants of pure colours: red, green / blue, white.
 class Pattern : public QWidget {
-public:
+  public:
     Pattern() {
         setFixedSize(200, 200);
         setAccessibleName("Probe pattern");
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(0, 0, 100, 100, QColor(255, 0, 0));
@@ -88,10 +93,16 @@ int main(int argc, char** argv) {
     bool pattern = false, dialog = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--title" && i + 1 < args.size()) title = args[++i];
-        else if (args[i] == "--buttons" && i + 1 < args.size()) buttons = args[++i].toInt();
-        else if (args[i] == "--pattern") pattern = true;
-        else if (args[i] == "--dialog") dialog = true;
+        if (args[i] == "--title" && i + 1 < args.size())
+            title = args[++i];
+        else if (args[i] == "--buttons" && i + 1 < args.size())
+            buttons = args[++i].toInt();
+        else if (args[i] == "--pattern")
+            pattern = true;
+        else if (args[i] == "--dialog")
+            dialog = true;
+        else if (args[i] == "--double-click-ms" && i + 1 < args.size())
+            app.styleHints()->setMouseDoubleClickInterval(args[++i].toInt());
     }
 
     QWidget window;
@@ -104,7 +115,8 @@ int main(int argc, char** argv) {
     auto* pad = new Pad;
     layout->addWidget(pad);
     auto* check = new QCheckBox("Probe check");
-    QObject::connect(check, &QCheckBox::toggled, [](bool on) { say(on ? "clicked check on" : "clicked check off"); });
+    QObject::connect(check, &QCheckBox::toggled,
+                     [](bool on) { say(on ? "clicked check on" : "clicked check off"); });
     layout->addWidget(check);
     auto* button = new QPushButton("Probe button");
     QObject::connect(button, &QPushButton::clicked, [] { say("clicked button"); });

@@ -10,8 +10,8 @@
 namespace nuvrel {
 
 struct PulseAudioInput::Capture {
-    Capture(std::size_t frames, BufferHandler handler)
-        : block(frames), onBuffer(std::move(handler)) {}
+    Capture(std::size_t frames, BufferHandler handler, LostHandler lost)
+        : block(frames), onBuffer(std::move(handler)), onLost(std::move(lost)) {}
     ~Capture() {
         if (stream) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
@@ -24,6 +24,7 @@ struct PulseAudioInput::Capture {
     pa_stream* stream = nullptr;
     FixedFrameBuffer block;
     BufferHandler onBuffer;
+    LostHandler onLost;
     std::atomic<bool> stopping{false};
     std::thread thread;
 
@@ -44,14 +45,18 @@ struct PulseAudioInput::Capture {
     }
 
     void run() {
+        std::string lost;
         while (!stopping.load(std::memory_order_acquire)) {
             if (!client.iterate() || pa_stream_get_state(stream) != PA_STREAM_READY) {
-                nvLog("[Nuvrel] Audio input lost: %s", client.lastError().c_str());
+                lost = client.lastError();
+                nvLog("[Nuvrel] Audio input lost: %s", lost.c_str());
                 break;
             }
         }
+        // What arrived before the loss is still part of the recording.
         block.flush(
             [this](const float* samples, std::size_t frames) { onBuffer(samples, frames); });
+        if (!lost.empty() && onLost) onLost("the audio server went away (" + lost + ")");
     }
 };
 
@@ -82,7 +87,7 @@ bool PulseAudioInput::start(std::size_t framesPerBuffer, BufferHandler onBuffer,
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + options_.openTimeout;
-    auto capture = std::make_unique<Capture>(framesPerBuffer, std::move(onBuffer));
+    auto capture = std::make_unique<Capture>(framesPerBuffer, std::move(onBuffer), onLost_);
     if (!capture->client.connect(options_.server, options_.clientName, deadline, error)) {
         return false;
     }
@@ -121,6 +126,11 @@ bool PulseAudioInput::start(std::size_t framesPerBuffer, BufferHandler onBuffer,
     capture->thread = std::thread([raw] { raw->run(); });
     capture_ = std::move(capture);
     return true;
+}
+
+void PulseAudioInput::setLostHandler(LostHandler onLost) {
+    std::lock_guard lock(mutex_);
+    onLost_ = std::move(onLost);
 }
 
 void PulseAudioInput::stop() {

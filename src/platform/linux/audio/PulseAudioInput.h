@@ -27,12 +27,14 @@ class PulseAudioInput final : public AudioInputPort {
     std::optional<double> inputSampleRate(std::string& error) override;
     bool start(std::size_t framesPerBuffer, BufferHandler onBuffer, std::string& error) override;
     void stop() override;
+    void setLostHandler(LostHandler onLost) override;
 
   private:
     struct Capture;
     PulseAudioOptions options_;
     std::mutex mutex_;  // serialises start and stop
     std::unique_ptr<Capture> capture_;
+    LostHandler onLost_;
 };
 
 }  // namespace nuvrel

@@ -1,5 +1,8 @@
 #include "platform/linux/desktop/OpenDesktop.h"
 
+#include <cstdlib>
+
+#include "core/Log.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/x11/X11WindowSystem.h"
 #include "platform/linux/x11/X11Workspace.h"
@@ -25,6 +28,22 @@ class LinuxDesktop final : public DesktopPorts {
 }  // namespace
 
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
+    // Everything here speaks X11. A Wayland session offers it only through XWayland, and then
+    // only for the applications that run on it.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = wayland && *wayland;
+    if (onWayland && !(x11 && *x11)) {
+        error =
+            "this is a Wayland session without X11 (DISPLAY is unset); Nuvrel needs an X11 "
+            "session or XWayland";
+        return nullptr;
+    }
+    if (onWayland) {
+        nvLog(
+            "[Nuvrel] Wayland session: only applications running on XWayland can be read, "
+            "captured and clicked");
+    }
     auto desktop = std::make_unique<LinuxDesktop>();
     desktop->workspace_ = x11::X11Workspace::open(error);
     if (!desktop->workspace_) return nullptr;

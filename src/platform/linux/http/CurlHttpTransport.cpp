@@ -18,8 +18,6 @@
 namespace nuvrel {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -85,8 +83,9 @@ struct Transfer {
     bool cancelled = false;
     bool timedOut = false;
     std::exception_ptr callbackError;
-    SteadyClock::duration idleTimeout{};
-    SteadyClock::time_point lastActivity = SteadyClock::now();
+    const Clock* clock = nullptr;
+    Duration idleTimeout{};
+    TimePoint lastActivity{};
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
 
@@ -103,13 +102,14 @@ struct Transfer {
         if (onHead && *onHead) (*onHead)(status(), headers);
     }
 
+    void active() { lastActivity = clock->now(); }
     // Past the idle limit, or past the whole request's deadline: a peer trickling a byte now
     // and then is never idle but must not hold the caller forever either.
     bool idleTooLong() const {
-        const auto now = SteadyClock::now();
+        const auto now = clock->now();
         return now - lastActivity > idleTimeout || (deadline && now > *deadline);
     }
-    std::optional<SteadyClock::time_point> deadline;
+    std::optional<TimePoint> deadline;
 };
 
 std::string_view trim(std::string_view s) {
@@ -124,7 +124,7 @@ std::string_view trim(std::string_view s) {
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    t->lastActivity = SteadyClock::now();
+    t->active();
     std::string_view line = trim(std::string_view(data, n));
     if (line.starts_with("HTTP/")) {
         // A new response begins (after a redirect or an interim 1xx): forget earlier headers.
@@ -139,7 +139,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    t->lastActivity = SteadyClock::now();
+    t->active();
     try {
         t->deliverHead();
         if (t->onData && *t->onData && !(*t->onData)(std::string_view(data, n))) {
@@ -158,7 +158,7 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     if (down != t->lastDown || up != t->lastUp) {
         t->lastDown = down;
         t->lastUp = up;
-        t->lastActivity = SteadyClock::now();
+        t->active();
     }
     if (t->token->isCancelled()) {
         t->cancelled = true;
@@ -246,7 +246,10 @@ void configureMethod(CURL* easy, const HttpRequest& request) {
 }  // namespace
 
 struct CurlHttpTransport::Impl {
-    explicit Impl(unsigned threads) : pool(threads) {}
+    Impl(const Clock& clock, std::chrono::milliseconds housekeeping, unsigned threads)
+        : clock(clock), housekeeping(housekeeping), pool(threads) {}
+    const Clock& clock;
+    const std::chrono::milliseconds housekeeping;
     Share share;
     CancelSource asyncCancel{SystemClock::shared()};
     WorkerPool pool;  // last, so it is joined before the rest goes
@@ -277,14 +280,12 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     t.onHead = &onHead;
     t.onData = &onData;
     t.easy = easy.get();
+    t.clock = &clock;
+    t.active();
     const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 60.0;
-    t.idleTimeout =
-        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout));
-    if (request.totalTimeoutSeconds > 0) {
-        t.deadline =
-            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                     std::chrono::duration<double>(request.totalTimeoutSeconds));
-    }
+    t.idleTimeout = fromSeconds(timeout);
+    if (request.totalTimeoutSeconds > 0)
+        t.deadline = clock.now() + fromSeconds(request.totalTimeoutSeconds);
 
     char errorText[CURL_ERROR_SIZE] = {0};
     Slist headers = buildHeaders(request);
@@ -344,8 +345,8 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
             t.timedOut = true;
             break;
         }
-        // Wake at least once a second to check the idle timeout.
-        curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        // Wakes now and then to check the idle timeout; cancelling wakes it at once.
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(housekeeping.count()), nullptr);
     }
 
     token.state()->removeWaker(wakerId);
@@ -364,9 +365,13 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     t.deliverHead();
 }
 
-CurlHttpTransport::CurlHttpTransport(unsigned backgroundThreads) {
+CurlHttpTransport::CurlHttpTransport(unsigned backgroundThreads)
+    : CurlHttpTransport(SystemClock::shared(), std::chrono::seconds(1), backgroundThreads) {}
+
+CurlHttpTransport::CurlHttpTransport(const Clock& clock, std::chrono::milliseconds housekeeping,
+                                     unsigned backgroundThreads) {
     initCurlOnce();
-    impl_ = std::make_unique<Impl>(backgroundThreads);
+    impl_ = std::make_unique<Impl>(clock, housekeeping, backgroundThreads);
 }
 
 CurlHttpTransport::~CurlHttpTransport() {

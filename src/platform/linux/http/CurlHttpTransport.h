@@ -16,7 +16,10 @@
 // - sendAsync runs on a small WorkerPool owned by the transport; `done` is called on a pool
 //   thread. Destroying the transport cancels what is still running and waits for it.
 
+#include <chrono>
 #include <memory>
+
+#include "core/runtime/Clock.h"
 
 #include "platform/HttpTransport.h"
 
@@ -25,6 +28,9 @@ namespace nuvrel {
 class CurlHttpTransport final : public HttpTransport {
   public:
     explicit CurlHttpTransport(unsigned backgroundThreads = 2);
+    // Idle timeouts measured on `clock`, checked at least every `housekeeping` (real time).
+    CurlHttpTransport(const Clock& clock, std::chrono::milliseconds housekeeping,
+                      unsigned backgroundThreads = 2);
     ~CurlHttpTransport() override;
     CurlHttpTransport(const CurlHttpTransport&) = delete;
     CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;

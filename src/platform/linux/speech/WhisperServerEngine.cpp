@@ -118,7 +118,12 @@ std::vector<TranscriptionResult> WhisperServerEngine::transcribe(const std::stri
     try {
         response = http_.send(request, CancelToken());
     } catch (const TransportError& e) {
-        if (auto exit = server_->poll()) failBecauseServerEnded(*exit);
+        // A server that died closed its socket a moment before it can be reaped: give it that
+        // moment, so a crash is told as a crash rather than as a network failure.
+        if (auto exit =
+                server_->waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
+            failBecauseServerEnded(*exit);
+        }
         throw std::runtime_error(std::string("The Whisper server did not answer: ") + e.what());
     }
     nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);

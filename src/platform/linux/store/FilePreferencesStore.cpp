@@ -74,9 +74,14 @@ void FilePreferencesStore::load() {
     if (!json.is_object()) {
         nvLog("[Nuvrel] Preferences file %s is unreadable; starting with empty preferences",
               file_.string().c_str());
-        // Kept aside rather than overwritten by the next save, so nothing is silently lost.
+        // Kept aside rather than overwritten by the next save, and never over an earlier
+        // corrupt copy, so nothing is silently lost.
         std::error_code ec;
-        std::filesystem::rename(file_, file_.string() + ".corrupt", ec);
+        std::filesystem::path aside = file_.string() + ".corrupt";
+        for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
+            aside = file_.string() + ".corrupt." + std::to_string(n);
+        }
+        std::filesystem::rename(file_, aside, ec);
         return;
     }
     for (const auto& [key, value] : json.items()) {
@@ -97,7 +102,7 @@ void FilePreferencesStore::removeStaleTemporaries() {
     }
 }
 
-void FilePreferencesStore::save() {
+bool FilePreferencesStore::save() {
     Json json = Json::object();
     for (const auto& [key, value] : values_) json[key] = toJson(value);
     const std::string text = json.dump(2) + "\n";
@@ -110,19 +115,20 @@ void FilePreferencesStore::save() {
     auto fail = [&](const char* step) {
         nvLog("[Nuvrel] Could not save preferences to %s (%s: %s)", file_.string().c_str(), step,
               std::strerror(errno));
+        return false;
     };
     if (fd < 0) return fail("create");
     if (!writeAll(fd, text) || ::fsync(fd) != 0) {
         fail("write");
         ::close(fd);
         ::unlink(temp.c_str());
-        return;
+        return false;
     }
     ::close(fd);
     if (::rename(temp.c_str(), file_.c_str()) != 0) {
         fail("rename");
         ::unlink(temp.c_str());
-        return;
+        return false;
     }
     // Make the rename itself durable.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -130,6 +136,7 @@ void FilePreferencesStore::save() {
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
 }
 
 std::optional<PreferenceValue> FilePreferencesStore::get(const std::string& key) {
@@ -139,15 +146,15 @@ std::optional<PreferenceValue> FilePreferencesStore::get(const std::string& key)
     return it->second;
 }
 
-void FilePreferencesStore::set(const std::string& key, const PreferenceValue& value) {
+bool FilePreferencesStore::set(const std::string& key, const PreferenceValue& value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
-    save();
+    return save();
 }
 
-void FilePreferencesStore::remove(const std::string& key) {
+bool FilePreferencesStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(key) > 0) save();
+    return values_.erase(key) == 0 || save();
 }
 
 }  // namespace nuvrel

@@ -3,7 +3,9 @@
 // preferences.json). Every change rewrites the file atomically: a temporary file in the same
 // folder is written, flushed to disk and renamed over the old one, so a crash leaves either
 // the old or the new file, never a torn one. A file that cannot be parsed is logged, kept
-// aside as "<name>.corrupt" and treated as empty.
+// aside as "<name>.corrupt" (".corrupt.1", ".corrupt.2" ... when earlier ones exist) and
+// treated as empty. A change that cannot be written is logged and reported by set/remove; it
+// stays in memory and goes to disk with the next write that succeeds.
 
 #include <filesystem>
 #include <map>
@@ -21,14 +23,14 @@ class FilePreferencesStore final : public PreferencesStore {
     static std::filesystem::path defaultPath();
 
     std::optional<PreferenceValue> get(const std::string& key) override;
-    void set(const std::string& key, const PreferenceValue& value) override;
-    void remove(const std::string& key) override;
+    bool set(const std::string& key, const PreferenceValue& value) override;
+    bool remove(const std::string& key) override;
 
     const std::filesystem::path& path() const { return file_; }
 
   private:
     void load();
-    void save();
+    bool save();
     void removeStaleTemporaries();
 
     std::filesystem::path file_;

@@ -132,6 +132,7 @@ TEST_F(CurlHttpTransportTest, OnDataReturningFalseEndsTheStreamQuietly) {
             return false;
         });
     release = true;
+    server.stop();  // its handlers read locals of this test: they end first
     EXPECT_EQ(chunks, std::vector<std::string>{"first"});
 }
 
@@ -145,22 +146,26 @@ TEST_F(CurlHttpTransportTest, CancellingWakesAWaitingRequestAtOnce) {
         test::waitUntil([&] { return release.load(); }, std::chrono::seconds(30));
         return HttpTestServer::Reply(200);
     });
+    // Housekeeping only once a minute: a cancellation seen well before that was woken.
+    CurlHttpTransport lazy(SystemClock::shared(), std::chrono::seconds(60));
     for (std::string path : {"/hold", "/silent"}) {
         SCOPED_TRACE(path);
         server.clearRequests();
         CancelSource source(SystemClock::shared());
+        auto r = request("GET", path);
+        r.timeoutSeconds = 600;
         auto result = std::async(std::launch::async, [&] {
-            transport.stream(
-                request("GET", path), source.token(), [](int, const HttpHeaders&) {},
+            lazy.stream(
+                r, source.token(), [](int, const HttpHeaders&) {},
                 [](std::string_view) { return true; });
         });
         ASSERT_TRUE(server.waitForRequests(1));
         source.cancel();
-        // Well under the transport's once-a-second housekeeping: cancellation wakes the poll.
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_THROW(result.get(), CancellationError);
     }
     release = true;
+    server.stop();  // its handlers read locals of this test: they end first
 }
 
 TEST_F(CurlHttpTransportTest, AlreadyCancelledTokenSendsNothing) {
@@ -226,31 +231,59 @@ TEST_F(CurlHttpTransportTest, RefusedConnectionIsATransportError) {
 }
 
 TEST_F(CurlHttpTransportTest, TimeoutIsAboutSilenceNotTotalDuration) {
+    // The idle timeout runs on a virtual clock, checked often in real time: only the test
+    // decides how long the server has been silent.
+    ManualClock clock;
+    CurlHttpTransport timed(clock, std::chrono::milliseconds(20));
     std::atomic<bool> release{false};
     server.on("GET", "/silent", [&](const RecordedRequest&) {
         test::waitUntil([&] { return release.load(); }, std::chrono::seconds(30));
         return HttpTestServer::Reply(200);
     });
     auto r = request("GET", "/silent");
-    r.timeoutSeconds = 0.2;
+    r.timeoutSeconds = 1.0;
+    auto silent = std::async(std::launch::async, [&] { return timed.send(r, token); });
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(fromSeconds(1.5));
     try {
-        transport.send(r, token);
+        silent.get();
         ADD_FAILURE() << "no timeout";
     } catch (const TransportError& e) {
         EXPECT_STREQ(e.what(), "The request timed out.");
     }
     release = true;
 
-    // A stream that keeps talking outlives its timeout several times over.
-    server.onStream("GET", "/trickle", [](const RecordedRequest&, ChunkWriter& w) {
-        for (int i = 0; i < 15; ++i) {
+    // A stream that keeps talking outlives its timeout several times over: each chunk comes
+    // 0.6 s of virtual time after the previous one, 9 s in all against a 1 s timeout.
+    constexpr int kChunks = 15;
+    std::atomic<int> received{0};
+    std::atomic<int> allowed{0};
+    server.onStream("GET", "/trickle", [&](const RecordedRequest&, ChunkWriter& w) {
+        for (int i = 0; i < kChunks; ++i) {
+            ASSERT_TRUE(w.waitUntil([&] { return allowed.load() > i; }, std::chrono::seconds(30)));
             w.write("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
     auto slow = request("GET", "/trickle");
     slow.timeoutSeconds = 1.0;
-    EXPECT_EQ(transport.send(slow, token).body, std::string(15, 'x'));
+    std::string body;
+    auto trickle = std::async(std::launch::async, [&] {
+        timed.stream(
+            slow, token, [](int, const HttpHeaders&) {},
+            [&](std::string_view c) {
+                body.append(c);
+                ++received;
+                return true;
+            });
+    });
+    for (int i = 0; i < kChunks; ++i) {
+        allowed = i + 1;
+        ASSERT_TRUE(test::waitUntil([&] { return received.load() > i; })) << i;
+        clock.advance(fromSeconds(0.6));
+    }
+    trickle.get();
+    EXPECT_EQ(body, std::string(kChunks, 'x'));
+    server.stop();  // its handlers read locals of this test: they end first
 }
 
 TEST_F(CurlHttpTransportTest, SendAsyncCompletesOnThePoolWithResponseOrError) {
@@ -303,6 +336,7 @@ TEST(CurlHttpTransportShutdown, DestroyingTheTransportEndsWaitingAsyncRequests) 
     EXPECT_EQ(completions.load(), 1);
     EXPECT_EQ(error, CancellationError().what());
     release = true;
+    server.stop();  // its handlers read locals of this test: they end first
 }
 
 }  // namespace

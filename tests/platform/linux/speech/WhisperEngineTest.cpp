@@ -133,11 +133,12 @@ TEST_F(WhisperEngineTest, CliExitCodesBecomeErrors) {
 TEST_F(WhisperEngineTest, CliOverItsTimeLimitIsEndedWithWhatItStarted) {
     writeFile(bin / "stub.conf", "hang\n");
     auto s = settings(WhisperProgram::cli);
-    s.transcribeLimit = std::chrono::milliseconds(300);
+    // Long beside the few milliseconds the stub needs to start its child and note both pids.
+    s.transcribeLimit = std::chrono::seconds(2);
     WhisperCliEngine engine(s, model);
 
     EXPECT_EQ(errorOf([&] { engine.transcribe(recording); }),
-              "Whisper did not finish within 0.3 seconds");
+              "Whisper did not finish within 2 seconds");
 
     std::istringstream pids(readFile(bin / "pids.txt"));
     pid_t script = 0, child = 0;
@@ -183,6 +184,16 @@ TEST_F(WhisperEngineTest, ServerFailuresBecomeErrors) {
     auto engine = provider.createEngine(models.string());
     EXPECT_EQ(errorOf([&] { engine->transcribe(recording); }),
               "The Whisper server answered HTTP 500: failed to process audio");
+
+    // Started fine, then gone or confused while answering a recording.
+    writeFile(models / "server.conf", "crash\n");
+    engine = provider.createEngine(models.string());
+    EXPECT_EQ(errorOf([&] { engine->transcribe(recording); }),
+              "Whisper stopped unexpectedly (signal 9)");
+    writeFile(models / "server.conf", "notext\n");
+    engine = provider.createEngine(models.string());
+    EXPECT_EQ(errorOf([&] { engine->transcribe(recording); }),
+              "The Whisper server's answer has no text");
 
     auto slow = settings(WhisperProgram::server);
     slow.serverStartLimit = std::chrono::milliseconds(500);

@@ -1,11 +1,14 @@
 // The preferences file: typed values, atomic replacement, corrupt files, crashes mid-write.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "core/Log.h"
@@ -64,6 +67,77 @@ TEST_F(FilePreferencesTest, CorruptFileIsLoggedKeptAsideAndTreatedAsEmpty) {
         EXPECT_EQ(FilePreferencesStore(file()).get("userEmail"),
                   PreferenceValue(std::string("new@b.c")));
         fs::remove_all(file().parent_path());
+    }
+}
+
+TEST_F(FilePreferencesTest, EachCorruptFileKeepsItsOwnCopy) {
+    fs::create_directories(file().parent_path());
+    for (const std::string content : {"first damage", "second damage", "third damage"}) {
+        test::writeFile(file(), content);
+        FilePreferencesStore store(file());
+        store.set("userEmail", std::string("a@b.c"));
+    }
+    EXPECT_EQ(test::readFile(file().string() + ".corrupt"), "first damage");
+    EXPECT_EQ(test::readFile(file().string() + ".corrupt.1"), "second damage");
+    EXPECT_EQ(test::readFile(file().string() + ".corrupt.2"), "third damage");
+}
+
+// While it lives, files of this process cannot grow past `bytes`: writes fail with EFBIG as
+// they do on a full disk (SIGXFSZ is ignored meanwhile rather than ending the test).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    sighandler_t previous_ = SIG_DFL;
+};
+
+TEST_F(FilePreferencesTest, FailedSaveIsReportedAndKeptForTheNextSave) {
+    std::optional<FileSizeLimit> fileSizeLimit;
+    struct Case {
+        std::string name, step;
+        std::function<void()> breakIt, repair;
+    };
+    const Case cases[] = {
+        // The folder cannot be made: a file is where it should be.
+        {"no folder", "create",
+         [&] {
+             fs::create_directories(file().parent_path().parent_path());
+             test::writeFile(file().parent_path(), "in the way");
+         },
+         [&] { fs::remove(file().parent_path()); }},
+        // A full disk: no file of this process may grow past one byte.
+        {"disk full", "write", [&] { fileSizeLimit.emplace(1); }, [&] { fileSizeLimit.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "config");
+        c.breakIt();
+        FilePreferencesStore store(file());
+        LogCapture log;
+        EXPECT_FALSE(store.set("userEmail", std::string("kept@b.c")));
+        EXPECT_EQ(log.countPrefix("[Nuvrel] Could not save preferences to " + file().string() +
+                                  " (" + c.step + ": "),
+                  1u);
+        EXPECT_EQ(store.get("userEmail"), PreferenceValue(std::string("kept@b.c")));
+
+        // Once the disk takes writes again, the next change carries the earlier one with it.
+        c.repair();
+        EXPECT_TRUE(store.set("companionEnabled", true));
+        FilePreferencesStore restarted(file());
+        EXPECT_EQ(restarted.get("userEmail"), PreferenceValue(std::string("kept@b.c")));
+        EXPECT_EQ(restarted.get("companionEnabled"), PreferenceValue(true));
     }
 }
 

@@ -5,7 +5,10 @@
 //   loading N       answer 503 to the first N health probes
 //   status N        answer /inference with status N and {"error":"failed to process audio"}
 //   text TEXT...    the transcription, exactly as written after one space
+//   notext          answer /inference with JSON that has no "text"
+//   crash           die from SIGKILL on the first /inference request
 #include <httplib.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "server-args.txt") << args.str();
 
     int loading = 0, status = 200;
+    bool noText = false, crash = false;
     std::string text = "stub transcription";
     std::ifstream conf(dir / "server.conf");
     for (std::string key; conf >> key;) {
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
         }
         if (key == "loading") conf >> loading;
         if (key == "status") conf >> status;
+        if (key == "notext") noText = true;
+        if (key == "crash") crash = true;
         if (key == "text") {
             std::getline(conf, text);
             text = text.substr(1);  // the separator after the key
@@ -58,6 +64,11 @@ int main(int argc, char** argv) {
         record << "format=" << req.get_file_value("response_format").content << '\n';
         std::ofstream(dir / "server-received.wav", std::ios::binary)
             << req.get_file_value("file").content;
+        if (crash) raise(SIGKILL);
+        if (noText) {
+            res.set_content(R"({"segments":[]})", "application/json");
+            return;
+        }
         if (status != 200) {
             res.status = status;
             res.set_content(R"({"error":"failed to process audio"})", "application/json");
