@@ -17,7 +17,7 @@ InteractionRecord InteractionRecord::make(const std::string& appBundleId,
     c.elementCount = elementCount;
     if (!result) return r;
     r.confidence = result->confidence;
-    r.tier = result->tier;
+    r.tier = tierNumber(result->tier);
     if (result->guidanceText) {
         r.caption = *result->guidanceText;
         return r;

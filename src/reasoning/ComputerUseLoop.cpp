@@ -134,7 +134,7 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         token.throwIfCancelled();
         // The action was chosen for what the screenshot showed; input posted into whatever
         // came to the front since (a terminal, a password prompt) would land elsewhere.
-        const auto front = desktop_.workspace.frontmostApplication();
+        const auto front = desktop_.workspace().frontmostApplication();
         if (!app || !front || front->pid != app->pid) {
             nvLog("[Nuvrel] Act loop: frontmost application changed at iteration %d, stopping",
                   step);

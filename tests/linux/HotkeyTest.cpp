@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "LinuxTestSupport.h"
 #include "core/Log.h"
 #include "core/runtime/ManualMainQueue.h"
+#include "screen/ActionExecutor.h"
 #include "support/TestSupport.h"
 
 // X11 last: its macros (None, Bool, Status) clash with gtest.
@@ -17,7 +20,8 @@
 namespace nuvrel::test {
 namespace {
 
-constexpr std::uint64_t kControl = EventFlags::control, kOption = EventFlags::option;
+constexpr std::uint64_t kControl = EventFlags::control, kOption = EventFlags::option,
+                        kShift = EventFlags::shift;
 
 std::string describe(const std::vector<TapEvent>& events) {
     std::string out;
@@ -41,9 +45,9 @@ class HotkeyTest : public DesktopTest {
             xdotool({"key", "b"});
             return probe->waitForLine("key - B", from, std::chrono::milliseconds(300)).has_value();
         }));
-        // xdotool types through XTEST, the session's only keyboard, which the program's own
-        // tap leaves alone.
-        tap = std::make_unique<x11::XInputEventTap>(queue, x11::XInputEventTap::XTestKeys::accept);
+        // xdotool types through XTEST, the session's only keyboard: keys from a program other
+        // than our own poster count like any keyboard's.
+        tap = std::make_unique<x11::XInputEventTap>(queue);
     }
     void TearDown() override {
         if (tap) tap->uninstall();
@@ -171,19 +175,26 @@ TEST_F(HotkeyTest, AltAHeldByAnotherProgramIsReportedOnce) {
 }
 
 // Act mode posts its keys through XTEST: the program's tap must not take a model's "alt+a" for
-// the user toggling act mode, nor its keys for the hotkey.
-TEST_F(HotkeyTest, TheProgramsTapIgnoresKeysFromXTest) {
-    tap = openEventTap(queue);
+// the user toggling act mode, nor its keys for the hotkey. The same keys from another XTEST
+// client (here xdotool) still count, which also proves the tap was watching all along.
+TEST_F(HotkeyTest, TheProgramsTapIgnoresOnlyTheKeysItsOwnPosterSends) {
+    tap = openEventTap(queue, desktop.get());
     ASSERT_TRUE(install());
+    ActionExecutor executor(desktop->eventPoster());
+    for (const char* combo : {"alt+a", "shift+alt+a", "ctrl+alt", "alt+a"}) {
+        executor.pressKey(combo);
+    }
     xdotool({"key", "alt+a"});
-    xdotool({"keydown", "ctrl"});
-    xdotool({"keydown", "alt"});
-    xdotool({"keyup", "alt"});
-    xdotool({"keyup", "ctrl"});
-    xdotool({"key", "shift+alt+a"});
-    sync();
-    queue.runUntilIdle();
-    EXPECT_TRUE(events.empty()) << describe(events);
+    const auto isAltA = [](const TapEvent& e) {
+        return e.type == TapEvent::keyDown && e.keyCode == 0 && (e.flags & kOption);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        queue.runUntilIdle();
+        return std::any_of(events.begin(), events.end(), isAltA);
+    })) << describe(events);
+    // Our poster's Control and Shift never showed, and only xdotool's one Alt+A did.
+    for (const auto& e : events) EXPECT_EQ(e.flags & (kControl | kShift), 0u) << describe(events);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), isAltA), 1) << describe(events);
 }
 
 }  // namespace

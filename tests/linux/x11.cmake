@@ -20,7 +20,7 @@ nuvrel_warnings(nuvrel_probe)
 
 # Only the Linux adapters, not the whole program's wiring.
 add_library(nuvrel_linux_testsupport STATIC ${CMAKE_CURRENT_SOURCE_DIR}/LinuxTestSupport.cpp)
-target_link_libraries(nuvrel_linux_testsupport PUBLIC nuvrel_linux_desktop
+target_link_libraries(nuvrel_linux_testsupport PUBLIC nuvrel_linux_desktop nuvrel_screen
   nuvrel_testsupport GTest::gtest)
 target_compile_definitions(nuvrel_linux_testsupport PUBLIC
   NUVREL_PROBE_PATH="$<TARGET_FILE:nuvrel_probe>")

@@ -23,6 +23,8 @@ class LinuxDesktop final : public DesktopPorts {
     std::unique_ptr<x11::X11WindowSystem> windowSystem_;
     std::unique_ptr<x11::XTestEventPoster> eventPoster_;
     std::unique_ptr<atspi::AtspiAccessibility> accessibility_;
+    // Shared with the key watch opened for this desktop.
+    std::shared_ptr<x11::PostedKeys> postedKeys_ = std::make_shared<x11::PostedKeys>();
 };
 
 }  // namespace
@@ -49,7 +51,7 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
     if (!desktop->workspace_) return nullptr;
     desktop->windowSystem_ = x11::X11WindowSystem::open(error);
     if (!desktop->windowSystem_) return nullptr;
-    desktop->eventPoster_ = x11::XTestEventPoster::open(error);
+    desktop->eventPoster_ = x11::XTestEventPoster::open(error, desktop->postedKeys_);
     if (!desktop->eventPoster_) return nullptr;
     // The accessibility adapter learns modality and the frontmost process from the window
     // manager; the workspace outlives it (members are destroyed in reverse order).
@@ -64,8 +66,9 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
     return desktop;
 }
 
-std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue) {
-    return std::make_unique<x11::XInputEventTap>(queue);
+std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop) {
+    auto* ours = dynamic_cast<LinuxDesktop*>(desktop);
+    return std::make_unique<x11::XInputEventTap>(queue, ours ? ours->postedKeys_ : nullptr);
 }
 
 }  // namespace nuvrel

@@ -15,7 +15,8 @@ namespace nuvrel {
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error);
 
 // The session-wide key watch; its handler runs on `queue` (which must outlive it). The tap
-// connects to the display when installed.
-std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue);
+// connects to the display when installed. Given the desktop whose poster act mode uses, it
+// leaves the keys that poster sends alone.
+std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop = nullptr);
 
 }  // namespace nuvrel

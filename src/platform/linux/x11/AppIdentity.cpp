@@ -11,7 +11,8 @@ std::string lower(std::string s) {
     return s;
 }
 
-AppIdentity fromEntry(const DesktopEntry& entry, std::string_view locale, const WindowFacts& facts) {
+AppIdentity fromEntry(const DesktopEntry& entry, std::string_view locale,
+                      const WindowFacts& facts) {
     std::string name = localizedName(entry, locale);
     if (name.empty()) name = facts.wmClass;
     return {entry.id, name.empty() ? std::nullopt : std::optional<std::string>(name)};
@@ -33,10 +34,12 @@ AppIdentity resolveIdentity(const WindowFacts& facts, const DesktopIndex& index,
     if (facts.gtkApplicationId && !facts.gtkApplicationId->empty()) {
         if (auto* e = index.byId(*facts.gtkApplicationId)) return fromEntry(*e, locale, facts);
     }
-    for (std::string_view cls : {std::string_view(facts.wmClass), std::string_view(facts.wmInstance)}) {
+    for (std::string_view cls :
+         {std::string_view(facts.wmClass), std::string_view(facts.wmInstance)}) {
         if (auto* e = index.byStartupWMClass(cls)) return fromEntry(*e, locale, facts);
     }
-    for (std::string_view program : {std::string_view(facts.program), std::string_view(facts.argv0)}) {
+    for (std::string_view program :
+         {std::string_view(facts.program), std::string_view(facts.argv0)}) {
         if (auto* e = index.byExec(program)) return fromEntry(*e, locale, facts);
     }
     if (facts.gtkApplicationId && !facts.gtkApplicationId->empty()) {

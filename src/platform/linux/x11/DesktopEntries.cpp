@@ -11,7 +11,8 @@ namespace {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -111,8 +112,8 @@ std::vector<std::filesystem::path> applicationFolders() {
     const char* home = std::getenv("HOME");
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     std::filesystem::path userData = dataHome && *dataHome ? std::filesystem::path(dataHome)
-                                     : home               ? std::filesystem::path(home) / ".local/share"
-                                                          : std::filesystem::path();
+                                     : home ? std::filesystem::path(home) / ".local/share"
+                                            : std::filesystem::path();
     if (!userData.empty()) {
         out.push_back(userData / "applications");
         out.push_back(userData / "flatpak/exports/share/applications");
@@ -139,7 +140,8 @@ DesktopIndex DesktopIndex::scan(const std::vector<std::filesystem::path>& folder
             const auto& path = it->path();
             if (path.extension() != ".desktop" || !it->is_regular_file(ec)) continue;
             // The desktop-file id: the path below the folder, '/' replaced by '-'.
-            std::string id = std::filesystem::relative(path, folder, ec).replace_extension().string();
+            std::string id =
+                std::filesystem::relative(path, folder, ec).replace_extension().string();
             std::replace(id.begin(), id.end(), '/', '-');
             if (!seen.insert(id).second) continue;
             std::ifstream in(path);

@@ -12,10 +12,10 @@
 namespace nuvrel::x11 {
 
 struct DesktopEntry {
-    std::string id;                                   // file id, e.g. "org.gnome.Calculator"
-    std::string name;                                 // Name=
+    std::string id;                                     // file id, e.g. "org.gnome.Calculator"
+    std::string name;                                   // Name=
     std::map<std::string, std::string> localizedNames;  // Name[de]= ...
-    std::string execName;                             // program of Exec=, without folders
+    std::string execName;                               // program of Exec=, without folders
     std::string startupWMClass;
 };
 
@@ -34,7 +34,7 @@ std::string messagesLocale();
 std::vector<std::filesystem::path> applicationFolders();
 
 class DesktopIndex {
-public:
+  public:
     // Reads every .desktop file below the folders; an id found twice keeps the first folder's.
     static DesktopIndex scan(const std::vector<std::filesystem::path>& folders);
 
@@ -45,7 +45,7 @@ public:
     const DesktopEntry* byExec(std::string_view program) const;
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     std::vector<DesktopEntry> entries_;
 };
 

@@ -22,7 +22,8 @@ std::vector<ScreenInfo> screensFromMonitors(std::vector<MonitorRect> monitors,
                                             std::optional<Rect> workArea, double scale) {
     std::vector<ScreenInfo> out;
     if (monitors.empty()) return out;
-    auto primary = std::find_if(monitors.begin(), monitors.end(), [](auto& m) { return m.primary; });
+    auto primary =
+        std::find_if(monitors.begin(), monitors.end(), [](auto& m) { return m.primary; });
     if (primary != monitors.end()) std::rotate(monitors.begin(), primary, primary + 1);
     const double primaryBottom = monitors.front().bounds.maxY();
     for (const auto& m : monitors) {

@@ -1,8 +1,8 @@
 #include "platform/linux/x11/ShmGrabber.h"
 
+#include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <X11/Xutil.h>
 
 #include <cstring>
 
@@ -58,7 +58,9 @@ ShmGrabber::ShmGrabber(XConnection& x) : x_(x), shmAvailable_(XShmQueryExtension
     segment_.shmid = -1;
 }
 
-ShmGrabber::~ShmGrabber() { releaseSegment(); }
+ShmGrabber::~ShmGrabber() {
+    releaseSegment();
+}
 
 void ShmGrabber::releaseSegment() {
     if (segmentBytes_ == 0) return;
@@ -104,7 +106,8 @@ XImage* ShmGrabber::fetch(int x, int y, int width, int height, bool& shared) {
     shared = false;
     if (shmAvailable_) {
         XErrorTrap trap(d);
-        XImage* image = XShmCreateImage(d, visual, depth, ZPixmap, nullptr, &segment_, width, height);
+        XImage* image =
+            XShmCreateImage(d, visual, depth, ZPixmap, nullptr, &segment_, width, height);
         if (image && ensureSegment(static_cast<std::size_t>(image->bytes_per_line) * height)) {
             image->data = segment_.shmaddr;
             if (XShmGetImage(d, x_.root(), image, x, y, AllPlanes) && !trap.sync()) {

@@ -14,7 +14,7 @@
 namespace nuvrel::x11 {
 
 class ShmGrabber {
-public:
+  public:
     explicit ShmGrabber(XConnection& x);
     ~ShmGrabber();
     ShmGrabber(const ShmGrabber&) = delete;
@@ -24,7 +24,7 @@ public:
     // null on failure. Not thread-safe: the owner serializes calls.
     ImageRef grab(int x, int y, int width, int height);
 
-private:
+  private:
     bool ensureSegment(std::size_t bytes);
     void releaseSegment();
     XImage* fetch(int x, int y, int width, int height, bool& shared);

@@ -8,7 +8,7 @@
 namespace nuvrel::x11 {
 
 class WheelSteps {
-public:
+  public:
     static constexpr std::int64_t kPixelsPerClick = 120;
     // Clicks to turn now: positive up, negative down.
     std::int64_t clicksFor(std::int32_t pixels) {
@@ -19,7 +19,7 @@ public:
     }
     std::int64_t remainder() const { return remainder_; }
 
-private:
+  private:
     std::int64_t remainder_ = 0;
 };
 

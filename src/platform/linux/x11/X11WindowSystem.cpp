@@ -29,8 +29,8 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::onScreenWindows() {
     for (Window w : clientWindowsFrontToBack(*x_)) {
         auto bounds = clientBounds(*x_, w);
         if (!bounds) continue;  // closed or unmapped since the list was read
-        out.push_back({windowPid(*x_, w), bounds, static_cast<std::uint32_t>(w),
-                       readWindowTitle(*x_, w)});
+        out.push_back(
+            {windowPid(*x_, w), bounds, static_cast<std::uint32_t>(w), readWindowTitle(*x_, w)});
     }
     return out;
 }
@@ -110,8 +110,8 @@ std::vector<MonitorRect> X11WindowSystem::monitorsLocked() {
         XRRMonitorInfo* monitors = XRRGetMonitors(x_->display(), x_->root(), True, &count);
         for (int i = 0; monitors && i < count; ++i) {
             const auto& m = monitors[i];
-            out.push_back({{double(m.x), double(m.y), double(m.width), double(m.height)},
-                           m.primary != 0});
+            out.push_back(
+                {{double(m.x), double(m.y), double(m.width), double(m.height)}, m.primary != 0});
         }
         if (monitors) XRRFreeMonitors(monitors);
     }

@@ -12,7 +12,7 @@
 namespace nuvrel::x11 {
 
 class XConnection {
-public:
+  public:
     // Opens $DISPLAY (or `name`); null with `error` set when no server answers.
     static std::unique_ptr<XConnection> open(std::string& error, const char* name = nullptr);
     ~XConnection();
@@ -24,7 +24,7 @@ public:
     // Interned on first use and remembered.
     Atom atom(const char* name);
 
-private:
+  private:
     explicit XConnection(Display* display) : display_(display) {}
     Display* display_;
     std::mutex atomsMutex_;

@@ -18,7 +18,7 @@ struct XErrorInfo {
 // Installs the recording handler once per process (idempotent, thread-safe).
 void installXErrorHandler();
 class XErrorTrap {
-public:
+  public:
     explicit XErrorTrap(Display* display);
     ~XErrorTrap();
     XErrorTrap(const XErrorTrap&) = delete;
@@ -34,7 +34,7 @@ public:
         std::optional<XErrorInfo> error;
     };
 
-private:
+  private:
     State state_;
 };
 

@@ -34,7 +34,8 @@ unsigned maskOfKeysym(Display* d, KeySym sym) {
 
 }  // namespace
 
-XInputEventTap::XInputEventTap(MainQueue& queue, XTestKeys xtest) : queue_(queue), xtest_(xtest) {}
+XInputEventTap::XInputEventTap(MainQueue& queue, std::shared_ptr<PostedKeys> ours)
+    : queue_(queue), ours_(std::move(ours)) {}
 
 void XInputEventTap::findXTestDevices() {
     xtestDevices_.clear();
@@ -234,10 +235,10 @@ void XInputEventTap::run() {
             // While our Alt+A grab is active the server sends no raw events for other keys;
             // the grab hands them to us as core events instead.
             // Core events do not name their device; the grab needs Alt held, so Alt+A whose
-            // Alt no counted keyboard holds came from XTEST and is dropped.
+            // Alt no counted keyboard holds came from our poster and is dropped.
             if (ev.type == KeyPress) {
-                const bool counted =
-                    xtest_ == XTestKeys::accept || (held_.flags() & EventFlags::option) != 0;
+                const bool ours = ours_ && ours_->takeIfPosted(ev.xkey.keycode, true);
+                const bool counted = !ours && (held_.flags() & EventFlags::option) != 0;
                 if (counted && !held_.isHeld(ev.xkey.keycode)) handleKey(true, ev.xkey.keycode);
                 continue;
             }
@@ -253,10 +254,12 @@ void XInputEventTap::run() {
                 continue;
             }
             auto* raw = static_cast<XIRawEvent*>(ev.xcookie.data);
-            const bool counted =
-                xtest_ == XTestKeys::accept || !xtestDevices_.contains(raw->sourceid);
-            if (counted && (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease)) {
-                handleKey(raw->evtype == XI_RawKeyPress, static_cast<unsigned>(raw->detail));
+            if (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease) {
+                const bool press = raw->evtype == XI_RawKeyPress;
+                const auto keycode = static_cast<unsigned>(raw->detail);
+                const bool ours = ours_ && xtestDevices_.contains(raw->sourceid) &&
+                                  ours_->takeIfPosted(keycode, press);
+                if (!ours) handleKey(press, keycode);
             }
             XFreeEventData(d, &ev.xcookie);
         }

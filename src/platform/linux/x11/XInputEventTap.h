@@ -15,6 +15,7 @@
 #include "core/runtime/MainQueue.h"
 #include "platform/EventTapPort.h"
 #include "platform/linux/x11/HeldKeys.h"
+#include "platform/linux/x11/PostedKeys.h"
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XKeyboardLayout.h"
 
@@ -22,13 +23,11 @@ namespace nuvrel::x11 {
 
 class XInputEventTap final : public EventTapPort {
   public:
-    // Whether keys from the X server's XTEST devices count. Our own act mode posts through
-    // XTEST, so by default they do not: a model's "alt+a" must not toggle act mode, nor its
-    // keys drive the hotkey. A session whose only keyboard is XTEST (Xvfb) may accept them.
-    enum class XTestKeys { ignore, accept };
-
-    // `queue` runs the handler; it must outlive the tap.
-    explicit XInputEventTap(MainQueue& queue, XTestKeys xtest = XTestKeys::ignore);
+    // `queue` runs the handler; it must outlive the tap. Keys that arrive through XTEST and
+    // that `ours` says our own poster sent are not watched: act mode posts through XTEST, and a
+    // model's "alt+a" must not toggle act mode nor its keys make the hotkey. Other XTEST keys
+    // (a remote-desktop server, an on-screen keyboard, a test driver) count like any keyboard.
+    explicit XInputEventTap(MainQueue& queue, std::shared_ptr<PostedKeys> ours = nullptr);
     ~XInputEventTap() override;
 
     bool install(Handler handler) override;
@@ -53,7 +52,7 @@ class XInputEventTap final : public EventTapPort {
     void findXTestDevices();
 
     MainQueue& queue_;
-    XTestKeys xtest_;
+    std::shared_ptr<PostedKeys> ours_;
     std::set<int> xtestDevices_;  // slave keyboards fed by XTEST requests
     std::shared_ptr<Delivery> delivery_;
     std::unique_ptr<XConnection> x_;

@@ -15,7 +15,8 @@ void XKeyboardLayout::load(XConnection& x) {
     if (XkbDescPtr desc = XkbGetMap(d, 0, XkbUseCoreKbd)) {
         if (XkbGetNames(d, XkbKeyNamesMask, desc) == Success && desc->names && desc->names->keys) {
             for (int kc = desc->min_key_code; kc <= desc->max_key_code && kc < 256; ++kc) {
-                std::string name(desc->names->keys[kc].name, strnlen(desc->names->keys[kc].name, XkbKeyNameLength));
+                std::string name(desc->names->keys[kc].name,
+                                 strnlen(desc->names->keys[kc].name, XkbKeyNameLength));
                 positions_[kc] = keyPositionForXkbName(name);
             }
         }

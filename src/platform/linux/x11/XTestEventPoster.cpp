@@ -31,7 +31,8 @@ KeySym keysymForCodePoint(char32_t cp) {
     return 0x01000000 | cp;
 }
 
-std::unique_ptr<XTestEventPoster> XTestEventPoster::open(std::string& error) {
+std::unique_ptr<XTestEventPoster> XTestEventPoster::open(std::string& error,
+                                                         std::shared_ptr<PostedKeys> posted) {
     auto x = XConnection::open(error);
     if (!x) return nullptr;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -39,18 +40,25 @@ std::unique_ptr<XTestEventPoster> XTestEventPoster::open(std::string& error) {
         error = "the X server has no XTEST extension";
         return nullptr;
     }
-    return std::unique_ptr<XTestEventPoster>(new XTestEventPoster(std::move(x)));
+    return std::unique_ptr<XTestEventPoster>(new XTestEventPoster(std::move(x), std::move(posted)));
 }
 
-XTestEventPoster::XTestEventPoster(std::unique_ptr<XConnection> x) : x_(std::move(x)) {
+XTestEventPoster::XTestEventPoster(std::unique_ptr<XConnection> x,
+                                   std::shared_ptr<PostedKeys> posted)
+    : x_(std::move(x)), posted_(std::move(posted)) {
     layout_.load(*x_);
+}
+
+void XTestEventPoster::fakeKey(unsigned keycode, bool down) {
+    if (posted_) posted_->willPost(keycode, down);
+    XTestFakeKeyEvent(x_->display(), keycode, down ? True : False, CurrentTime);
 }
 
 XTestEventPoster::~XTestEventPoster() {
     std::lock_guard lock(mutex_);
     // Never leave a modifier held or the spare keycode remapped behind us.
     for (auto& [code, keycodes] : heldFor_) {
-        for (KeyCode kc : keycodes) XTestFakeKeyEvent(x_->display(), kc, False, CurrentTime);
+        for (KeyCode kc : keycodes) fakeKey(kc, false);
     }
     restoreSpareLocked();
     XSync(x_->display(), False);
@@ -151,17 +159,17 @@ void XTestEventPoster::keyLocked(const SyntheticEvent& event, bool down) {
             KeyCode kc = layout_.modifierKeycode(flag);
             if (kc && kc != key) modifiers.push_back(kc);
         }
-        for (KeyCode kc : modifiers) XTestFakeKeyEvent(d, kc, True, CurrentTime);
-        if (key) XTestFakeKeyEvent(d, key, True, CurrentTime);
+        for (KeyCode kc : modifiers) fakeKey(kc, true);
+        if (key) fakeKey(key, true);
         auto& held = heldFor_[event.keyCode];
         held.insert(held.end(), modifiers.begin(), modifiers.end());
         return;
     }
-    if (key) XTestFakeKeyEvent(d, key, False, CurrentTime);
+    if (key) fakeKey(key, false);
     auto held = heldFor_.find(event.keyCode);
     if (held != heldFor_.end()) {
         for (auto it = held->second.rbegin(); it != held->second.rend(); ++it) {
-            XTestFakeKeyEvent(d, *it, False, CurrentTime);
+            fakeKey(*it, false);
         }
         heldFor_.erase(held);
     }
@@ -189,10 +197,10 @@ void XTestEventPoster::typeCodePointLocked(char32_t cp) {
     }
     const KeyCode shiftKey = layout_.modifierKeycode(EventFlags::shift);
     if (kc) {
-        if (shift && shiftKey) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
-        XTestFakeKeyEvent(d, kc, True, CurrentTime);
-        XTestFakeKeyEvent(d, kc, False, CurrentTime);
-        if (shift && shiftKey) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+        if (shift && shiftKey) fakeKey(shiftKey, true);
+        fakeKey(kc, true);
+        fakeKey(kc, false);
+        if (shift && shiftKey) fakeKey(shiftKey, false);
         keysSincePause_ = true;
         return;
     }
@@ -201,8 +209,8 @@ void XTestEventPoster::typeCodePointLocked(char32_t cp) {
     KeySym syms[2] = {sym, sym};
     changeSpareLocked(syms, 2);
     spareChanged_ = true;
-    XTestFakeKeyEvent(d, spare, True, CurrentTime);
-    XTestFakeKeyEvent(d, spare, False, CurrentTime);
+    fakeKey(spare, true);
+    fakeKey(spare, false);
     keysSincePause_ = true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/EventPosterPort.h"
+#include "platform/linux/x11/PostedKeys.h"
 #include "platform/linux/x11/WheelSteps.h"
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XKeyboardLayout.h"
@@ -22,7 +23,9 @@ namespace nuvrel::x11 {
 class XTestEventPoster final : public EventPosterPort {
   public:
     // Null with `error` set when there is no display or no XTEST extension.
-    static std::unique_ptr<XTestEventPoster> open(std::string& error);
+    // `posted`, when given, learns every key event before it is sent (see PostedKeys).
+    static std::unique_ptr<XTestEventPoster> open(std::string& error,
+                                                  std::shared_ptr<PostedKeys> posted = nullptr);
     ~XTestEventPoster() override;
 
     std::optional<SyntheticEvent> createMouseEvent(SyntheticEvent::Kind kind, Point at) override;
@@ -34,7 +37,8 @@ class XTestEventPoster final : public EventPosterPort {
     static constexpr std::chrono::milliseconds kRemapPause{25};
 
   private:
-    explicit XTestEventPoster(std::unique_ptr<XConnection> x);
+    XTestEventPoster(std::unique_ptr<XConnection> x, std::shared_ptr<PostedKeys> posted);
+    void fakeKey(unsigned keycode, bool down);
     void moveLocked(Point at);
     void keyLocked(const SyntheticEvent& event, bool down);
     void typeLocked(const std::u16string& text);
@@ -45,6 +49,7 @@ class XTestEventPoster final : public EventPosterPort {
 
     std::mutex mutex_;
     std::unique_ptr<XConnection> x_;
+    std::shared_ptr<PostedKeys> posted_;
     XKeyboardLayout layout_;
     WheelSteps wheel_;
     // Modifier keys pressed on behalf of a key-down, released with its key-up.

@@ -35,7 +35,8 @@ std::optional<std::string> readUtf8(XConnection& x, Window w, const char* proper
     unsigned char* data = nullptr;
     std::optional<std::string> out;
     if (XGetWindowProperty(x.display(), w, x.atom(property), 0, 1 << 16, False,
-                           x.atom("UTF8_STRING"), &actual, &format, &count, &after, &data) == Success &&
+                           x.atom("UTF8_STRING"), &actual, &format, &count, &after,
+                           &data) == Success &&
         data && format == 8 && actual == x.atom("UTF8_STRING")) {
         out = std::string(reinterpret_cast<char*>(data), count);
     }
@@ -51,7 +52,8 @@ std::optional<std::string> readWindowTitle(XConnection& x, Window w) {
     if (XGetWMName(x.display(), w, &text) && text.value) {
         char** list = nullptr;
         int n = 0;
-        if (Xutf8TextPropertyToTextList(x.display(), &text, &list, &n) >= Success && list && n > 0) {
+        if (Xutf8TextPropertyToTextList(x.display(), &text, &list, &n) >= Success && list &&
+            n > 0) {
             out = std::string(list[0]);
         }
         if (list) XFreeStringList(list);
@@ -136,7 +138,8 @@ std::optional<Rect> clientBounds(XConnection& x, Window w) {
     }
     int rx = 0, ry = 0;
     Window child = 0;
-    if (!XTranslateCoordinates(x.display(), w, x.root(), 0, 0, &rx, &ry, &child)) return std::nullopt;
+    if (!XTranslateCoordinates(x.display(), w, x.root(), 0, 0, &rx, &ry, &child))
+        return std::nullopt;
     if (trap.sync()) return std::nullopt;
     Rect r{double(rx), double(ry), double(attrs.width), double(attrs.height)};
     // GTK's client-side decorations draw a shadow inside the client window.
