@@ -138,7 +138,6 @@ void XTestEventPoster::post(const SyntheticEvent& event) {
 }
 
 void XTestEventPoster::keyLocked(const SyntheticEvent& event, bool down) {
-    Display* d = x_->display();
     if (down && !event.unicode.empty()) {
         typeLocked(event.unicode);
         ++textKeyDowns_[event.keyCode];
