@@ -34,7 +34,7 @@ int dump(const Command& command, const std::vector<std::string>& args) {
 
 // Each run takes a fresh snapshot of the frontmost application and extracts from it, as a
 // hotkey press does.
-int time(const Command& command, const std::vector<std::string>& args) {
+int measure(const Command& command, const std::vector<std::string>& args) {
     std::string problem;
     const auto runs = parseRuns(args, 10, problem);
     if (!runs) return usageError(command, problem);
@@ -51,6 +51,7 @@ int time(const Command& command, const std::vector<std::string>& args) {
                 .size();
         return true;
     });
+    if (!times) return 1;
     nlohmann::ordered_json out;
     out["runs"] = times->runs;
     out["elements"] = elements;
@@ -69,7 +70,7 @@ int runAx(const std::vector<std::string>& args) {
     if (args.empty()) return usageError(command, "missing subcommand");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "dump") return dump(command, rest);
-    if (args[0] == "time") return time(command, rest);
+    if (args[0] == "time") return measure(command, rest);
     return usageError(command, "unknown subcommand: " + args[0]);
 }
 

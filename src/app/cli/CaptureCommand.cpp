@@ -55,7 +55,7 @@ int writeCapture(const Command& command, const std::vector<std::string>& args) {
 }
 
 // Measures the active-window capture with its JPEG, as a hotkey press makes it.
-int time(const Command& command, const std::vector<std::string>& args) {
+int measure(const Command& command, const std::vector<std::string>& args) {
     std::string problem;
     const auto runs = parseRuns(args, 10, problem);
     if (!runs) return usageError(command, problem);
@@ -90,7 +90,7 @@ int time(const Command& command, const std::vector<std::string>& args) {
 int runCapture(const std::vector<std::string>& args) {
     const auto& command = *findCommand("capture");
     if (!args.empty() && args[0] == "time")
-        return time(command, std::vector<std::string>(args.begin() + 1, args.end()));
+        return measure(command, std::vector<std::string>(args.begin() + 1, args.end()));
     return writeCapture(command, args);
 }
 
