@@ -31,7 +31,8 @@ class TimingTest : public DesktopTest {
         return runProgram(NUVREL_CLI_PATH, arguments);
     }
     // The keys in the order the command documents them, each a number.
-    static void expectShape(const Json& out, const std::vector<std::string>& keys) {
+    static void expectShape(const nlohmann::ordered_json& out,
+                            const std::vector<std::string>& keys) {
         ASSERT_TRUE(out.is_object());
         std::vector<std::string> got;
         for (const auto& [key, value] : out.items()) {
