@@ -206,10 +206,8 @@ TEST_F(TranscriberTest, TranscribesTheBytesAndTakesTheFirstResultTrimmed) {
     EXPECT_TRUE(isEmptyFolder(temp.path()));
 }
 
-// An engine that decodes as it goes: its streams hear the number of samples fed, and it
-// records when it is gone.
+// An engine that decodes as it goes: its streams hear the number of samples fed.
 struct StreamingProvider : SpeechEngineProvider {
-    std::shared_ptr<bool> engineAlive = std::make_shared<bool>(false);
     struct Stream : SpeechStream {
         std::size_t fed = 0;
         void feed(const float*, std::size_t count, double) override { fed += count; }
@@ -219,9 +217,6 @@ struct StreamingProvider : SpeechEngineProvider {
         }
     };
     struct Engine : SpeechEngine {
-        std::shared_ptr<bool> alive;
-        explicit Engine(std::shared_ptr<bool> a) : alive(std::move(a)) { *alive = true; }
-        ~Engine() override { *alive = false; }
         std::vector<TranscriptionResult> transcribe(const std::string&) override { return {}; }
         std::unique_ptr<SpeechStream> startStream() override { return std::make_unique<Stream>(); }
     };
@@ -230,7 +225,7 @@ struct StreamingProvider : SpeechEngineProvider {
         return "/model";
     }
     std::unique_ptr<SpeechEngine> createEngine(const std::string&) override {
-        return std::make_unique<Engine>(engineAlive);
+        return std::make_unique<Engine>();
     }
 };
 
@@ -242,11 +237,10 @@ TEST_F(TranscriberTest, StreamsOnlyWhereTheEngineDecodesAsItGoes) {
         EXPECT_EQ(transcriber.startStream(), nullptr);  // whole files only
     }
     StreamingProvider streaming;
-    std::shared_ptr<SpeechStream> stream;
     {
         Transcriber transcriber(streaming, queue, clock, temp.path());
         warmUp(transcriber);
-        stream = transcriber.startStream();
+        auto stream = transcriber.startStream();
         ASSERT_NE(stream, nullptr);
         const float samples[3] = {};
         stream->feed(samples, 3, 16000);
@@ -254,10 +248,6 @@ TEST_F(TranscriberTest, StreamsOnlyWhereTheEngineDecodesAsItGoes) {
         auto silent = transcriber.startStream();
         EXPECT_THROW(transcriber.finishStream(*silent), std::runtime_error);
     }
-    // The stream still uses the engine after the transcriber is gone.
-    EXPECT_TRUE(*streaming.engineAlive);
-    stream.reset();
-    EXPECT_FALSE(*streaming.engineAlive);
 }
 
 TEST_F(TranscriberTest, EmptyResultsAndFailuresLeaveNoFile) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/linux/speech/ChildProcess.h"
@@ -138,7 +140,12 @@ TEST(PocketSphinxProviderTest, PiecewiseResamplingMatchesTheWholeRecording) {
         }
         const auto tail = resampler.flush();
         out.insert(out.end(), tail.begin(), tail.end());
-        EXPECT_EQ(out, whole) << "pieces of " << piece;
+        // The same samples; soxr dithers its 16-bit output, so the last bit may differ.
+        ASSERT_EQ(out.size(), whole.size()) << "pieces of " << piece;
+        int worst = 0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            worst = std::max(worst, std::abs(out[i] - whole[i]));
+        EXPECT_LE(worst, 2) << "pieces of " << piece;
     }
     EXPECT_THROW(SpeechResampler(0), std::runtime_error);
 }
