@@ -70,7 +70,8 @@ void BM_PrepareVisionImageFromPixels(benchmark::State& state) {
     const auto size = nuvrel::VisionImage::bestVisionResolution(1920, 1080);
     std::size_t sent = 0;
     for (auto _ : state) {
-        const auto resized = nuvrel::VisionImage::resizeForVision(image, size.width, size.height);
+        const auto resized =
+            nuvrel::VisionImage::resizePixelsForVision(image, size.width, size.height);
         if (!resized) {
             state.SkipWithError("resize failed");
             break;

@@ -180,7 +180,7 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
     return encoded(result, out, outSize);
 }
 
-std::optional<Bytes> resizeForVision(const Image& image, int width, int height) {
+std::optional<Bytes> resizePixelsForVision(const Image& image, int width, int height) {
     if (image.empty() || width <= 0 || height <= 0 ||
         image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
         return std::nullopt;

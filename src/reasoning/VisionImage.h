@@ -41,7 +41,7 @@ PixelSize bestVisionResolution(int width, int height);
 std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height);
 // The same from the capture's own RGBA pixels: no decoding of a JPEG made moments before, and
 // no second generation of JPEG loss. Absent on any failure.
-std::optional<Bytes> resizeForVision(const Image& image, int width, int height);
+std::optional<Bytes> resizePixelsForVision(const Image& image, int width, int height);
 
 }  // namespace VisionImage
 }  // namespace nuvrel

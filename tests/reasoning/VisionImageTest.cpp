@@ -78,7 +78,7 @@ TEST(ResizeForVisionPixels, MatchesThePictureFromTheCapturesJpeg) {
     ASSERT_EQ(tjDecompress2(h, source.data(), source.size(), image.rgba.data(), 1920, 0, 1080,
                             TJPF_RGBA, 0),
               0);
-    const auto fromPixels = VisionImage::resizeForVision(image, 1366, 768);
+    const auto fromPixels = VisionImage::resizePixelsForVision(image, 1366, 768);
     const auto fromJpeg = VisionImage::resizeForVision(source, 1366, 768);
     ASSERT_TRUE(fromPixels && fromJpeg);
     auto decode = [&](const Bytes& jpeg, int& subsampling) {
@@ -112,9 +112,9 @@ TEST(ResizeForVisionPixels, MatchesThePictureFromTheCapturesJpeg) {
     // Pixels that do not fill the stated size, or no size at all, give nothing.
     Image shortImage = image;
     shortImage.rgba.resize(100);
-    EXPECT_FALSE(VisionImage::resizeForVision(shortImage, 1366, 768));
-    EXPECT_FALSE(VisionImage::resizeForVision(Image{}, 1366, 768));
-    EXPECT_FALSE(VisionImage::resizeForVision(image, 0, 768));
+    EXPECT_FALSE(VisionImage::resizePixelsForVision(shortImage, 1366, 768));
+    EXPECT_FALSE(VisionImage::resizePixelsForVision(Image{}, 1366, 768));
+    EXPECT_FALSE(VisionImage::resizePixelsForVision(image, 0, 768));
 }
 
 }  // namespace
