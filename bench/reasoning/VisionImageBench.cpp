@@ -57,6 +57,36 @@ BENCHMARK(BM_PrepareVisionImage)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same picture from the pixels the capture keeps next to its JPEG.
+void BM_PrepareVisionImageFromPixels(benchmark::State& state) {
+    const auto jpeg = screenshotJpeg(1920, 1080);
+    nuvrel::Image image;
+    image.width = 1920;
+    image.height = 1080;
+    image.rgba.resize(static_cast<std::size_t>(1920) * 1080 * 4);
+    tjhandle h = tjInitDecompress();
+    tjDecompress2(h, jpeg.data(), jpeg.size(), image.rgba.data(), 1920, 0, 1080, TJPF_RGBA, 0);
+    tjDestroy(h);
+    const auto size = nuvrel::VisionImage::bestVisionResolution(1920, 1080);
+    std::size_t sent = 0;
+    for (auto _ : state) {
+        const auto resized =
+            nuvrel::VisionImage::resizePixelsForVision(image, size.width, size.height);
+        if (!resized) {
+            state.SkipWithError("resize failed");
+            break;
+        }
+        const std::string encoded = nuvrel::base64Encode(*resized);
+        sent = encoded.size();
+        benchmark::DoNotOptimize(encoded.data());
+    }
+    state.counters["base64_bytes"] = static_cast<double>(sent);
+}
+BENCHMARK(BM_PrepareVisionImageFromPixels)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
 // Measures the PocketSphinx engine as the Transcriber uses it: model load once, then whole
 // 3-second recordings (mono float32 at 48 kHz, as the microphone writes them) read, resampled
 // and decoded. Prints the figures; the goal for decoding is at most 0.3x real time.
+// Then the same recordings fed as a stream at the microphone's pace (4096-frame buffers), and
+// the time from the last buffer (the key release) to the text; and, for a set of phrases, the
+// text of the stream against the text of the whole-file decode.
 #include <sndfile.h>
 #include <soxr.h>
 #include <sys/resource.h>
@@ -11,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TemporaryFiles.h"
@@ -46,9 +50,9 @@ long peakRssKb() {
 }
 
 // A spoken question padded (or cut) to exactly `seconds`, at 48 kHz float32.
-bool makeUtterance(const std::string& path, const std::string& scratchWav, double seconds) {
-    nuvrel::ChildProcess flite({"/usr/bin/flite", "-voice", "awb", "-t",
-                                "how do i change the font size", "-o", scratchWav},
+bool makeUtterance(const std::string& path, const std::string& scratchWav, double seconds,
+                   const std::string& phrase = "how do i change the font size") {
+    nuvrel::ChildProcess flite({"/usr/bin/flite", "-voice", "awb", "-t", phrase, "-o", scratchWav},
                                true);
     const auto exit = flite.waitUntil(Clock::now() + std::chrono::seconds(30));
     if (!exit || !exit->success()) return false;
@@ -120,5 +124,56 @@ int main(int argc, char** argv) {
                 static_cast<double>(std::max(peakRssKb(), rssLoaded)) / 1024.0,
                 static_cast<double>(rssBefore) / 1024.0);
     std::printf("heard               \"%s\"\n", text.c_str());
+
+    // The microphone's pace: one 4096-frame buffer every 85 ms; the release follows the last.
+    constexpr std::size_t kBuffer = 4096;
+    auto streamed = [&](const std::string& path, double& afterReleaseMs) {
+        const auto audio = nuvrel::readMonoAudio(path);
+        auto stream = engine->startStream();
+        const auto period = std::chrono::duration<double>(kBuffer / audio.sampleRate);
+        auto due = Clock::now();
+        for (std::size_t at = 0; at < audio.samples.size(); at += kBuffer) {
+            std::this_thread::sleep_until(due);
+            stream->feed(audio.samples.data() + at, std::min(kBuffer, audio.samples.size() - at),
+                         audio.sampleRate);
+            due += std::chrono::duration_cast<Clock::duration>(period);
+        }
+        const auto release = Clock::now();
+        const auto results = stream->finish();
+        afterReleaseMs = msSince(release);
+        return results.at(0).text;
+    };
+    std::vector<double> afterRelease;
+    std::string streamText;
+    for (int i = 0; i < rounds; ++i) {
+        double ms = 0;
+        streamText = streamed(utterance, ms);
+        afterRelease.push_back(ms);
+    }
+    std::printf(
+        "stream, at release  %.0f ms wall median, %.0f ms best (whole file: %.0f ms wall)\n",
+        median(afterRelease), *std::min_element(afterRelease.begin(), afterRelease.end()),
+        median(decodeWall));
+    std::printf("stream heard        \"%s\"\n", streamText.c_str());
+
+    const char* phrases[] = {"how do i change the font size",
+                             "where is the save button",
+                             "open a new tab",
+                             "how do i print this page",
+                             "show me the settings",
+                             "where can i find the bookmarks"};
+    int same = 0, total = 0;
+    for (const char* phrase : phrases) {
+        const std::string path = (scratch / "phrase.wav").string();
+        if (!makeUtterance(path, (scratch / "flite.wav").string(), kSeconds, phrase)) return 1;
+        const std::string whole = engine->transcribe(path).at(0).text;
+        double ms = 0;
+        const std::string live = streamed(path, ms);
+        ++total;
+        same += whole == live;
+        std::printf("phrase              \"%s\": whole \"%s\", stream \"%s\"\n", phrase,
+                    whole.c_str(), live.c_str());
+    }
+    std::printf("same text           %d of %d phrases\n", same, total);
     return 0;
 }

@@ -174,7 +174,11 @@ std::optional<ComputerUseResult> APIClient::reasonComputerUseStreaming(
     const CapturedScreen& capture = fresh ? *fresh : screenshot;
     const auto size = VisionImage::bestVisionResolution(
         truncatedPoints(capture.screenFrame.width), truncatedPoints(capture.screenFrame.height));
-    const auto jpeg = VisionImage::resizeForVision(capture.jpegData, size.width, size.height);
+    // The capture's pixels when it kept them; its JPEG otherwise.
+    const auto jpeg =
+        capture.image && !capture.image->empty()
+            ? VisionImage::resizePixelsForVision(*capture.image, size.width, size.height)
+            : VisionImage::resizeForVision(capture.jpegData, size.width, size.height);
     if (!jpeg) throw NuvrelError::reasoningFailed("Screenshot resize failed");
     const std::string imageURL = "data:image/jpeg;base64," + base64Encode(*jpeg);
     const VisionMeta meta{capture.screenFrame, size.width, size.height};

@@ -63,28 +63,14 @@ std::optional<Bytes> encoded(int result, unsigned char* out, unsigned long outSi
     return Bytes(out, out + outSize);
 }
 
-// The usual case, a YCbCr or greyscale JPEG: each plane is resampled as it is stored (the
-// chroma planes at their own, subsampled, size) and the planes go straight back into the
-// encoder, so neither side converts colours or resamples chroma, and the resampler handles half
-// the samples of an RGB bitmap.
-std::optional<Bytes> resizePlanes(tjhandle decoder, const Bytes& jpeg, int inWidth, int inHeight,
-                                  int subsampling, int width, int height) {
-    // A greyscale source has only the luma plane; the request still gets the usual 4:2:0 colour
-    // JPEG, with neutral chroma.
-    const int planes = subsampling == TJSAMP_GRAY ? 1 : 3;
-    PixelBuffer source[3], target[3];
-    unsigned char* sourcePlanes[3] = {};
+// Resamples each plane as it is stored (the chroma planes at their own, subsampled, size) and
+// hands the planes straight to the encoder, so no colour conversion or chroma resampling happens
+// on this side, and the resampler handles half the samples of an RGB bitmap. `planes` is 1 for
+// greyscale: the request still gets the usual 4:2:0 colour JPEG, with neutral chroma.
+std::optional<Bytes> encodePlanes(const PixelBuffer (&source)[3], int planes, int inWidth,
+                                  int inHeight, int subsampling, int width, int height) {
+    PixelBuffer target[3];
     const unsigned char* targetPlanes[3] = {};
-    for (int i = 0; i < planes; ++i) {
-        source[i] = pixelBuffer(tjPlaneWidth(i, inWidth, subsampling),
-                                tjPlaneHeight(i, inHeight, subsampling));
-        sourcePlanes[i] = source[i].get();
-    }
-    if (!decoded(tjDecompressToYUVPlanes(decoder, jpeg.data(), jpeg.size(), sourcePlanes, inWidth,
-                                         nullptr, inHeight, 0),
-                 decoder)) {
-        return std::nullopt;
-    }
     for (int i = 0; i < 3; ++i) {
         const int tw = tjPlaneWidth(i, width, TJSAMP_420);
         const int th = tjPlaneHeight(i, height, TJSAMP_420);
@@ -108,6 +94,31 @@ std::optional<Bytes> resizePlanes(tjhandle decoder, const Bytes& jpeg, int inWid
     const int result = tjCompressFromYUVPlanes(encoder.handle, targetPlanes, width, nullptr, height,
                                                TJSAMP_420, &out, &outSize, quality, 0);
     return encoded(result, out, outSize);
+}
+
+// Room for the planes of an image in `subsampling`, and the pointers the codec fills.
+void allocatePlanes(PixelBuffer (&source)[3], unsigned char* (&pointers)[3], int planes, int width,
+                    int height, int subsampling) {
+    for (int i = 0; i < planes; ++i) {
+        source[i] =
+            pixelBuffer(tjPlaneWidth(i, width, subsampling), tjPlaneHeight(i, height, subsampling));
+        pointers[i] = source[i].get();
+    }
+}
+
+// The usual case, a YCbCr or greyscale JPEG, decoded to its planes as stored.
+std::optional<Bytes> resizePlanes(tjhandle decoder, const Bytes& jpeg, int inWidth, int inHeight,
+                                  int subsampling, int width, int height) {
+    const int planes = subsampling == TJSAMP_GRAY ? 1 : 3;
+    PixelBuffer source[3];
+    unsigned char* sourcePlanes[3] = {};
+    allocatePlanes(source, sourcePlanes, planes, inWidth, inHeight, subsampling);
+    if (!decoded(tjDecompressToYUVPlanes(decoder, jpeg.data(), jpeg.size(), sourcePlanes, inWidth,
+                                         nullptr, inHeight, 0),
+                 decoder)) {
+        return std::nullopt;
+    }
+    return encodePlanes(source, planes, inWidth, inHeight, subsampling, width, height);
 }
 
 }  // namespace
@@ -167,6 +178,24 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
     const int result = tjCompress2(encoder.handle, resized.get(), width, 0, height, TJPF_RGB, &out,
                                    &outSize, TJSAMP_420, quality, 0);
     return encoded(result, out, outSize);
+}
+
+std::optional<Bytes> resizePixelsForVision(const Image& image, int width, int height) {
+    if (image.empty() || width <= 0 || height <= 0 ||
+        image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+        return std::nullopt;
+    }
+    // The same planes a 4:2:0 JPEG of the capture would decode to, made straight from the pixels.
+    TjHandle converter(tjInitCompress());
+    if (!converter.handle) return std::nullopt;
+    PixelBuffer source[3];
+    unsigned char* sourcePlanes[3] = {};
+    allocatePlanes(source, sourcePlanes, 3, image.width, image.height, TJSAMP_420);
+    if (tjEncodeYUVPlanes(converter.handle, image.rgba.data(), image.width, image.width * 4,
+                          image.height, TJPF_RGBA, sourcePlanes, nullptr, TJSAMP_420, 0) != 0) {
+        return std::nullopt;
+    }
+    return encodePlanes(source, 3, image.width, image.height, TJSAMP_420, width, height);
 }
 
 }  // namespace nuvrel::VisionImage

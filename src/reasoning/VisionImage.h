@@ -39,6 +39,9 @@ PixelSize bestVisionResolution(int width, int height);
 // Decodes the JPEG, stretches it to exactly width x height (aspect ratio not kept) with a
 // high-quality filter and encodes it as JPEG at `jpegQuality`. Absent on any failure.
 std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height);
+// The same from the capture's own RGBA pixels: no decoding of a JPEG made moments before, and
+// no second generation of JPEG loss. Absent on any failure.
+std::optional<Bytes> resizePixelsForVision(const Image& image, int width, int height);
 
 }  // namespace VisionImage
 }  // namespace nuvrel

@@ -44,7 +44,7 @@ Observable<std::string>& AudioCapture::interruption() {
     return shared_->interruption;
 }
 
-void AudioCapture::startRecording() {
+void AudioCapture::startRecording(std::shared_ptr<SpeechStream> stream) {
     std::string error;
     const std::optional<double> sampleRate = input_.inputSampleRate(error);
     // No input device, or one that reports no usable rate, gives no recording format.
@@ -67,7 +67,8 @@ void AudioCapture::startRecording() {
 
     std::weak_ptr<Shared> weak = shared_;
     MainQueue* mainQueue = &mainQueue_;
-    auto onBuffer = [weak, mainQueue](const float* samples, std::size_t frames) {
+    const double rate = *sampleRate;
+    auto onBuffer = [weak, mainQueue, stream, rate](const float* samples, std::size_t frames) {
         auto shared = weak.lock();
         if (!shared) return;
         {
@@ -76,6 +77,7 @@ void AudioCapture::startRecording() {
             if (shared->audioFile && samples != nullptr) shared->audioFile->append(samples, frames);
         }
         if (samples == nullptr && frames > 0) return;  // no sample data to measure
+        if (stream) stream->feed(samples, frames, rate);
         const double level = audioPowerLevel(samples, frames);
         mainQueue->post([weak, level] {
             if (auto alive = weak.lock()) alive->currentPowerLevel.set(level);

@@ -11,6 +11,7 @@
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Observable.h"
 #include "platform/AudioInputPort.h"
+#include "platform/SpeechEngine.h"
 
 namespace nuvrel {
 
@@ -27,8 +28,9 @@ class AudioCapture {
     AudioCapture& operator=(const AudioCapture&) = delete;
 
     // Starts the input and the file (main thread). Failures are logged and leave the instance
-    // without a running input.
-    void startRecording();
+    // without a running input. With a `stream`, every buffer also goes to it as it arrives
+    // (on the audio thread), so speech is decoded while the keys are held.
+    void startRecording(std::shared_ptr<SpeechStream> stream = nullptr);
     // Stops and returns the recording's bytes (main thread); absent when nothing was recorded
     // to a readable file. The file is gone afterwards either way.
     std::optional<Bytes> stopRecording();

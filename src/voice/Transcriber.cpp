@@ -134,6 +134,26 @@ std::string Transcriber::transcribe(const Bytes& audioData) {
     return std::string(text::trimmed(results.front().text));
 }
 
+std::shared_ptr<SpeechStream> Transcriber::startStream() {
+    std::shared_ptr<SpeechEngine> engine;
+    {
+        std::lock_guard lock(core_->engineMutex);
+        engine = core_->engine;
+    }
+    if (!engine) return nullptr;
+    auto stream = engine->startStream();
+    if (!stream) return nullptr;
+    // The stream uses the engine's decoder: it keeps the engine alive as long as it lives.
+    auto* raw = stream.release();
+    return std::shared_ptr<SpeechStream>(raw, [engine](SpeechStream* s) { delete s; });
+}
+
+std::string Transcriber::finishStream(SpeechStream& stream) {
+    const auto results = stream.finish();
+    if (results.empty()) return {};
+    return std::string(text::trimmed(results.front().text));
+}
+
 Observable<Transcriber::ModelState>& Transcriber::modelState() {
     return core_->modelState;
 }

@@ -63,6 +63,14 @@ class Transcriber {
     // file's write error and the engine's error. Runs on the caller's (worker) thread.
     std::string transcribe(const Bytes& audioData);
 
+    // A stream to feed the next recording into while it is made, when the engine decodes as
+    // it goes (PocketSphinx); null when it only takes whole files or there is no engine yet,
+    // and then the recording goes to `transcribe` as before.
+    std::shared_ptr<SpeechStream> startStream();
+    // The text of a stream whose recording has ended, trimmed as `transcribe` gives it. Passes
+    // on the engine's error. Runs on the caller's (worker) thread.
+    std::string finishStream(SpeechStream& stream);
+
     // Written on the main thread only.
     Observable<ModelState>& modelState();
 

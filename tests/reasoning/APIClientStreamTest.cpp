@@ -205,6 +205,18 @@ TEST_F(APIClientStreamTest, CallersScreenshotIsTheFallbackForAFailedCapture) {
         EXPECT_EQ(std::string(e.what()), "AI reasoning failed: Screenshot resize failed");
     }
     EXPECT_EQ(server.requestCount(), 1u);
+
+    // A capture that kept its pixels is prepared from them: its JPEG is never decoded.
+    auto pixels = std::make_shared<Image>();
+    pixels->width = 1024;
+    pixels->height = 768;
+    pixels->rgba.assign(static_cast<std::size_t>(1024) * 768 * 4, 200);
+    screenshot.image = pixels;
+    ASSERT_TRUE(ask(*client));
+    const auto fromPixels = sentImage(sentBody(1));
+    ASSERT_TRUE(fromPixels);
+    EXPECT_EQ(fromPixels->width, 1024);
+    EXPECT_EQ(fromPixels->height, 768);
 }
 
 TEST_F(APIClientStreamTest, ProxyRouteCarriesTheTokenAndTheHintsButNoModel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -63,6 +64,57 @@ TEST(ResizeForVisionPlanes, EveryStorageLayoutGivesTheRequestedPicture) {
             EXPECT_LT(at(width - quarter)[0], 60);
         }
     }
+}
+
+// The capture's own pixels give the picture its JPEG would: the same size and layout, and
+// pixel for pixel within what one more round of JPEG loss changes.
+TEST(ResizeForVisionPixels, MatchesThePictureFromTheCapturesJpeg) {
+    const auto source = test::twoColourJpeg(1920, 1080, TJSAMP_420, 85);
+    Image image;
+    image.width = 1920;
+    image.height = 1080;
+    image.rgba.resize(static_cast<std::size_t>(1920) * 1080 * 4);
+    tjhandle h = tjInitDecompress();
+    ASSERT_EQ(tjDecompress2(h, source.data(), source.size(), image.rgba.data(), 1920, 0, 1080,
+                            TJPF_RGBA, 0),
+              0);
+    const auto fromPixels = VisionImage::resizePixelsForVision(image, 1366, 768);
+    const auto fromJpeg = VisionImage::resizeForVision(source, 1366, 768);
+    ASSERT_TRUE(fromPixels && fromJpeg);
+    auto decode = [&](const Bytes& jpeg, int& subsampling) {
+        int width = 0, height = 0, colorspace = 0;
+        EXPECT_EQ(tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+                                      &colorspace),
+                  0);
+        EXPECT_EQ(width, 1366);
+        EXPECT_EQ(height, 768);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(1366) * 768 * 3);
+        EXPECT_EQ(tjDecompress2(h, jpeg.data(), jpeg.size(), rgb.data(), 1366, 0, 768, TJPF_RGB, 0),
+                  0);
+        return rgb;
+    };
+    int pixelsLayout = -1, jpegLayout = -1;
+    const auto a = decode(*fromPixels, pixelsLayout);
+    const auto b = decode(*fromJpeg, jpegLayout);
+    tjDestroy(h);
+    EXPECT_EQ(pixelsLayout, TJSAMP_420);
+    EXPECT_EQ(jpegLayout, TJSAMP_420);
+    long total = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int d = std::abs(a[i] - b[i]);
+        total += d;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LT(static_cast<double>(total) / static_cast<double>(a.size()), 1.0);
+    EXPECT_LT(worst, 40);
+
+    // Pixels that do not fill the stated size, or no size at all, give nothing.
+    Image shortImage = image;
+    shortImage.rgba.resize(100);
+    EXPECT_FALSE(VisionImage::resizePixelsForVision(shortImage, 1366, 768));
+    EXPECT_FALSE(VisionImage::resizePixelsForVision(Image{}, 1366, 768));
+    EXPECT_FALSE(VisionImage::resizePixelsForVision(image, 0, 768));
 }
 
 }  // namespace

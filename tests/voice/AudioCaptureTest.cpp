@@ -109,6 +109,32 @@ TEST_F(AudioCaptureTest, InputLostMidRecordingIsToldAndKeepsWhatWasRecorded) {
     EXPECT_EQ(decode(*bytes, scratch / "readback.wav").samples, (std::vector<float>{0.5f, -0.5f}));
 }
 
+// What a speech engine's stream was fed.
+struct RecordingStream : SpeechStream {
+    std::vector<float> samples;
+    std::vector<double> rates;
+    void feed(const float* s, std::size_t count, double sampleRate) override {
+        samples.insert(samples.end(), s, s + count);
+        rates.push_back(sampleRate);
+    }
+    std::vector<TranscriptionResult> finish() override { return {}; }
+};
+
+TEST_F(AudioCaptureTest, FeedsTheStreamEveryBufferAndStillWritesTheFile) {
+    input.setSampleRate(48000.0);
+    auto stream = std::make_shared<RecordingStream>();
+    AudioCapture capture(input, queue, temp.path());
+    capture.startRecording(stream);
+    ASSERT_TRUE(input.push({0.5f, -0.25f}));
+    ASSERT_TRUE(input.push({0.125f}));
+    const auto bytes = capture.stopRecording();
+    EXPECT_FALSE(input.push({1.0f}));  // nothing after stop
+    EXPECT_EQ(stream->samples, (std::vector<float>{0.5f, -0.25f, 0.125f}));
+    EXPECT_EQ(stream->rates, (std::vector<double>{48000.0, 48000.0}));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(decode(*bytes, scratch / "readback.wav").samples, stream->samples);
+}
+
 TEST_F(AudioCaptureTest, PublishesRmsTimesFiveCappedAtOneOnTheMainQueue) {
     struct Case {
         std::vector<float> samples;

@@ -206,6 +206,50 @@ TEST_F(TranscriberTest, TranscribesTheBytesAndTakesTheFirstResultTrimmed) {
     EXPECT_TRUE(isEmptyFolder(temp.path()));
 }
 
+// An engine that decodes as it goes: its streams hear the number of samples fed.
+struct StreamingProvider : SpeechEngineProvider {
+    struct Stream : SpeechStream {
+        std::size_t fed = 0;
+        void feed(const float*, std::size_t count, double) override { fed += count; }
+        std::vector<TranscriptionResult> finish() override {
+            if (fed == 0) throw std::runtime_error("nothing heard");
+            return {{"  " + std::to_string(fed) + " samples \n"}, {"second"}};
+        }
+    };
+    struct Engine : SpeechEngine {
+        std::vector<TranscriptionResult> transcribe(const std::string&) override { return {}; }
+        std::unique_ptr<SpeechStream> startStream() override { return std::make_unique<Stream>(); }
+    };
+    std::string name() const override { return "streaming"; }
+    std::string downloadModel(const std::string&, const std::function<void(double)>&) override {
+        return "/model";
+    }
+    std::unique_ptr<SpeechEngine> createEngine(const std::string&) override {
+        return std::make_unique<Engine>();
+    }
+};
+
+TEST_F(TranscriberTest, StreamsOnlyWhereTheEngineDecodesAsItGoes) {
+    {
+        Transcriber transcriber(speech, queue, clock, temp.path());
+        EXPECT_EQ(transcriber.startStream(), nullptr);  // no engine yet
+        warmUp(transcriber);
+        EXPECT_EQ(transcriber.startStream(), nullptr);  // whole files only
+    }
+    StreamingProvider streaming;
+    {
+        Transcriber transcriber(streaming, queue, clock, temp.path());
+        warmUp(transcriber);
+        auto stream = transcriber.startStream();
+        ASSERT_NE(stream, nullptr);
+        const float samples[3] = {};
+        stream->feed(samples, 3, 16000);
+        EXPECT_EQ(transcriber.finishStream(*stream), "3 samples");
+        auto silent = transcriber.startStream();
+        EXPECT_THROW(transcriber.finishStream(*silent), std::runtime_error);
+    }
+}
+
 TEST_F(TranscriberTest, EmptyResultsAndFailuresLeaveNoFile) {
     Transcriber transcriber(speech, queue, clock, temp.path());
     warmUp(transcriber);

@@ -3,15 +3,17 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/RecordJson.h"
+#include "app/cli/Timing.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "screen/ScreenCapture.h"
 
 namespace nuvrel::cli {
 
+namespace {
+
 // Captures the active window (or with --display the main display), writes the JPEG to the
 // file and prints the capture's geometry.
-int runCapture(const std::vector<std::string>& args) {
-    const auto& command = *findCommand("capture");
+int writeCapture(const Command& command, const std::vector<std::string>& args) {
     bool display = false;
     std::string out;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -50,6 +52,46 @@ int runCapture(const std::vector<std::string>& args) {
     }
     std::cout << printable(toJson(*capture)) << std::endl;
     return 0;
+}
+
+// Measures the active-window capture with its JPEG, as a hotkey press makes it.
+int measure(const Command& command, const std::vector<std::string>& args) {
+    std::string problem;
+    const auto runs = parseRuns(args, 10, problem);
+    if (!runs) return usageError(command, problem);
+    std::string error;
+    auto desktop = openDesktop(error);
+    if (!desktop) {
+        std::cerr << "nuvrel-cli capture: " << error << std::endl;
+        return 1;
+    }
+    std::optional<CapturedScreen> last;
+    const auto times = timeRuns(*runs, [&] {
+        last = ScreenCapture::captureActiveWindow(desktop->workspace(), desktop->windowSystem());
+        return last && last->image;
+    });
+    if (!times) {
+        std::cerr << "nuvrel-cli capture: Could not capture screen" << std::endl;
+        return 1;
+    }
+    nlohmann::ordered_json out;
+    out["runs"] = times->runs;
+    out["median_ms"] = times->medianMs;
+    out["min_ms"] = times->minMs;
+    out["width"] = last->image->width;
+    out["height"] = last->image->height;
+    out["jpeg_bytes"] = last->jpegData.size();
+    std::cout << out.dump() << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int runCapture(const std::vector<std::string>& args) {
+    const auto& command = *findCommand("capture");
+    if (!args.empty() && args[0] == "time")
+        return measure(command, std::vector<std::string>(args.begin() + 1, args.end()));
+    return writeCapture(command, args);
 }
 
 }  // namespace nuvrel::cli

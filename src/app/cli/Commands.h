@@ -21,7 +21,7 @@ int runGreeting(const std::vector<std::string>& args);
 int runClassify(const std::vector<std::string>& args);
 int runDhash(const std::vector<std::string>& args);
 int runContext(const std::vector<std::string>& args);
-int runAxDump(const std::vector<std::string>& args);
+int runAx(const std::vector<std::string>& args);
 int runCapture(const std::vector<std::string>& args);
 int runEnv(const std::vector<std::string>& args);
 int runJwt(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 
 #include "platform/linux/atspi/AtspiConstants.h"
 #include "platform/linux/atspi/AtspiRoleMap.h"
@@ -60,7 +61,9 @@ std::optional<std::string> readVariantString(sd_bus_message* m) {
 }
 
 std::function<int(sd_bus_message*)> property(const char* interface, const char* name) {
-    return [interface, name](sd_bus_message* m) { return sd_bus_message_append(m, "ss", interface, name); };
+    return [interface, name](sd_bus_message* m) {
+        return sd_bus_message_append(m, "ss", interface, name);
+    };
 }
 
 bool isTextField(std::uint32_t role) {
@@ -94,7 +97,8 @@ std::optional<std::vector<CacheItem>> parseCacheItems(sd_bus_message* m) {
         item.path = p1;
         item.parent = p3;
         item.interfaces = readInterfaces(m);
-        if (sd_bus_message_read(m, "sus", &name, &item.role, &description) <= 0) return std::nullopt;
+        if (sd_bus_message_read(m, "sus", &name, &item.role, &description) <= 0)
+            return std::nullopt;
         item.name = name;
         item.description = description;
         item.states = readStates(m);
@@ -115,8 +119,10 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
     std::vector<int> expand;
     rounds_ = 0;
     usedCache_ = false;
+    seen_.clear();
     std::vector<BusCall> probe(1);
-    probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr, nullptr};
+    probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
+                nullptr};
     ++rounds_;
     if (!bus_.callAll(probe, limits_.stall)) return std::nullopt;
     if (succeeded(probe[0])) {
@@ -137,6 +143,8 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
                 }
                 // Breadth first through the cached tree, SHOWING elements only.
                 auto add = [&](const CacheItem& item, int parent, int depth) {
+                    // An element met again further down would repeat its whole subtree.
+                    if (!seen_.insert(item.path).second) return;
                     AtspiNode node;
                     node.path = item.path;
                     node.parent = parent;
@@ -148,14 +156,16 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
                     node.description = item.description;
                     node.childCount = item.childCount;
                     nodes.push_back(std::move(node));
-                    if (parent >= 0) nodes[parent].children.push_back(static_cast<int>(nodes.size()) - 1);
+                    if (parent >= 0)
+                        nodes[parent].children.push_back(static_cast<int>(nodes.size()) - 1);
                 };
                 add(*root->second, -1, 0);
                 for (std::size_t i = 0; i < nodes.size(); ++i) {
                     if (nodes[i].depth >= limits_.maxDepth) continue;
                     auto kids = byParent.find(nodes[i].path);
                     const std::size_t cached = kids == byParent.end() ? 0 : kids->second.size();
-                    if (nodes[i].childCount && static_cast<std::size_t>(*nodes[i].childCount) > cached) {
+                    if (nodes[i].childCount &&
+                        static_cast<std::size_t>(*nodes[i].childCount) > cached) {
                         // The cache lacks some of its children: ask the element itself.
                         expand.push_back(static_cast<int>(i));
                         continue;
@@ -174,15 +184,18 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
             }
         }
     }
-    if (!walk(nodes, {}, {}, {{kRootPath, -1, 0}})) return std::nullopt;
+    seen_.insert(kRootPath);
+    if (!walk(nodes, {}, {}, {{kRootPath, -1, 0, 0}})) return std::nullopt;
     return nodes;
 }
 
 bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> details,
                            std::vector<int> expand, std::vector<Candidate> candidates) {
-    // One round per level: the basic facts of this level's candidates, their children, and the
-    // details (extents, text, values) of the previous level's kept elements travel together.
-    while (!details.empty() || !expand.empty() || !candidates.empty()) {
+    // Requests travel in rounds: the states of new candidates, the basic facts and children of
+    // the SHOWING ones from the round before, and the details (extents, text, values) of the
+    // elements kept the round before that.
+    std::vector<Candidate> shown;
+    while (!details.empty() || !expand.empty() || !candidates.empty() || !shown.empty()) {
         std::vector<BusCall> calls;
         struct DetailSlot {
             int node;
@@ -192,14 +205,16 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         for (int i : details) {
             const AtspiNode& n = nodes[i];
             if (n.interfaces & Iface::component) {
-                calls.push_back({busName_, n.path, "org.a11y.atspi.Component", "GetExtents",
-                                 [](sd_bus_message* m) { return sd_bus_message_append(m, "u", 0u); }, nullptr});
+                calls.push_back(
+                    {busName_, n.path, "org.a11y.atspi.Component", "GetExtents",
+                     [](sd_bus_message* m) { return sd_bus_message_append(m, "u", 0u); }, nullptr});
                 detailSlots.push_back({i, 'e'});
             }
             if (readsText(n)) {
-                calls.push_back({busName_, n.path, "org.a11y.atspi.Text", "GetText",
-                                 [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 0, -1); },
-                                 nullptr});
+                calls.push_back(
+                    {busName_, n.path, "org.a11y.atspi.Text", "GetText",
+                     [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 0, -1); },
+                     nullptr});
                 detailSlots.push_back({i, 't'});
             } else if (n.interfaces & Iface::value) {
                 calls.push_back({busName_, n.path, kProperties, "Get",
@@ -213,17 +228,26 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         }
         const std::size_t expandStart = calls.size();
         for (int i : expand) {
-            calls.push_back({busName_, nodes[i].path, kAccessible, "GetChildren", nullptr, nullptr});
+            calls.push_back(
+                {busName_, nodes[i].path, kAccessible, "GetChildren", nullptr, nullptr});
         }
-        const std::size_t candidateStart = calls.size();
-        constexpr std::size_t kPerCandidate = 6;
-        for (const auto& c : candidates) {
+        // Facts of the SHOWING candidates found last round.
+        const std::size_t shownStart = calls.size();
+        constexpr std::size_t kPerShown = 5;
+        for (const auto& c : shown) {
             calls.push_back({busName_, c.path, kAccessible, "GetRole", nullptr, nullptr});
-            calls.push_back({busName_, c.path, kAccessible, "GetState", nullptr, nullptr});
-            calls.push_back({busName_, c.path, kProperties, "Get", property(kAccessible, "Name"), nullptr});
-            calls.push_back({busName_, c.path, kProperties, "Get", property(kAccessible, "Description"), nullptr});
+            calls.push_back(
+                {busName_, c.path, kProperties, "Get", property(kAccessible, "Name"), nullptr});
+            calls.push_back({busName_, c.path, kProperties, "Get",
+                             property(kAccessible, "Description"), nullptr});
             calls.push_back({busName_, c.path, kAccessible, "GetInterfaces", nullptr, nullptr});
             calls.push_back({busName_, c.path, kAccessible, "GetChildren", nullptr, nullptr});
+        }
+        // New candidates are asked only whether they are SHOWING: most hidden subtrees (closed
+        // menus, other tabs' pages) then cost one call instead of six.
+        const std::size_t candidateStart = calls.size();
+        for (const auto& c : candidates) {
+            calls.push_back({busName_, c.path, kAccessible, "GetState", nullptr, nullptr});
         }
         ++rounds_;
         if (!bus_.callAll(calls, limits_.stall)) return false;
@@ -257,7 +281,8 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                     if (sd_bus_message_enter_container(m, 'a', "{ss}") <= 0) break;
                     const char *key = nullptr, *value = nullptr;
                     while (sd_bus_message_read(m, "{ss}", &key, &value) > 0) {
-                        if (std::strcmp(key, "placeholder-text") == 0 && *value) n.placeholder = value;
+                        if (std::strcmp(key, "placeholder-text") == 0 && *value)
+                            n.placeholder = value;
                     }
                     sd_bus_message_exit_container(m);
                     break;
@@ -266,47 +291,67 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         }
 
         std::vector<Candidate> next;
+        // Each element is read once: a tree that leads back to an element already met (Firefox's
+        // toolbar does) would otherwise repeat that subtree down to the depth limit.
+        auto queue = [&](std::string path, int parent) {
+            if (!seen_.insert(path).second) return;
+            next.push_back({std::move(path), parent, nodes[parent].depth + 1, 0});
+        };
         auto queueChildren = [&](int parent, sd_bus_message* m) {
             if (nodes[parent].depth >= limits_.maxDepth) return;
-            for (auto& path : readRefs(m)) next.push_back({std::move(path), parent, nodes[parent].depth + 1});
+            for (auto& path : readRefs(m)) queue(std::move(path), parent);
         };
         for (std::size_t k = 0; k < expand.size(); ++k) {
-            if (succeeded(calls[expandStart + k])) queueChildren(expand[k], calls[expandStart + k].reply.get());
+            if (succeeded(calls[expandStart + k]))
+                queueChildren(expand[k], calls[expandStart + k].reply.get());
         }
         std::vector<int> kept;
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
-            BusCall* c = &calls[candidateStart + k * kPerCandidate];
-            const Candidate& cand = candidates[k];
-            if (!succeeded(c[0]) || !succeeded(c[1])) continue;  // gone meanwhile
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            BusCall* c = &calls[shownStart + k * kPerShown];
+            const Candidate& cand = shown[k];
+            if (!succeeded(c[0])) continue;  // gone meanwhile
+            if (nodes.size() >= limits_.maxNodes) break;
             AtspiNode node;
             node.path = cand.path;
             node.parent = cand.parent;
             node.depth = cand.depth;
+            node.states = cand.states;
             sd_bus_message_read(c[0].reply.get(), "u", &node.role);
-            node.states = readStates(c[1].reply.get());
-            if (cand.parent >= 0 && !State::has(node.states, State::showing)) continue;
-            if (nodes.size() >= limits_.maxNodes) break;
-            if (succeeded(c[2])) node.name = readVariantString(c[2].reply.get()).value_or("");
-            if (succeeded(c[3])) node.description = readVariantString(c[3].reply.get()).value_or("");
-            if (succeeded(c[4])) node.interfaces = readInterfaces(c[4].reply.get());
+            if (succeeded(c[1])) node.name = readVariantString(c[1].reply.get()).value_or("");
+            if (succeeded(c[2]))
+                node.description = readVariantString(c[2].reply.get()).value_or("");
+            if (succeeded(c[3])) node.interfaces = readInterfaces(c[3].reply.get());
             nodes.push_back(std::move(node));
             const int index = static_cast<int>(nodes.size()) - 1;
             if (cand.parent >= 0) nodes[cand.parent].children.push_back(index);
             kept.push_back(index);
-            if (succeeded(c[5])) {
-                auto refs = readRefs(c[5].reply.get());
+            if (succeeded(c[4])) {
+                auto refs = readRefs(c[4].reply.get());
                 nodes[index].childCount = static_cast<int>(refs.size());
                 if (nodes[index].depth < limits_.maxDepth) {
-                    for (auto& path : refs) next.push_back({std::move(path), index, nodes[index].depth + 1});
+                    for (auto& path : refs) queue(std::move(path), index);
                 }
             }
         }
+        std::vector<Candidate> nowShown;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const BusCall& c = calls[candidateStart + k];
+            if (!succeeded(c)) continue;  // gone meanwhile
+            Candidate cand = candidates[k];
+            cand.states = readStates(c.reply.get());
+            // The application itself counts whatever it says.
+            if (cand.parent >= 0 && !State::has(cand.states, State::showing)) continue;
+            nowShown.push_back(std::move(cand));
+        }
         // Never ask for more elements than the tree may still hold.
-        const std::size_t room = limits_.maxNodes > nodes.size() ? limits_.maxNodes - nodes.size() : 0;
+        const std::size_t room =
+            limits_.maxNodes > nodes.size() ? limits_.maxNodes - nodes.size() : 0;
         if (next.size() > room) next.resize(room);
+        if (nowShown.size() > room) nowShown.resize(room);
         details = std::move(kept);
         expand.clear();
         candidates = std::move(next);
+        shown = std::move(nowShown);
     }
     return true;
 }

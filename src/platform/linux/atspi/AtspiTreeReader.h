@@ -7,8 +7,10 @@
 // Never calls Properties.GetAll or Introspect on an accessible: Qt 6.4 crashes on both.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/linux/atspi/AtspiBus.h"
@@ -23,7 +25,7 @@ struct TreeLimits {
 };
 
 class AtspiTreeReader {
-public:
+  public:
     AtspiTreeReader(AtspiBus& bus, std::string busName, TreeLimits limits = {});
 
     // Nodes in breadth-first order, the application first; absent when the application
@@ -32,11 +34,12 @@ public:
     bool usedCache() const { return usedCache_; }
     int rounds() const { return rounds_; }
 
-private:
+  private:
     struct Candidate {
         std::string path;
         int parent;
         int depth;
+        std::uint64_t states;  // once asked
     };
     bool fromCache(std::vector<AtspiNode>& nodes, std::vector<int>& expand);
     bool walk(std::vector<AtspiNode>& nodes, std::vector<int> details, std::vector<int> expand,
@@ -45,6 +48,7 @@ private:
     AtspiBus& bus_;
     std::string busName_;
     TreeLimits limits_;
+    std::unordered_set<std::string> seen_;  // paths already met in this read
     bool usedCache_ = false;
     int rounds_ = 0;
 };

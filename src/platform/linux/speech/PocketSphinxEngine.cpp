@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/linux/speech/PocketSphinxStream.h"
 #include "platform/linux/speech/SpeechAudio.h"
 
 namespace nuvrel {
@@ -46,6 +47,10 @@ std::vector<TranscriptionResult> PocketSphinxEngine::transcribe(const std::strin
     int32 score = 0;
     const char* hyp = ps_get_hyp(decoder_, &score);
     return {TranscriptionResult{hyp ? hyp : ""}};
+}
+
+std::unique_ptr<SpeechStream> PocketSphinxEngine::startStream() {
+    return std::make_unique<PocketSphinxStream>(decoder_, mutex_);
 }
 
 }  // namespace nuvrel

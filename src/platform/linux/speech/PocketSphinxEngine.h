@@ -1,6 +1,7 @@
 #pragma once
 // One loaded PocketSphinx decoder (Debian's 5prealpha API). The model is loaded once when the
-// engine is made; each recording is decoded as a whole utterance. Decoding is serialised: the
+// engine is made; each recording is decoded as a whole utterance, or fed
+// while it is recorded through a stream. Decoding is serialised: the
 // decoder is not safe to share between threads.
 
 #include <memory>
@@ -31,6 +32,7 @@ class PocketSphinxEngine final : public SpeechEngine {
     PocketSphinxEngine& operator=(const PocketSphinxEngine&) = delete;
 
     std::vector<TranscriptionResult> transcribe(const std::string& wavPath) override;
+    std::unique_ptr<SpeechStream> startStream() override;
 
   private:
     std::mutex mutex_;

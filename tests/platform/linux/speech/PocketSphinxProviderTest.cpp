@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <soxr.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
-#include "platform/linux/speech/SpeechTestAudio.h"
 #include "platform/linux/speech/ChildProcess.h"
 #include "platform/linux/speech/PocketSphinxProvider.h"
 #include "platform/linux/speech/SpeechAudio.h"
+#include "platform/linux/speech/SpeechResampler.h"
+#include "platform/linux/speech/SpeechTestAudio.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel {
@@ -56,6 +60,94 @@ TEST(PocketSphinxProviderTest, FindsTheInstalledModelAndTranscribesWholeRecordin
     const auto results = engine->transcribe(silence);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].text, "");
+}
+
+// Feeds a recording as the microphone hands it over, in buffers of `frames`.
+std::vector<TranscriptionResult> streamed(SpeechEngine& engine, const std::string& path,
+                                          std::size_t frames) {
+    const MonoAudio audio = readMonoAudio(path);
+    auto stream = engine.startStream();
+    EXPECT_TRUE(stream);
+    if (!stream) return {};
+    for (std::size_t at = 0; at < audio.samples.size(); at += frames) {
+        stream->feed(audio.samples.data() + at, std::min(frames, audio.samples.size() - at),
+                     audio.sampleRate);
+    }
+    return stream->finish();
+}
+
+TEST(PocketSphinxProviderTest, StreamedRecordingsGiveTheWholeFileText) {
+    PocketSphinxProvider provider;
+    auto engine = provider.createEngine(provider.downloadModel("base", nullptr));
+    test::TempDir dir;
+    // Buffer sizes that do not divide the recording, and the microphone's own.
+    const struct {
+        const char* phrase;
+        std::size_t frames;
+    } cases[] = {{"where is the save button", 4096},
+                 {"how do i change the font size", 1000},
+                 {"open a new tab", 4096}};
+    for (const auto& c : cases) {
+        const std::string path = spoken(dir, c.phrase);
+        const auto whole = engine->transcribe(path);
+        const auto live = streamed(*engine, path, c.frames);
+        ASSERT_EQ(live.size(), 1u) << c.phrase;
+        EXPECT_EQ(live[0].text, whole.at(0).text) << c.phrase;
+        EXPECT_EQ(live[0].text, c.phrase);
+    }
+    const std::string silence = (dir / "silence.wav").string();
+    test::writeToneWav(silence, 48000, 1.0, 0);
+    EXPECT_EQ(streamed(*engine, silence, 4096).at(0).text, "");
+    // Nothing fed at all: an empty utterance, not an error.
+    EXPECT_EQ(engine->startStream()->finish().at(0).text, "");
+}
+
+TEST(PocketSphinxProviderTest, AbandonedOrBrokenStreamsLeaveTheEngineUsable) {
+    PocketSphinxProvider provider;
+    auto engine = provider.createEngine(provider.downloadModel("base", nullptr));
+    test::TempDir dir;
+    const std::string path = spoken(dir, "where is the save button");
+    const MonoAudio audio = readMonoAudio(path);
+    {
+        // Dropped half way, as when the press is cancelled.
+        auto stream = engine->startStream();
+        stream->feed(audio.samples.data(), audio.samples.size() / 2, audio.sampleRate);
+    }
+    {
+        auto stream = engine->startStream();
+        stream->feed(audio.samples.data(), 4096, audio.sampleRate);
+        stream->feed(audio.samples.data() + 4096, 4096, 44100);
+        EXPECT_THROW(stream->finish(), std::runtime_error);
+    }
+    EXPECT_EQ(engine->transcribe(path).at(0).text, "where is the save button");
+    EXPECT_EQ(streamed(*engine, path, 4096).at(0).text, "where is the save button");
+}
+
+TEST(PocketSphinxProviderTest, PiecewiseResamplingMatchesTheWholeRecording) {
+    MonoAudio audio;
+    audio.sampleRate = 44100;
+    for (int i = 0; i < 44100; ++i)
+        audio.samples.push_back(0.5f *
+                                static_cast<float>(std::sin(i * 0.05) * std::cos(i * 0.0007)));
+    const auto whole = toSpeechPcm(audio);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{333}, std::size_t{4096}}) {
+        SpeechResampler resampler(audio.sampleRate);
+        std::vector<std::int16_t> out;
+        for (std::size_t at = 0; at < audio.samples.size(); at += piece) {
+            const auto part = resampler.push(audio.samples.data() + at,
+                                             std::min(piece, audio.samples.size() - at));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        const auto tail = resampler.flush();
+        out.insert(out.end(), tail.begin(), tail.end());
+        // The same samples; soxr dithers its 16-bit output, so the last bit may differ.
+        ASSERT_EQ(out.size(), whole.size()) << "pieces of " << piece;
+        int worst = 0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            worst = std::max(worst, std::abs(out[i] - whole[i]));
+        EXPECT_LE(worst, 2) << "pieces of " << piece;
+    }
+    EXPECT_THROW(SpeechResampler(0), std::runtime_error);
 }
 
 TEST(PocketSphinxProviderTest, MissingModelNamesThePackage) {

@@ -1,0 +1,190 @@
+// The tree reader against a small AT-SPI peer served from this process over a private socket:
+// each element is an object path with a role, states, a name and children that the test draws.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/atspi/AtspiBus.h"
+#include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/atspi/AtspiTreeReader.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel::atspi {
+namespace {
+
+constexpr const char* kRoot = "/org/a11y/atspi/accessible/root";
+
+struct FakeElement {
+    std::uint32_t role;
+    std::string name;
+    bool showing = true;
+    std::vector<std::string> children;
+};
+
+// Serves Accessible, Component and the Name/Description properties for the elements; has no
+// Cache (as Qt), so the reader walks. Records every (path, member) it answered.
+class FakePeer {
+  public:
+    FakePeer(std::map<std::string, FakeElement> elements, const std::string& socketPath)
+        : elements_(std::move(elements)) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listen(listener_, 1), 0);
+        address = "unix:path=" + socketPath;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakePeer() {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    std::vector<std::string> asked(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return asked_[path];
+    }
+    std::string address;
+
+  private:
+    void serve() {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        sd_bus* bus = nullptr;
+        sd_id128_t id;
+        sd_id128_randomize(&id);
+        sd_bus_new(&bus);
+        sd_bus_set_fd(bus, fd, fd);
+        sd_bus_set_server(bus, 1, id);
+        sd_bus_set_anonymous(bus, 1);
+        sd_bus_add_filter(bus, nullptr, &FakePeer::onMessage, this);
+        if (sd_bus_start(bus) < 0) {
+            sd_bus_unref(bus);
+            return;
+        }
+        while (!stop_) {
+            const int r = sd_bus_process(bus, nullptr);
+            if (r < 0) break;
+            if (r == 0) sd_bus_wait(bus, 20000);
+        }
+        sd_bus_flush_close_unref(bus);
+    }
+
+    static int onMessage(sd_bus_message* m, void* self, sd_bus_error*) {
+        return static_cast<FakePeer*>(self)->answer(m);
+    }
+
+    int answer(sd_bus_message* m) {
+        if (!sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+        const std::string path = sd_bus_message_get_path(m) ? sd_bus_message_get_path(m) : "";
+        const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
+        {
+            std::lock_guard lock(mutex_);
+            asked_[path].push_back(member);
+        }
+        auto found = elements_.find(path);
+        if (found == elements_.end()) {
+            return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject",
+                                              "no %s", path.c_str());
+        }
+        const FakeElement& e = found->second;
+        sd_bus_message* reply = nullptr;
+        sd_bus_message_new_method_return(m, &reply);
+        if (member == "GetRole") {
+            sd_bus_message_append(reply, "u", e.role);
+        } else if (member == "GetState") {
+            const std::uint64_t bits = (std::uint64_t{1} << State::enabled) |
+                                       (std::uint64_t{1} << State::sensitive) |
+                                       (std::uint64_t{1} << State::visible) |
+                                       (e.showing ? std::uint64_t{1} << State::showing : 0);
+            sd_bus_message_append(reply, "au", 2, static_cast<std::uint32_t>(bits),
+                                  static_cast<std::uint32_t>(bits >> 32));
+        } else if (member == "Get") {
+            const char *interface = nullptr, *property = nullptr;
+            sd_bus_message_read(m, "ss", &interface, &property);
+            sd_bus_message_append(reply, "v", "s",
+                                  std::strcmp(property, "Name") == 0 ? e.name.c_str() : "");
+        } else if (member == "GetInterfaces") {
+            sd_bus_message_append(reply, "as", 2, "org.a11y.atspi.Accessible",
+                                  "org.a11y.atspi.Component");
+        } else if (member == "GetChildren") {
+            sd_bus_message_open_container(reply, 'a', "(so)");
+            for (const auto& child : e.children)
+                sd_bus_message_append(reply, "(so)", "", child.c_str());
+            sd_bus_message_close_container(reply);
+        } else if (member == "GetExtents") {
+            sd_bus_message_append(reply, "(iiii)", 10, 10, 50, 20);
+        } else {
+            sd_bus_message_unref(reply);
+            return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownMethod",
+                                              "no %s", member.c_str());
+        }
+        const int r = sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return r < 0 ? r : 1;
+    }
+
+    std::map<std::string, FakeElement> elements_;
+    int listener_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::map<std::string, std::vector<std::string>> asked_;
+};
+
+// Firefox's shape: below the toolbar, a button lists the toolbar again among its children, so a
+// walk that follows every reference reads the toolbar's subtree over and over to the depth
+// limit and the page's own controls fall past the element cap.
+TEST(AtspiTreeReaderTest, ElementsMetAgainAreReadOnceAndHiddenOnesOnlyAskedTheirState) {
+    test::TempDir dir;
+    FakePeer peer(
+        {{kRoot, {Role::application, "app", true, {"/e/frame"}}},
+         {"/e/frame", {Role::frame, "Window", true, {"/e/toolbar", "/e/hidden", "/e/check"}}},
+         {"/e/toolbar", {Role::toolBar, "Navigation", true, {"/e/back"}}},
+         {"/e/back", {Role::pushButton, "Back", true, {"/e/toolbar", kRoot}}},
+         {"/e/hidden", {Role::menu, "Closed menu", false, {"/e/item"}}},
+         {"/e/item", {Role::menuItem, "Never read", true, {}}},
+         {"/e/check", {Role::checkBox, "Remember me", true, {}}}},
+        (dir / "peer.socket").string());
+    auto bus = AtspiBus::connectPeer(peer.address);
+    ASSERT_TRUE(bus);
+    AtspiTreeReader reader(*bus, "");
+    const auto nodes = reader.read();
+    ASSERT_TRUE(nodes);
+
+    std::multiset<std::string> paths;
+    for (const auto& n : *nodes) paths.insert(n.path);
+    EXPECT_EQ(paths,
+              (std::multiset<std::string>{kRoot, "/e/frame", "/e/toolbar", "/e/back", "/e/check"}));
+    for (const auto& n : *nodes) {
+        if (n.path == "/e/check") {
+            EXPECT_EQ(n.name, "Remember me");
+            EXPECT_EQ(n.role, Role::checkBox);
+            EXPECT_EQ(n.depth, 2);
+            EXPECT_EQ(n.width, 50);
+        }
+    }
+    // The hidden menu is asked whether it shows, and nothing else; its item not at all.
+    EXPECT_EQ(peer.asked("/e/hidden"), std::vector<std::string>{"GetState"});
+    EXPECT_TRUE(peer.asked("/e/item").empty());
+    // The toolbar is read once although two elements list it.
+    const auto toolbar = peer.asked("/e/toolbar");
+    EXPECT_EQ(std::count(toolbar.begin(), toolbar.end(), "GetChildren"), 1);
+}
+
+}  // namespace
+}  // namespace nuvrel::atspi
