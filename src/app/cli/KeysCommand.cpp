@@ -25,10 +25,7 @@ int runKeys(const std::vector<std::string>& args) {
         nlohmann::json out;
         try {
             auto press = ActionExecutor::keyPressFor(combo);
-            out = {{"blocked", false},
-                   {"error", nullptr},
-                   {"key_code", press.keyCode},
-                   {"flags", press.flags}};
+            out = {{"blocked", false}, {"error", nullptr}, {"key_code", press.keyCode}, {"flags", press.flags}};
         } catch (const ActionError& e) {
             out = {{"blocked", e.kind() == ActionError::Kind::destructiveComboBlocked},
                    {"error", e.what()},

@@ -7,8 +7,7 @@
 namespace nuvrel::cli {
 
 int runVersion(const std::vector<std::string>& args) {
-    if (!args.empty())
-        return usageError(*findCommand("version"), "unexpected argument: " + args[0]);
+    if (!args.empty()) return usageError(*findCommand("version"), "unexpected argument: " + args[0]);
     nlohmann::json out = {{"name", "nuvrel"}, {"version", kVersion}};
     std::cout << out.dump() << std::endl;
     return 0;
