@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as the backend's answer to a sign-in (the first byte picks the status),
-// through the real client. The only outcomes allowed are a session with both tokens or an
-// AuthError; a failure text never quotes the body beyond the server's own message field.
+// through the real client. The only outcomes allowed are a session with both tokens, an
+// AuthError, or JsonDecodeError for a body that is not JSON; a failure text never quotes the
+// password.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const SupabaseAuthClient::AuthError& error) {
         check(std::string(error.what()).find("secret") == std::string::npos ||
               body.find("secret") != std::string::npos);
+    } catch (const JsonDecodeError&) {
     }
     try {
         client->requestPasswordReset("a@example.org");

@@ -24,7 +24,7 @@ bool blankAtEnds(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    MapEnvironment env({{"HOME", "/home/kept"}});
+    MapEnvironment env(std::map<std::string, std::string>{{"HOME", "/home/kept"}});
     EnvLoader::parse(text, env);
     check(env.get("HOME") == "/home/kept");
     for (const auto& [name, value] : env.values()) {
