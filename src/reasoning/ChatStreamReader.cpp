@@ -65,13 +65,23 @@ ChatStreamReader::ChatStreamReader(const CancelToken& token, TokenCallback onTok
 bool ChatStreamReader::feed(std::string_view chunk) {
     while (!done_ && !chunk.empty()) {
         const void* found = std::memchr(chunk.data(), '\n', chunk.size());
-        if (!found) {
-            line_.append(chunk);
-            break;
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data()) + 1
+                  : chunk.size();
+        // A line longer than any event can be is dropped whole, so a server that never sends
+        // a line end cannot make the reader hold its whole body.
+        if (!overlong_) line_.append(chunk.substr(0, end));
+        if (line_.size() > kMaxLineBytes) {
+            overlong_ = true;
+            line_.clear();
         }
-        const std::size_t end = static_cast<const char*>(found) - chunk.data() + 1;
-        line_.append(chunk.substr(0, end));
         chunk.remove_prefix(end);
+        if (!found) break;
+        if (overlong_) {
+            overlong_ = false;
+            token_.throwIfCancelled();
+            continue;
+        }
         handleLine();
     }
     return !done_;

@@ -53,7 +53,11 @@ class ChatStreamReader {
 
     const CancelToken& token_;
     TokenCallback onToken_;
+    // Longest event line kept (a screenshot-sized reply fits many times over).
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;
+
     std::string line_;
+    bool overlong_ = false;  // inside a line that is being dropped
     std::string fullText_;
     std::optional<TokenUsage> usage_;
     bool done_ = false;

@@ -120,7 +120,8 @@ std::vector<Fault> faults() {
 
 struct Outcome {
     bool result = false;
-    std::string error;  // what the user would be told
+    bool emptyReply = false;  // the request worked but the reply held nothing to show
+    std::string error;        // what the user would be told
 };
 
 class NetworkFaultTest : public ::testing::Test {
@@ -174,6 +175,7 @@ class NetworkFaultTest : public ::testing::Test {
                                      screenshot, "Where?", {}, {}, {}, false, std::nullopt,
                                      std::nullopt, [](const std::string&) {}, CancelToken())
                                  .has_value();
+            outcome.emptyReply = !outcome.result;
         } catch (const std::exception& e) {
             outcome.error = e.what();
         }
@@ -214,7 +216,9 @@ TEST_F(NetworkFaultTest, EveryFaultEndsInAClearOutcomeQuicklyAndInBoundedMemory)
                         static_cast<long long>(
                             std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                         grew, outcome.result ? "result " : "", outcome.error.c_str());
-            EXPECT_TRUE(outcome.result || !outcome.error.empty());
+            EXPECT_TRUE(outcome.result || outcome.emptyReply || !outcome.error.empty());
+            // Nothing a broken server sends reads as an answer.
+            EXPECT_FALSE(outcome.result);
             EXPECT_LT(outcome.error.size(), 400u);  // never the body, never a megabyte of it
             EXPECT_LT(took, std::chrono::seconds(20));
             EXPECT_LT(grew, 64 * 1024) << "peak memory grew by " << grew << " KiB";
