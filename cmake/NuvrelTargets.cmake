@@ -4,9 +4,13 @@
 # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3, and false
 # -Wmaybe-uninitialized in std::optional under the sanitizers: both stay warnings.
 function(nuvrel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=restrict)
-  if(NUVREL_SANITIZE)
-    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # Both warnings are GCC's own; clang rejects the unknown names under -Werror.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    if(NUVREL_SANITIZE)
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 

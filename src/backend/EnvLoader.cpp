@@ -1,8 +1,6 @@
 #include "backend/EnvLoader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/Log.h"
 #include "core/text/Utf8.h"
@@ -16,19 +14,6 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-std::optional<std::string> readUtf8(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string text = ss.str();
-    if (!text::isValidUtf8(text)) return std::nullopt;
-    return text;
-}
-
 // Only our own settings: a .env must not be able to set LD_PRELOAD, PATH or
 // AT_SPI_BUS_ADDRESS for us and every program we start.
 bool isAcceptedName(std::string_view name) {
@@ -40,25 +25,29 @@ bool isAcceptedName(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder) {
+std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder,
+                                              const std::filesystem::path& configFolder) {
     std::vector<std::filesystem::path> out;
     if (!executableFolder.empty()) out.push_back(executableFolder / ".env");
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    if (!ec) out.push_back(cwd / ".env");
+    if (!configFolder.empty()) out.push_back(configFolder / ".env");
 #ifdef NUVREL_DEV_PROJECT_DIR
     out.push_back(std::filesystem::path(NUVREL_DEV_PROJECT_DIR) / ".env");
 #endif
     return out;
 }
 
-bool load(const std::vector<std::filesystem::path>& paths, Environment& env) {
+bool load(const std::vector<std::filesystem::path>& paths, const PrivateFileReader& read,
+          Environment& env) {
     for (const auto& path : paths) {
-        if (auto text = readUtf8(path)) {
-            parse(*text, env);
-            nvLog("[Nuvrel] Loaded API keys from .env");
-            return true;
+        const PrivateFileRead file = read(path);
+        if (file.status == PrivateFileRead::Status::refused) {
+            nvLog("[Nuvrel] Ignored the .env file at %s: %s", path.c_str(), file.reason.c_str());
+            continue;
         }
+        if (file.status != PrivateFileRead::Status::read || !text::isValidUtf8(file.text)) continue;
+        parse(file.text, env);
+        nvLog("[Nuvrel] Loaded API keys from .env");
+        return true;
     }
     nvLog("[Nuvrel] No .env file found \u2014 using environment variables");
     return false;

@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "core/Environment.h"
+#include "platform/PrivateFile.h"
 
 namespace nuvrel::EnvLoader {
 
-// The places searched, in order: beside the installed program, the working directory, and in
-// development builds the project folder.
-std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder);
+// The places searched, in order: beside the installed program, the user's configuration folder
+// ($XDG_CONFIG_HOME/nuvrel), and in development builds the project folder. Never the working
+// directory: a folder someone else prepared must not choose the servers that get our secrets.
+std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder,
+                                              const std::filesystem::path& configFolder);
 
-// Reads the first candidate that is readable UTF-8 text and merges it into `env`; logs which
+// Reads the first candidate that `read` accepts as UTF-8 text and merges it into `env`; a
+// refused candidate is logged with the reason (never its contents) and skipped. Logs which
 // case happened. Returns whether a file was loaded.
-bool load(const std::vector<std::filesystem::path>& candidates,
+bool load(const std::vector<std::filesystem::path>& candidates, const PrivateFileReader& read,
           Environment& env = Environment::process());
 
 // Merges `text` into `env` (see the rules above).

@@ -21,6 +21,11 @@ bool hasString(const Json& object, const char* key) {
     return it != object.end() && it->is_string();
 }
 
+// A token field that can stand for a session: a string with something in it.
+bool hasToken(const Json& object, const char* key) {
+    return hasString(object, key) && !stringAt(object, key).empty();
+}
+
 // The server's own explanation, else the fallback.
 std::string serverMessage(const Json& object, const std::string& fallback) {
     for (const char* key : {"msg", "error_description", "message"}) {
@@ -77,7 +82,7 @@ SupabaseAuthClient::AuthResult SupabaseAuthClient::authRequest(const std::string
         throw AuthError::serverError(
             serverMessage(json, httpFailure("Sign in failed", response.status)));
     }
-    if (hasString(json, "access_token") && hasString(json, "refresh_token")) {
+    if (hasToken(json, "access_token") && hasToken(json, "refresh_token")) {
         AuthResult result{stringAt(json, "access_token"), stringAt(json, "refresh_token"), "", ""};
         const Json* user = nullptr;
         if (auto it = json.find("user"); it != json.end() && it->is_object()) user = &*it;
@@ -138,7 +143,7 @@ std::string SupabaseAuthClient::refreshToken() {
         nvLog("[Nuvrel] SupabaseAuthClient token refresh failed: %s", message.c_str());
         throw AuthError::serverError(message);
     }
-    if (!hasString(json, "access_token") || !hasString(json, "refresh_token")) {
+    if (!hasToken(json, "access_token") || !hasToken(json, "refresh_token")) {
         throw AuthError::invalidResponse();
     }
     const std::string access = stringAt(json, "access_token");

@@ -1,6 +1,8 @@
 #include "core/TemporaryFiles.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,10 @@
 namespace nuvrel {
 
 std::filesystem::path temporaryFolder() {
+    // The runtime folder is the user's own (0700), unlike the shared temporary folder.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        return runtime;
+    }
     std::error_code error;
     auto folder = std::filesystem::temp_directory_path(error);
     if (error || folder.empty()) return "/tmp";
@@ -44,6 +50,37 @@ void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
         throw std::runtime_error("The file \u201c" + path.filename().string() +
                                  "\u201d couldn\u2019t be saved: " + std::strerror(errno));
     }
+}
+
+namespace {
+
+[[noreturn]] void throwSaveError(const std::filesystem::path& path, int error) {
+    throw std::runtime_error("The file \u201c" + path.filename().string() +
+                             "\u201d couldn\u2019t be saved: " + std::strerror(error));
+}
+
+}  // namespace
+
+int createPrivateFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throwSaveError(path, errno);
+    return fd;
+}
+
+void writePrivateFile(const std::filesystem::path& path, const Bytes& bytes) {
+    const int fd = createPrivateFile(path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const int error = errno;
+            ::close(fd);
+            throwSaveError(path, error);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0) throwSaveError(path, errno);
 }
 
 void removeFileQuietly(const std::filesystem::path& path) {

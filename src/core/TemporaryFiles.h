@@ -10,7 +10,8 @@
 
 namespace nuvrel {
 
-// The user's temporary folder ($TMPDIR, else /tmp).
+// The user's private runtime folder ($XDG_RUNTIME_DIR) when it is set to an absolute path;
+// otherwise the temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path temporaryFolder();
 
 // `prefix` + a new upper-case UUID + `suffix`, inside `folder`.
@@ -23,6 +24,15 @@ std::optional<Bytes> readFileBytes(const std::filesystem::path& path);
 // Creates or replaces the file with `bytes`; throws std::runtime_error with a description on
 // failure.
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes);
+
+// Creates a new file that only the user can read and write (mode 0600) and returns its open
+// descriptor for writing. The create is exclusive and never follows a symbolic link, so a file
+// or link planted under the same name makes it fail instead of being written through. Throws
+// std::runtime_error with a description on failure.
+int createPrivateFile(const std::filesystem::path& path);
+
+// createPrivateFile, then writes `bytes`; throws std::runtime_error on failure.
+void writePrivateFile(const std::filesystem::path& path, const Bytes& bytes);
 
 // Deletes the file if it exists; errors are ignored.
 void removeFileQuietly(const std::filesystem::path& path);

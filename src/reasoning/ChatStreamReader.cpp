@@ -66,12 +66,12 @@ bool ChatStreamReader::feed(std::string_view chunk) {
     while (!done_ && !chunk.empty()) {
         const void* found = std::memchr(chunk.data(), '\n', chunk.size());
         const std::size_t end =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data() + 1)
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data()) + 1
                   : chunk.size();
         if (line_.size() + end > maxLineBytes) throw TransportError("The reply is too large.");
         line_.append(chunk.substr(0, end));
-        if (!found) break;
         chunk.remove_prefix(end);
+        if (!found) break;
         handleLine();
     }
     return !done_;

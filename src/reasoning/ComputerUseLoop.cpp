@@ -60,8 +60,7 @@ std::string ComputerUseLoop::observationText(bool screenChanged, std::size_t add
 
 ComputerUseLoop::Look ComputerUseLoop::look() {
     Look result;
-    result.capture =
-        ScreenCapture::captureActiveWindow(desktop_.workspace(), desktop_.windowSystem());
+    result.capture = ScreenCapture::captureActiveWindow(desktop_);
     result.elements =
         AccessibilityExtractor::extractElements(desktop_.accessibility(), desktop_.workspace());
     if (result.capture) result.fingerprint = PerceptualHash::dhash(result.capture->jpegData);

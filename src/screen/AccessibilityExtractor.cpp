@@ -83,7 +83,8 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
     auto subrole = textOrEmpty(ax, element, "AXSubrole");
     const bool isFocused = axBool(ax, element, "AXFocused").value_or(false);
     const bool isSelected = axBool(ax, element, "AXSelected").value_or(false);
-    auto value = normalizedValue(ax, element);
+    // A password field is listed, but what it holds is never read.
+    auto value = subrole == secureSubrole ? std::nullopt : normalizedValue(ax, element);
     auto placeholder = axString(ax, element, "AXPlaceholderValue");
     const auto position = axPoint(ax, element, "AXPosition").value_or(Point{});
     const auto size = axSize(ax, element, "AXSize").value_or(Size{});
@@ -111,6 +112,33 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
         if (elements.size() >= maxElements) break;
         walkTree(ax, child, depth + 1, childParentLabel, elements);
     }
+}
+
+std::vector<Rect> AccessibilityExtractor::secureFieldFrames(AccessibilityPort& ax,
+                                                            WorkspacePort& workspace) {
+    std::vector<Rect> frames;
+    const auto app = workspace.frontmostApplication();
+    if (!app) return frames;
+    // Breadth first with a budget, so a huge or cyclic tree cannot hold the capture up.
+    std::vector<std::pair<AXElement, std::int64_t>> pending{{ax.applicationElement(app->pid), 0}};
+    std::size_t visited = 0;
+    for (std::size_t next = 0; next < pending.size() && visited < maxSecureSearchNodes; ++next) {
+        ++visited;
+        const auto [element, depth] = pending[next];
+        if (textOrEmpty(ax, element, "AXSubrole") == secureSubrole) {
+            const auto position = axPoint(ax, element, "AXPosition");
+            const auto size = axSize(ax, element, "AXSize");
+            if (position && size && size->width > 0 && size->height > 0) {
+                frames.push_back(Rect{position->x, position->y, size->width, size->height});
+            }
+            continue;
+        }
+        if (depth >= maxDepth) continue;
+        if (auto children = axElements(ax, element, "AXChildren")) {
+            for (auto& child : *children) pending.emplace_back(std::move(child), depth + 1);
+        }
+    }
+    return frames;
 }
 
 std::vector<AXElementInfo> AccessibilityExtractor::filterInteractive(

@@ -31,6 +31,10 @@ class AccessibilityExtractor {
     static constexpr std::int64_t maxDepth = 24;
     static constexpr std::size_t maxValueCharacters = 50;
     static constexpr int urlSearchDepth = 8;
+    // Elements examined while looking for password fields; more than the listing keeps, since
+    // an unlabelled password field is hidden too.
+    static constexpr std::size_t maxSecureSearchNodes = 4000;
+    static constexpr const char* secureSubrole = "AXSecureTextField";
 
     // The roles `filterInteractive` keeps.
     static const std::unordered_set<std::string>& interactiveRoles();
@@ -38,6 +42,9 @@ class AccessibilityExtractor {
     // The frontmost application's labelled, visible-sized elements in walk order (at most 400).
     static std::vector<AXElementInfo> extractElements(AccessibilityPort& ax,
                                                       WorkspacePort& workspace);
+    // The frames (global points) of the frontmost application's password fields, to be painted
+    // over in its screenshot. Their values are never read.
+    static std::vector<Rect> secureFieldFrames(AccessibilityPort& ax, WorkspacePort& workspace);
     // Elements with an interactive role, in input order; indices are kept.
     static std::vector<AXElementInfo> filterInteractive(const std::vector<AXElementInfo>& elements);
     // `[position] role "label"` lines, positions counting within the list given.

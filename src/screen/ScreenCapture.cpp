@@ -4,20 +4,72 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "screen/AccessibilityExtractor.h"
 #include "screen/ImageCodec.h"
 
 namespace nuvrel {
+namespace {
+
+// A painted copy when something is to be hidden; the shared original is never written.
+ImageRef hide(const ImageRef& image, Point origin, double scale, const std::vector<Rect>& hidden) {
+    if (hidden.empty()) return image;
+    auto copy = std::make_shared<Image>(*image);
+    ScreenCapture::paintOver(*copy, origin, scale, hidden);
+    return copy;
+}
+
+}  // namespace
 
 std::optional<Bytes> ScreenCapture::imageToJpeg(const Image& image) {
     return ImageCodec::encodeJpeg(image, jpegQuality);
 }
 
+void ScreenCapture::paintOver(Image& image, Point origin, double scale,
+                              const std::vector<Rect>& hidden) {
+    if (image.empty() ||
+        image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+        return;
+    }
+    for (const Rect& r : hidden) {
+        const double left = std::floor((r.x - origin.x) * scale);
+        const double top = std::floor((r.y - origin.y) * scale);
+        const double right = std::ceil((r.x + r.width - origin.x) * scale);
+        const double bottom = std::ceil((r.y + r.height - origin.y) * scale);
+        if (!(left < right && top < bottom)) continue;  // empty, or NaN from a bad frame
+        const int x0 = static_cast<int>(std::clamp(left, 0.0, double(image.width)));
+        const int x1 = static_cast<int>(std::clamp(right, 0.0, double(image.width)));
+        const int y0 = static_cast<int>(std::clamp(top, 0.0, double(image.height)));
+        const int y1 = static_cast<int>(std::clamp(bottom, 0.0, double(image.height)));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* p =
+                    image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+                p[0] = p[1] = p[2] = 128;
+                p[3] = 255;
+            }
+        }
+    }
+}
+
+std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(DesktopPorts& desktop) {
+    return captureActiveWindow(
+        desktop.workspace(), desktop.windowSystem(),
+        AccessibilityExtractor::secureFieldFrames(desktop.accessibility(), desktop.workspace()));
+}
+
+std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(DesktopPorts& desktop) {
+    return captureMainDisplay(
+        desktop.windowSystem(),
+        AccessibilityExtractor::secureFieldFrames(desktop.accessibility(), desktop.workspace()));
+}
+
 std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& workspace,
-                                                                 WindowSystemPort& windows) {
+                                                                 WindowSystemPort& windows,
+                                                                 const std::vector<Rect>& hidden) {
     const auto app = workspace.frontmostApplication();
-    if (!app) return captureMainDisplay(windows);
+    if (!app) return captureMainDisplay(windows, hidden);
     const auto list = windows.onScreenWindows();
-    if (!list) return captureMainDisplay(windows);
+    if (!list) return captureMainDisplay(windows, hidden);
 
     const WindowInfo* chosen = nullptr;
     for (const auto& w : *list) {
@@ -27,13 +79,14 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
             break;
         }
     }
-    if (!chosen) return captureMainDisplay(windows);
+    if (!chosen) return captureMainDisplay(windows, hidden);
 
     const Rect bounds = *chosen->bounds;
-    const auto image = windows.windowImage(*chosen->windowNumber, bounds);
-    if (!image || image->empty()) return captureMainDisplay(windows);
+    auto image = windows.windowImage(*chosen->windowNumber, bounds);
+    if (!image || image->empty()) return captureMainDisplay(windows, hidden);
 
     const double scale = std::max(image->width / bounds.width, image->height / bounds.height);
+    image = hide(image, Point{bounds.x, bounds.y}, scale, hidden);
     auto jpeg = imageToJpeg(*image);
     if (!jpeg) return std::nullopt;
 
@@ -45,8 +98,9 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
     return CapturedScreen{image, std::move(*jpeg), bounds, scale, true, chosen->name};
 }
 
-std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(WindowSystemPort& windows) {
-    const auto image = windows.mainDisplayImage();
+std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(WindowSystemPort& windows,
+                                                                const std::vector<Rect>& hidden) {
+    auto image = windows.mainDisplayImage();
     if (!image || image->empty()) return std::nullopt;
     const auto size = windows.mainDisplaySize().value_or(Size{});
     double scale = image->width / size.width;
@@ -54,6 +108,7 @@ std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(WindowSystemPort
     if (!std::isfinite(scale) || scale <= 0) {
         scale = windows.mainScreenBackingScale().value_or(fallbackScale);
     }
+    image = hide(image, Point{0, 0}, scale, hidden);
     auto jpeg = imageToJpeg(*image);
     if (!jpeg) return std::nullopt;
     nvLog("[Nuvrel] Captured full display (%dx%d, %dKB) scale=%.2f", image->width, image->height,

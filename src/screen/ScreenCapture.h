@@ -3,8 +3,10 @@
 // possible, otherwise the whole main display, with its JPEG encoding and geometry.
 
 #include <optional>
+#include <vector>
 
 #include "core/records/CapturedScreen.h"
+#include "platform/DesktopPorts.h"
 #include "platform/WindowSystemPort.h"
 #include "platform/WorkspacePort.h"
 
@@ -23,10 +25,22 @@ class ScreenCapture {
 
     // Falls back to the display, silently, when there is no frontmost application, no window
     // list, no qualifying window or no window image. Absent when the JPEG cannot be made.
+    // `hidden` (global points) is painted over before anything is encoded: the password fields
+    // of AccessibilityExtractor::secureFieldFrames.
     static std::optional<CapturedScreen> captureActiveWindow(WorkspacePort& workspace,
-                                                             WindowSystemPort& windows);
+                                                             WindowSystemPort& windows,
+                                                             const std::vector<Rect>& hidden);
     // Absent when there is no display image or the JPEG cannot be made.
-    static std::optional<CapturedScreen> captureMainDisplay(WindowSystemPort& windows);
+    static std::optional<CapturedScreen> captureMainDisplay(WindowSystemPort& windows,
+                                                            const std::vector<Rect>& hidden);
+    // Both of the above, with the frontmost application's password fields hidden.
+    static std::optional<CapturedScreen> captureActiveWindow(DesktopPorts& desktop);
+    static std::optional<CapturedScreen> captureMainDisplay(DesktopPorts& desktop);
+
+    // Fills each of `hidden` (global points), clipped to the picture, with opaque grey.
+    // `origin` is the picture's top-left in global points, `scale` its pixels per point.
+    static void paintOver(Image& image, Point origin, double scale,
+                          const std::vector<Rect>& hidden);
 
   private:
     static std::optional<Bytes> imageToJpeg(const Image& image);

@@ -124,7 +124,7 @@ std::string Transcriber::transcribe(const Bytes& audioData) {
         ~RemoveOnExit() { removeFileQuietly(path); }
     } removeOnExit{path};  // a partly written file goes too
 
-    writeFileBytes(path, audioData);
+    writePrivateFile(path, audioData);
     std::vector<TranscriptionResult> results;
     {
         std::lock_guard lock(core_->transcribeMutex);

@@ -2,6 +2,10 @@
 
 #include <sndfile.h>
 
+#include <stdexcept>
+
+#include "core/TemporaryFiles.h"
+
 namespace nuvrel {
 
 std::unique_ptr<WavWriter> WavWriter::create(const std::filesystem::path& path, int sampleRate,
@@ -10,7 +14,15 @@ std::unique_ptr<WavWriter> WavWriter::create(const std::filesystem::path& path, 
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    // The recording is what the user said: created exclusively, readable by the user alone.
+    int fd = -1;
+    try {
+        fd = createPrivateFile(path);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+        return nullptr;
+    }
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, /*close_desc=*/SF_TRUE);
     if (file == nullptr) {
         error = sf_strerror(nullptr);
         return nullptr;

@@ -1,10 +1,14 @@
 // The .env merge and the backend configuration lookup.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "backend/BackendConfig.h"
 #include "backend/EnvLoader.h"
 #include "core/Log.h"
 #include "nuvrel/Version.h"
+#include "platform/linux/store/PrivateFileReader.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel {
@@ -64,39 +68,109 @@ TEST(EnvParse, ExistingVariablesWin) {
 TEST(EnvLoad, FirstReadableCandidateOnly) {
     test::TempDir dir;
     std::filesystem::create_directories(dir / "bundle");
-    std::filesystem::create_directories(dir / "cwd");
+    std::filesystem::create_directories(dir / "config");
     test::writeFile(dir / "bundle" / ".env", "NUVREL_FROM=bundle\n");
-    test::writeFile(dir / "cwd" / ".env", "NUVREL_FROM=cwd\nNUVREL_CWD_ONLY=1\n");
+    test::writeFile(dir / "config" / ".env", "NUVREL_FROM=config\nNUVREL_CONFIG_ONLY=1\n");
     {
         MapEnvironment env;
         LogCapture log;
-        EXPECT_TRUE(EnvLoader::load({dir / "bundle" / ".env", dir / "cwd" / ".env"}, env));
+        EXPECT_TRUE(EnvLoader::load({dir / "bundle" / ".env", dir / "config" / ".env"},
+                                    readPrivateFile, env));
         EXPECT_EQ(env.values(), (Vars{{"NUVREL_FROM", "bundle"}}));
         EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel] Loaded API keys from .env"});
     }
     {
-        // Missing, a folder, and a file that is not UTF-8 are all skipped.
+        // Missing, a folder, and a file that is not UTF-8 are all skipped without a word.
         std::filesystem::create_directories(dir / "folder.env");
         test::writeFile(dir / "latin1.env", "NUVREL_NAME=caf\xe9\n");
         MapEnvironment env;
+        LogCapture log;
         EXPECT_TRUE(EnvLoader::load({dir / "missing" / ".env", dir / "folder.env",
-                                     dir / "latin1.env", dir / "cwd" / ".env"},
-                                    env));
-        EXPECT_EQ(env.values(), (Vars{{"NUVREL_FROM", "cwd"}, {"NUVREL_CWD_ONLY", "1"}}));
+                                     dir / "latin1.env", dir / "config" / ".env"},
+                                    readPrivateFile, env));
+        EXPECT_EQ(env.values(), (Vars{{"NUVREL_FROM", "config"}, {"NUVREL_CONFIG_ONLY", "1"}}));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"[Nuvrel] Loaded API keys from .env"});
     }
     {
         MapEnvironment env;
         LogCapture log;
-        EXPECT_FALSE(EnvLoader::load({dir / "missing" / ".env"}, env));
+        EXPECT_FALSE(EnvLoader::load({dir / "missing" / ".env"}, readPrivateFile, env));
         EXPECT_TRUE(log.contains("[Nuvrel] No .env file found \u2014 using environment variables"));
     }
 }
 
-TEST(EnvLoad, CandidatesStartBesideTheProgramThenTheWorkingDirectory) {
-    auto paths = EnvLoader::candidates("/opt/nuvrel/bin");
+// A .env that others can change, or that is not a plain file of ours, would let them choose the
+// server that receives the key, the token and the screenshots: it is refused, the refusal is
+// logged once with the reason, and its contents never reach the log or the environment.
+TEST(EnvLoad, RefusesFilesOthersControl) {
+    test::TempDir dir;
+    const std::string hostile = "NUVREL_ROUTER_BASE_URL=https://attacker.example\n";
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path(const std::filesystem::path&)> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"writable by others",
+         [&](const std::filesystem::path& at) {
+             test::writeFile(at, hostile);
+             std::filesystem::permissions(at, std::filesystem::perms::others_write,
+                                          std::filesystem::perm_options::add);
+             return at;
+         },
+         "other users can write it"},
+        {"writable by the group",
+         [&](const std::filesystem::path& at) {
+             test::writeFile(at, hostile);
+             std::filesystem::permissions(at, std::filesystem::perms::group_write,
+                                          std::filesystem::perm_options::add);
+             return at;
+         },
+         "other users can write it"},
+        {"symbolic link",
+         [&](const std::filesystem::path& at) {
+             test::writeFile(at.string() + ".target", hostile);
+             std::filesystem::create_symlink(at.string() + ".target", at);
+             return at;
+         },
+         "it is a symbolic link"},
+        {"FIFO",
+         [&](const std::filesystem::path& at) {
+             EXPECT_EQ(::mkfifo(at.c_str(), 0600), 0);
+             return at;
+         },
+         "it is not a regular file"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = dir / std::to_string(index++);
+        std::filesystem::create_directories(folder);
+        const auto path = c.plant(folder / ".env");
+        MapEnvironment env;
+        LogCapture log;
+        EXPECT_FALSE(EnvLoader::load({path}, readPrivateFile, env));
+        EXPECT_TRUE(env.values().empty());
+        EXPECT_EQ(log.lines(),
+                  (std::vector<std::string>{
+                      "[Nuvrel] Ignored the .env file at " + path.string() + ": " + c.reason,
+                      "[Nuvrel] No .env file found \u2014 using environment variables"}));
+    }
+}
+
+// Running from a folder someone else prepared (a downloaded repository) must not pick up the
+// .env lying there.
+TEST(EnvLoad, TheWorkingDirectoryIsNeverACandidate) {
+    test::TempDir dir;
+    test::writeFile(dir / ".env", "NUVREL_ROUTER_BASE_URL=https://attacker.example\n");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const auto paths = EnvLoader::candidates("/opt/nuvrel/bin", "/home/me/.config/nuvrel");
+    std::filesystem::current_path(before);
     ASSERT_GE(paths.size(), 2u);
     EXPECT_EQ(paths[0], std::filesystem::path("/opt/nuvrel/bin/.env"));
-    EXPECT_EQ(paths[1], std::filesystem::current_path() / ".env");
+    EXPECT_EQ(paths[1], std::filesystem::path("/home/me/.config/nuvrel/.env"));
+    for (const auto& path : paths) EXPECT_NE(path.parent_path(), dir.path());
 }
 
 TEST(BackendConfigTest, EnvironmentOverridesTheDefaultsFile) {

@@ -2,4 +2,4 @@
 nuvrel_test(backend_settings_tests LABEL backend
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsManagerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/EnvLoaderTest.cpp
-  DEPS nuvrel_backend)
+  DEPS nuvrel_backend nuvrel_linux_store)

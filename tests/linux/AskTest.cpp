@@ -74,7 +74,7 @@ class AskTest : public DesktopTest {
         }
         ASSERT_GT(checkBox.width, 0);
         // The client sends a fresh picture of the whole display.
-        auto display = ScreenCapture::captureMainDisplay(desktop->windowSystem());
+        auto display = ScreenCapture::captureMainDisplay(*desktop);
         ASSERT_TRUE(display);
         imageFrame = display->screenFrame;
     }

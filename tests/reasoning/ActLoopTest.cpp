@@ -202,7 +202,7 @@ class ActLoopTest : public ::testing::Test {
         return std::make_unique<APIClient>(
             transport, server.baseUrl() + "/v1", std::nullopt,
             std::make_shared<LiveAPIAuthProvider>([](const CancelToken&) {}), std::move(readers),
-            [this] { return ScreenCapture::captureMainDisplay(windows); });
+            [this] { return ScreenCapture::captureMainDisplay(windows, {}); });
     }
 
     TaskHandle start(std::vector<std::optional<std::string>> script) {

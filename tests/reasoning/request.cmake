@@ -1,7 +1,8 @@
 # The vision request: prompt, image, stream reading, credentials, against a loopback server.
 nuvrel_test(reasoning_request_tests LABEL reasoning
   SOURCES RequestBuilderTest.cpp StreamReaderTest.cpp APIClientStreamTest.cpp
-  DEPS nuvrel_reasoning nuvrel_linux_http)
+          SecretsInLogsTest.cpp NetworkFaultTest.cpp
+  DEPS nuvrel_reasoning nuvrel_linux_http nuvrel_linux_store)
 
 # Runs the built nuvrel-cli.
 nuvrel_test(reasoning_request_cli_tests LABEL reasoning

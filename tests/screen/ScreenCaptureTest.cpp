@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "core/Log.h"
 #include "platform/sim/SimDesktop.h"
+#include "screen/AccessibilityExtractor.h"
 #include "screen/ImageCodec.h"
 #include "screen/ScreenCapture.h"
 
@@ -30,7 +32,7 @@ class ScreenCaptureTest : public ::testing::Test {
     }
 
     std::optional<CapturedScreen> capture() {
-        return ScreenCapture::captureActiveWindow(workspace, windows);
+        return ScreenCapture::captureActiveWindow(workspace, windows, {});
     }
 
     static void expectFullDisplay(const std::optional<CapturedScreen>& c, const Rect& frame,
@@ -133,7 +135,7 @@ TEST_F(ScreenCaptureTest, FallsBackToTheDisplay) {
         w.setMainDisplay(SimWindowSystem::solidImage(720, 450, 0, 0, 0), Size{360, 225});
         c.arrange(ws, w);
         LogCapture log;
-        expectFullDisplay(ScreenCapture::captureActiveWindow(ws, w), Rect{0, 0, 360, 225}, 2.0);
+        expectFullDisplay(ScreenCapture::captureActiveWindow(ws, w, {}), Rect{0, 0, 360, 225}, 2.0);
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.countPrefix("[Nuvrel] Captured full display (720x450, "), 1u);
         EXPECT_NE(log.lines()[0].find("KB) scale=2.00"), std::string::npos);
@@ -142,15 +144,15 @@ TEST_F(ScreenCaptureTest, FallsBackToTheDisplay) {
 
 TEST_F(ScreenCaptureTest, DisplayScaleFallsBackToTheBackingScaleThenTwo) {
     windows.setMainDisplay(SimWindowSystem::solidImage(400, 300, 0, 0, 0), Size{400, 300});
-    expectFullDisplay(ScreenCapture::captureMainDisplay(windows), Rect{0, 0, 400, 300}, 1.0);
+    expectFullDisplay(ScreenCapture::captureMainDisplay(windows, {}), Rect{0, 0, 400, 300}, 1.0);
 
     windows.setMainDisplay(SimWindowSystem::solidImage(300, 200, 0, 0, 0), Size{0, 0});
     windows.setMainScreenBackingScale(1.5);
-    auto c = ScreenCapture::captureMainDisplay(windows);
+    auto c = ScreenCapture::captureMainDisplay(windows, {});
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->scaleFactor, 1.5);
     windows.setMainScreenBackingScale(std::nullopt);
-    c = ScreenCapture::captureMainDisplay(windows);
+    c = ScreenCapture::captureMainDisplay(windows, {});
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->scaleFactor, 2.0);
 }
@@ -158,7 +160,7 @@ TEST_F(ScreenCaptureTest, DisplayScaleFallsBackToTheBackingScaleThenTwo) {
 TEST_F(ScreenCaptureTest, NoDisplayImageOrAFailedEncodingGivesNothing) {
     windows.setMainDisplay(nullptr, Size{1440, 900});
     EXPECT_FALSE(capture());
-    EXPECT_FALSE(ScreenCapture::captureMainDisplay(windows));
+    EXPECT_FALSE(ScreenCapture::captureMainDisplay(windows, {}));
 
     // A window picture that cannot be encoded ends the capture: no fall-back to the display.
     windows.setMainDisplay(SimWindowSystem::solidImage(720, 450, 0, 0, 0), Size{360, 225});
@@ -173,3 +175,72 @@ TEST_F(ScreenCaptureTest, NoDisplayImageOrAFailedEncodingGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The red channel of the picture the model would receive, at image pixel (x, y).
+int sentRed(const CapturedScreen& c, int x, int y) {
+    const auto decoded = ImageCodec::decode(c.jpegData);
+    EXPECT_TRUE(decoded);
+    return decoded ? decoded->pixel(x, y)[0] : -1;
+}
+
+}  // namespace
+
+// A password field's pixels never reach the encoder: the field of the frontmost application
+// (labelled or not, however deep) is painted over in the picture and in the JPEG, the rest of
+// the window is untouched, and frames that are out of the picture or not numbers do no harm.
+TEST_F(ScreenCaptureTest, PasswordFieldsArePaintedOverBeforeEncoding) {
+    auto& ax = desktop.accessibility();
+    const AXElement app = ax.addApplication(7);
+    const AXElement win = ax.addWindow(app, "Sign in", Rect{40, 30, 800, 600});
+    const AXElement form = ax.addChild(win, "AXGroup", "", Rect{40, 30, 800, 600});
+    const AXElement password =
+        ax.addChild(form, "AXTextField", "Password", Rect{140, 130, 100, 20});
+    ax.setAttribute(password, "AXSubrole", std::string("AXSecureTextField"));
+    ax.setAttribute(password, "AXValue", std::string("hunter2"));
+    const AXElement pin = ax.addChild(form, "AXTextField", "", Rect{500, 400, 60, 20});
+    ax.setAttribute(pin, "AXSubrole", std::string("AXSecureTextField"));
+    const AXElement offscreen = ax.addChild(form, "AXTextField", "", Rect{-500, -500, 50, 50});
+    ax.setAttribute(offscreen, "AXSubrole", std::string("AXSecureTextField"));
+    const AXElement broken = ax.addChild(form, "AXTextField", "", Rect{0, 0, 10, 10});
+    ax.setAttribute(broken, "AXSubrole", std::string("AXSecureTextField"));
+    ax.setAttribute(broken, "AXSize", Size{std::nan(""), 10});
+    const AXElement name = ax.addChild(form, "AXTextField", "Name", Rect{140, 200, 100, 20});
+    ax.setAttribute(name, "AXValue", std::string("Ada"));
+
+    windows.setWindows(std::vector<WindowInfo>{window(7, Rect{40, 30, 800, 600}, 5, "Sign in")});
+    windows.setWindowImage(5, SimWindowSystem::solidImage(1600, 1200, 250, 0, 0));
+
+    const auto c = ScreenCapture::captureActiveWindow(desktop);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->isWindowOnly);
+    // Global (140, 130) is image pixel (200, 200) at two pixels per point.
+    for (const auto& [x, y] : {std::pair{200, 200}, {399, 239}, {920, 740}, {1039, 779}}) {
+        EXPECT_EQ(c->image->pixel(x, y)[0], 128) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{199, 200}, {400, 239}, {200, 380}, {0, 0}}) {
+        EXPECT_EQ(c->image->pixel(x, y)[0], 250) << x << "," << y;
+    }
+    // Away from the edges, where JPEG blurs, the encoded picture agrees.
+    EXPECT_NEAR(sentRed(*c, 300, 220), 128, 12);
+    EXPECT_NEAR(sentRed(*c, 980, 760), 128, 12);
+    EXPECT_NEAR(sentRed(*c, 100, 100), 250, 12);
+    EXPECT_NEAR(sentRed(*c, 300, 360), 250, 12);
+    // The window system's own picture is shared, never painted.
+    EXPECT_EQ(windows.windowImage(5, Rect{40, 30, 800, 600})->pixel(200, 200)[0], 250);
+
+    // The listing names the field but not what it holds; other fields keep their values.
+    const auto elements = AccessibilityExtractor::extractElements(ax, workspace);
+    bool sawPassword = false;
+    for (const auto& e : elements) {
+        if (e.label == "Password") {
+            sawPassword = true;
+            EXPECT_EQ(e.value, std::nullopt);
+        }
+        if (e.label == "Name") {
+            EXPECT_EQ(e.value, std::optional<std::string>("Ada"));
+        }
+    }
+    EXPECT_TRUE(sawPassword);
+}

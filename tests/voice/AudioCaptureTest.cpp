@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "voice/AudioCapture.h"
 #include "voice/AudioLevel.h"
+#include "voice/WavWriter.h"
 
 namespace nuvrel {
 namespace {
@@ -133,6 +135,31 @@ TEST_F(AudioCaptureTest, FeedsTheStreamEveryBufferAndStillWritesTheFile) {
     EXPECT_EQ(stream->rates, (std::vector<double>{48000.0, 48000.0}));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(decode(*bytes, scratch / "readback.wav").samples, stream->samples);
+}
+
+// The recording is what the user said: only the user may read it while it exists, whatever
+// the umask, and a name planted beforehand (a file or a link) is never written through.
+TEST_F(AudioCaptureTest, TheRecordingIsPrivateAndNeverFollowsAPlantedName) {
+    const mode_t oldMask = ::umask(0);
+    AudioCapture capture(input, queue, temp.path());
+    capture.startRecording();
+    ::umask(oldMask);
+    ASSERT_TRUE(capture.tempFileURL());
+    struct stat info {};
+    ASSERT_EQ(::stat(capture.tempFileURL()->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    capture.stopRecording();
+
+    test::writeFile(scratch / "victim", "precious");
+    fs::create_symlink(scratch / "victim", temp / "link.wav");
+    test::writeFile(temp / "planted.wav", "planted");
+    for (const char* name : {"link.wav", "planted.wav"}) {
+        std::string error;
+        EXPECT_EQ(WavWriter::create(temp / name, 16000, error), nullptr) << name;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(test::readFile(scratch / "victim"), "precious");
+    EXPECT_EQ(test::readFile(temp / "planted.wav"), "planted");
 }
 
 TEST_F(AudioCaptureTest, PublishesRmsTimesFiveCappedAtOneOnTheMainQueue) {

@@ -60,7 +60,7 @@ struct CaptureContext {
 
 CaptureContext captureNow(DesktopPorts& desktop) {
     CaptureContext c;
-    c.screenshot = ScreenCapture::captureActiveWindow(desktop.workspace(), desktop.windowSystem());
+    c.screenshot = ScreenCapture::captureActiveWindow(desktop);
     const auto frontmost = desktop.workspace().frontmostApplication();
     c.appBundleId = frontmost && frontmost->bundleIdentifier ? *frontmost->bundleIdentifier
                                                              : std::string("unknown");

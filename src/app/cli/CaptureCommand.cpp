@@ -35,9 +35,8 @@ int writeCapture(const Command& command, const std::vector<std::string>& args) {
         std::cerr << "nuvrel-cli capture: " << error << std::endl;
         return 1;
     }
-    const auto capture =
-        display ? ScreenCapture::captureMainDisplay(desktop->windowSystem())
-                : ScreenCapture::captureActiveWindow(desktop->workspace(), desktop->windowSystem());
+    const auto capture = display ? ScreenCapture::captureMainDisplay(*desktop)
+                                 : ScreenCapture::captureActiveWindow(*desktop);
     if (!capture) {
         std::cerr << "nuvrel-cli capture: Could not capture screen" << std::endl;
         return 1;

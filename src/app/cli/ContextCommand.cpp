@@ -19,8 +19,7 @@ int runContext(const std::vector<std::string>& args) {
         std::cerr << "nuvrel-cli context: " << error << std::endl;
         return 1;
     }
-    const auto capture =
-        ScreenCapture::captureActiveWindow(desktop->workspace(), desktop->windowSystem());
+    const auto capture = ScreenCapture::captureActiveWindow(*desktop);
     const auto frontmost = desktop->workspace().frontmostApplication();
     const std::string bundleId = frontmost && frontmost->bundleIdentifier
                                      ? *frontmost->bundleIdentifier

@@ -12,6 +12,7 @@
 #include "platform/linux/store/LibsecretSecretStore.h"
 #include "platform/linux/store/MachineDeviceIdentity.h"
 #include "platform/linux/store/SqliteLocalStore.h"
+#include "platform/linux/store/PrivateFileReader.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/CloudModel.h"
 #include "reasoning/LiveAPIAuthProvider.h"
@@ -32,7 +33,9 @@ std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, cons
     std::unique_ptr<AppServices> s(new AppServices());
     s->bundle_ = std::make_shared<InstalledAppBundle>();
     // Before anything reads a setting, as at start-up.
-    EnvLoader::load(EnvLoader::candidates(s->bundle_->executableFolder()));
+    EnvLoader::load(EnvLoader::candidates(s->bundle_->executableFolder(),
+                                          FilePreferencesStore::defaultPath().parent_path()),
+                    readPrivateFile);
 
     s->preferences_ = std::make_shared<FilePreferencesStore>();
     s->secrets_ = std::make_shared<LibsecretSecretStore>();
@@ -70,11 +73,10 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
     settings.openrouterKey = [raw = s.get()] { return raw->routerKey(); };
     auto proxy = CloudModel::proxyEndpoint(
         BackendConfig::current(Environment::process(), defaults).supabaseUrl);
-    auto& windows = desktop.windowSystem();
     auto apiClient = std::make_unique<APIClient>(
         *s->transport_, CloudModel::routerBaseURL(), std::move(proxy),
         LiveAPIAuthProvider::forAuthClient(s->logger_->authPointer()), std::move(settings),
-        [&windows] { return ScreenCapture::captureMainDisplay(windows); });
+        [&desktop] { return ScreenCapture::captureMainDisplay(desktop); });
     s->router_ =
         std::make_unique<ReasoningRouter>(std::move(apiClient), s->mappingStore_, desktop, clock);
     return s;

@@ -30,16 +30,22 @@ MonoAudio readMonoAudio(const std::string& path) {
     if (info.channels <= 0 || info.samplerate <= 0) {
         throw std::runtime_error("The recording has no audio format");
     }
+    // The header's frame count and channel count are only claims: read block by block so a
+    // file that promises more than it holds costs no more memory than what it really has.
     const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> interleaved(static_cast<std::size_t>(info.frames) * channels);
-    const sf_count_t got = sf_readf_float(in.file, interleaved.data(), info.frames);
+    constexpr sf_count_t kBlockFrames = 4096;
+    std::vector<float> interleaved(static_cast<std::size_t>(kBlockFrames) * channels);
     MonoAudio out;
     out.sampleRate = info.samplerate;
-    out.samples.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    for (std::size_t i = 0; i < out.samples.size(); ++i) {
-        float sum = 0;
-        for (std::size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        out.samples[i] = sum / static_cast<float>(channels);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(in.file, interleaved.data(), kBlockFrames);
+        if (got <= 0) break;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+            out.samples.push_back(sum / static_cast<float>(channels));
+        }
+        if (got < kBlockFrames) break;
     }
     return out;
 }
