@@ -2,20 +2,23 @@
 // Windows, displays, images and the pointer.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/records/Geometry.h"
 #include "core/records/Image.h"
+#include "core/runtime/MainQueue.h"
+#include "core/runtime/Observable.h"
 
 namespace nuvrel {
 
 struct WindowInfo {
     std::int64_t ownerPid = 0;
-    std::optional<Rect> bounds;             // top-left global coordinates, frame excluded
+    std::optional<Rect> bounds;  // top-left global coordinates, frame excluded
     std::optional<std::uint32_t> windowNumber;
-    std::optional<std::string> name;        // the window title
+    std::optional<std::string> name;  // the window title
 };
 
 // A screen in the design's screen coordinates: origin at the bottom-left of the primary
@@ -28,7 +31,7 @@ struct ScreenInfo {
 };
 
 class WindowSystemPort {
-public:
+  public:
     virtual ~WindowSystemPort() = default;
     // On-screen application windows, front to back, desktop elements excluded; absent when the
     // list cannot be read.
@@ -47,6 +50,10 @@ public:
     virtual Point pointerLocation() = 0;
     // Whether capturing other applications' windows is allowed.
     virtual bool screenCaptureAllowed() = 0;
+    // Runs `handler` on `queue` each time the screen layout changes (a screen added, removed,
+    // moved or resized), until the subscription ends. `queue` must outlive the subscription.
+    [[nodiscard]] virtual Subscription observeScreenParametersChanged(
+        MainQueue& queue, std::function<void()> handler) = 0;
 };
 
 }  // namespace nuvrel

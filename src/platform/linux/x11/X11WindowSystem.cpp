@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Log.h"
+#include "platform/linux/x11/Monitors.h"
 #include "platform/linux/x11/XErrorTrap.h"
 #include "platform/linux/x11/XWindowProperties.h"
 
@@ -21,7 +23,10 @@ std::unique_ptr<X11WindowSystem> X11WindowSystem::open(std::string& error) {
 X11WindowSystem::X11WindowSystem(std::unique_ptr<XConnection> x)
     : x_(std::move(x)), grabber_(*x_) {}
 
-X11WindowSystem::~X11WindowSystem() = default;
+X11WindowSystem::~X11WindowSystem() {
+    // The watcher's thread uses this object; it ends before anything else goes.
+    watcher_.reset();
+}
 
 std::optional<std::vector<WindowInfo>> X11WindowSystem::onScreenWindows() {
     std::lock_guard lock(mutex_);
@@ -29,8 +34,8 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::onScreenWindows() {
     for (Window w : clientWindowsFrontToBack(*x_)) {
         auto bounds = clientBounds(*x_, w);
         if (!bounds) continue;  // closed or unmapped since the list was read
-        out.push_back({windowPid(*x_, w), bounds, static_cast<std::uint32_t>(w),
-                       readWindowTitle(*x_, w)});
+        out.push_back(
+            {windowPid(*x_, w), bounds, static_cast<std::uint32_t>(w), readWindowTitle(*x_, w)});
     }
     return out;
 }
@@ -102,27 +107,30 @@ Point X11WindowSystem::pointerLocation() {
 std::vector<MonitorRect> X11WindowSystem::monitorsLocked() {
     auto now = std::chrono::steady_clock::now();
     if (!monitors_.empty() && now - monitorsRead_ < std::chrono::seconds(1)) return monitors_;
-    std::vector<MonitorRect> out;
-    int eventBase = 0, errorBase = 0;
-    if (XRRQueryExtension(x_->display(), &eventBase, &errorBase)) {
-        XErrorTrap trap(x_->display());
-        int count = 0;
-        XRRMonitorInfo* monitors = XRRGetMonitors(x_->display(), x_->root(), True, &count);
-        for (int i = 0; monitors && i < count; ++i) {
-            const auto& m = monitors[i];
-            out.push_back({{double(m.x), double(m.y), double(m.width), double(m.height)},
-                           m.primary != 0});
-        }
-        if (monitors) XRRFreeMonitors(monitors);
-    }
-    if (out.empty()) {
-        // No RandR (or no monitor configured): the root is the one screen.
-        Screen* s = DefaultScreenOfDisplay(x_->display());
-        out.push_back({{0, 0, double(WidthOfScreen(s)), double(HeightOfScreen(s))}, true});
-    }
-    monitors_ = out;
+    monitors_ = readMonitors(*x_);
     monitorsRead_ = now;
-    return out;
+    return monitors_;
+}
+
+Subscription X11WindowSystem::observeScreenParametersChanged(MainQueue& queue,
+                                                             std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    if (!watcher_) {
+        std::string error;
+        watcher_ = RootWatcher::start(
+            RootWatcher::Kind::screenLayout,
+            [this] {
+                {
+                    // The next read sees the new layout at once, not after the cache expires.
+                    std::lock_guard lock(mutex_);
+                    monitors_.clear();
+                }
+                screensChanged_.notify();
+            },
+            error);
+        if (!watcher_) nvLog("[Nuvrel] Screen changes cannot be observed: %s", error.c_str());
+    }
+    return screensChanged_.subscribe(queue, std::move(handler));
 }
 
 Rect X11WindowSystem::primaryLocked() {

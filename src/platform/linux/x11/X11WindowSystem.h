@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/QueuedNotifier.h"
 #include "platform/WindowSystemPort.h"
+#include "platform/linux/x11/RootWatcher.h"
 #include "platform/linux/x11/ScreenLayout.h"
 #include "platform/linux/x11/ShmGrabber.h"
 #include "platform/linux/x11/XConnection.h"
@@ -15,7 +17,7 @@
 namespace nuvrel::x11 {
 
 class X11WindowSystem final : public WindowSystemPort {
-public:
+  public:
     // Null with `error` set when the display cannot be opened.
     static std::unique_ptr<X11WindowSystem> open(std::string& error);
     ~X11WindowSystem() override;
@@ -28,8 +30,11 @@ public:
     std::vector<ScreenInfo> screens() override;
     Point pointerLocation() override;
     bool screenCaptureAllowed() override { return true; }
+    // XRandR notifications on a connection and thread of their own, started on first use.
+    Subscription observeScreenParametersChanged(MainQueue& queue,
+                                                std::function<void()> handler) override;
 
-private:
+  private:
     explicit X11WindowSystem(std::unique_ptr<XConnection> x);
     // Monitors in root coordinates, primary first; re-read at most every second.
     std::vector<MonitorRect> monitorsLocked();
@@ -42,6 +47,8 @@ private:
     ShmGrabber grabber_;
     std::vector<MonitorRect> monitors_;
     std::chrono::steady_clock::time_point monitorsRead_{};
+    QueuedNotifier screensChanged_;
+    std::unique_ptr<RootWatcher> watcher_;
 };
 
 }  // namespace nuvrel::x11

@@ -50,6 +50,20 @@ std::unique_ptr<X11Workspace> X11Workspace::open(std::string& error) {
 
 X11Workspace::~X11Workspace() = default;
 
+Subscription X11Workspace::observeApplicationActivated(MainQueue& queue,
+                                                       std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    if (!watcher_) {
+        std::string error;
+        watcher_ = RootWatcher::start(
+            RootWatcher::Kind::activeApplication, [this] { activated_.notify(); }, error);
+        if (!watcher_) {
+            nvLog("[Nuvrel] Application switches cannot be observed: %s", error.c_str());
+        }
+    }
+    return activated_.subscribe(queue, std::move(handler));
+}
+
 const DesktopIndex& X11Workspace::indexLocked() {
     auto now = std::chrono::steady_clock::now();
     // Applications installed while we run show up within a minute.
@@ -71,7 +85,8 @@ RunningApplication X11Workspace::applicationOfLocked(Window w, std::int64_t pid)
     if (cached == identities_.end()) {
         facts.gtkApplicationId = readUtf8(*x_, w, "_GTK_APPLICATION_ID");
         readProcessFacts(pid, facts);
-        cached = identities_.emplace(key, resolveIdentity(facts, indexLocked(), messagesLocale())).first;
+        cached =
+            identities_.emplace(key, resolveIdentity(facts, indexLocked(), messagesLocale())).first;
     }
     return {pid, cached->second.bundleIdentifier, cached->second.localizedName};
 }
@@ -111,7 +126,8 @@ std::optional<ActiveWindowState> X11Workspace::activeWindowState() {
 
 bool isOpenableURL(const std::string& url) {
     auto colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0]))) {
         return false;
     }
     for (std::size_t i = 0; i < colon; ++i) {
