@@ -25,6 +25,7 @@ const std::vector<Command>& commands() {
         {"env", "parse < FILE", runEnv},
         {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
         {"ask", "[--act] QUESTION", runAsk},
+        {"companion", "path --from X,Y (--target X,Y | --pointer X,Y --return)", runCompanion},
     };
     return all;
 }

@@ -26,5 +26,6 @@ int runCapture(const std::vector<std::string>& args);
 int runEnv(const std::vector<std::string>& args);
 int runJwt(const std::vector<std::string>& args);
 int runAsk(const std::vector<std::string>& args);
+int runCompanion(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli

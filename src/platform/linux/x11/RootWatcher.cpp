@@ -74,9 +74,11 @@ std::string RootWatcher::observe() {
         }
         return out.str();
     }
-    for (const auto& m : readMonitors(*x_)) {
-        out << m.bounds.x << ',' << m.bounds.y << ',' << m.bounds.width << ',' << m.bounds.height
-            << (m.primary ? "p;" : ";");
+    // The frames as the window-system port reports them: a monitor list that changes only in
+    // ways the port does not show (a name, the primary flag of the only monitor) is no change.
+    for (const auto& screen : screensFromMonitors(readMonitors(*x_), std::nullopt, 1.0)) {
+        const Rect& f = screen.frame;
+        out << f.x << ',' << f.y << ',' << f.width << ',' << f.height << ';';
     }
     return out.str();
 }
