@@ -26,6 +26,10 @@ const std::vector<Command>& commands() {
         {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
         {"ask", "[--act] QUESTION", runAsk},
         {"companion", "path --from X,Y (--target X,Y | --pointer X,Y --return)", runCompanion},
+        {"overlay",
+         "render --state following|listening|thinking|navigating|pointing|message|error "
+         "[--text TEXT] [--streaming TEXT] [--at X,Y] [--size W,H] --out FILE.png",
+         runOverlay},
     };
     return all;
 }

@@ -27,5 +27,6 @@ int runEnv(const std::vector<std::string>& args);
 int runJwt(const std::vector<std::string>& args);
 int runAsk(const std::vector<std::string>& args);
 int runCompanion(const std::vector<std::string>& args);
+int runOverlay(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli

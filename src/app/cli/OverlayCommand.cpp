@@ -1,10 +1,10 @@
 // nuvrel-cli overlay render --state S [--text TEXT] [--streaming TEXT] [--at X,Y] [--size W,H]
 // --out FILE.png: a picture of the overlay, drawn offscreen with alpha.
-#include <charconv>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/cli/Commands.h"
+#include "app/cli/PointArgument.h"
 #ifdef NUVREL_HAVE_QT_UI
 #include "ui/qt/OverlayRender.h"
 #endif
@@ -16,20 +16,6 @@ int runOverlay(const std::vector<std::string>&) {
     return 1;
 }
 #else
-namespace {
-
-// "A,B" as two numbers.
-bool parsePair(std::string_view text, double& a, double& b) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return false;
-    auto number = [](std::string_view t, double& out) {
-        const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), out);
-        return error == std::errc() && end == t.data() + t.size();
-    };
-    return number(text.substr(0, comma), a) && number(text.substr(comma + 1), b);
-}
-
-}  // namespace
 
 int runOverlay(const std::vector<std::string>& args) {
     const Command& command = *findCommand("overlay");
@@ -50,14 +36,15 @@ int runOverlay(const std::vector<std::string>& args) {
         } else if (option == "--streaming") {
             request.streaming = value;
         } else if (option == "--at") {
-            if (!parsePair(value, request.at.x, request.at.y))
-                return usageError(command, "--at wants X,Y, got '" + value + "'");
+            const auto at = parsePointArgument(value);
+            if (!at) return usageError(command, "--at wants X,Y, got '" + value + "'");
+            request.at = *at;
         } else if (option == "--size") {
-            double w = 0, h = 0;
-            if (!parsePair(value, w, h) || w < 1 || h < 1 || w > 16384 || h > 16384 ||
-                w != static_cast<int>(w) || h != static_cast<int>(h))
+            const auto size = parsePointArgument(value);
+            if (!size || size->x < 1 || size->y < 1 || size->x > 16384 || size->y > 16384 ||
+                size->x != static_cast<int>(size->x) || size->y != static_cast<int>(size->y))
                 return usageError(command, "--size wants W,H (whole numbers 1 to 16384)");
-            request.size = {w, h};
+            request.size = {size->x, size->y};
         } else if (option == "--out") {
             if (value.empty()) return usageError(command, "--out needs a FILE");
             request.out = value;
