@@ -1,9 +1,9 @@
 // nuvrel-cli overlay render as a user runs it: the JSON it prints, the PNG it writes (alpha
 // kept), and its refusals.
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/CliRun.h"
@@ -19,15 +19,14 @@ CliRun overlay(const std::string& arguments) {
 TEST(OverlayCliTest, RendersTheStateToAPngWithAlphaAndPrintsItsSize) {
     TempDir dir;
     const std::string out = (dir.path() / "pointing.png").string();
-    const auto run = overlay("--state pointing --text 'Click Save' --at 20,30 --size 300,120 --out " +
-                             shellQuoted(out));
+    const auto run = overlay(
+        "--state pointing --text 'Click Save' --at 20,30 --size 300,120 --out " + shellQuoted(out));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(run.out),
-              (nlohmann::json{{"out", out}, {"size", {300, 120}}}));
+    EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"out", out}, {"size", {300, 120}}}));
     const QImage image(QString::fromStdString(out));
     ASSERT_EQ(image.size(), QSize(300, 120));
     EXPECT_TRUE(image.hasAlphaChannel());
-    EXPECT_EQ(qAlpha(image.pixel(299, 0)), 0);          // nothing drawn there
+    EXPECT_EQ(qAlpha(image.pixel(299, 0)), 0);            // nothing drawn there
     EXPECT_GE(qAlpha(image.pixel(20 + 4, 30 + 2)), 160);  // the arrow's tip
 }
 
