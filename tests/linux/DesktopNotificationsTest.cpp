@@ -2,12 +2,14 @@
 // (_NET_ACTIVE_WINDOW through openbox) and the screen layout changed (XRandR), each delivered
 // on the main queue.
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 #include <gtest/gtest.h>
 
 #include "LinuxTestSupport.h"
 #include "core/runtime/ManualMainQueue.h"
+
+// X11 last: its macros (None, Status, Bool) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace nuvrel::test {
 namespace {
