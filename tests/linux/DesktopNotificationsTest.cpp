@@ -22,8 +22,9 @@ class DesktopNotificationsTest : public DesktopTest {
     ManualMainQueue queue{clock};
 };
 
-bool activate(pid_t pid) {
-    return runProgram({"xdotool", "search", "--sync", "--pid", std::to_string(pid),
+// Activates the window titled `title` through the window manager.
+bool activate(const std::string& title) {
+    return runProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
                        "windowactivate", "--sync"}) == 0;
 }
 
@@ -43,18 +44,18 @@ TEST_F(DesktopNotificationsTest, AnotherApplicationBecomingActiveIsReportedOnThe
     auto subscription = desktop->workspace().observeApplicationActivated(queue, report);
     auto marker = desktop->workspace().observeApplicationActivated(queue, [&] { ++markerCalls; });
 
-    ASSERT_TRUE(activate(first->pid()));
+    ASSERT_TRUE(activate("Probe one"));
     ASSERT_TRUE(queue.runUntil(
         [&] { return !frontmostAtReport.empty() && frontmostAtReport.back() == first->pid(); },
         10s));
-    ASSERT_TRUE(activate(second->pid()));
+    ASSERT_TRUE(activate("Probe two"));
     ASSERT_TRUE(queue.runUntil([&] { return frontmostAtReport.back() == second->pid(); }, 10s));
 
     // Once the subscription ends its handler runs no more; the marker shows a report came.
     subscription.reset();
     const auto reports = frontmostAtReport.size();
     const int markers = markerCalls;
-    ASSERT_TRUE(activate(first->pid()));
+    ASSERT_TRUE(activate("Probe one"));
     ASSERT_TRUE(queue.runUntil([&] { return markerCalls > markers; }, 10s));
     queue.runUntilIdle();
     EXPECT_EQ(frontmostAtReport.size(), reports);
