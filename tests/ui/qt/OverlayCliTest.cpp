@@ -33,9 +33,10 @@ TEST(OverlayCliTest, RendersTheStateToAPngWithAlphaAndPrintsItsSize) {
 TEST(OverlayCliTest, RefusesBadArguments) {
     TempDir dir;
     const std::string out = " --out " + shellQuoted((dir.path() / "x.png").string());
-    for (const std::string args : {"--state dancing" + out, "--state message --size 0,10" + out,
-                                   "--state message --at 1" + out, "--state message",
-                                   "--text hi" + out, "--state error --bogus 1" + out}) {
+    for (const std::string& args :
+         std::vector<std::string>{"--state dancing" + out, "--state message --size 0,10" + out,
+                                  "--state message --at 1" + out, std::string("--state message"),
+                                  "--text hi" + out, "--state error --bogus 1" + out}) {
         const auto run = overlay(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_NE(run.err.find("usage: nuvrel-cli overlay"), std::string::npos) << args;

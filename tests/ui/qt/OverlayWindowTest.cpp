@@ -20,6 +20,14 @@ namespace {
 
 using qt::OverlayFrame;
 
+// A check box's state as AT-SPI reports it (a number or a flag); absent for anything else.
+std::optional<double> checkState(const std::optional<AXValue>& value) {
+    if (!value) return std::nullopt;
+    if (const auto* d = std::get_if<double>(&*value)) return *d;
+    if (const auto* b = std::get_if<bool>(&*value)) return *b ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
 class OverlayWindowTest : public DesktopTest {
   protected:
     void SetUp() override {
@@ -83,11 +91,11 @@ TEST_F(OverlayWindowTest, ClickOnTheShownOverlayReachesTheGtkCheckBoxBelow) {
     ASSERT_TRUE(waitForSettledWindow(*desktop, factory->pid()));
     auto elements = waitForTree(*desktop, factory->pid(), [](auto& all) {
         auto* box = findElement(all, "AXCheckBox", "checkbutton");
-        return box && box->frame && box->value;
+        return box && box->frame && checkState(box->value);
     });
     const FoundElement* box = findElement(elements, "AXCheckBox", "checkbutton");
-    ASSERT_TRUE(box && box->frame && box->value);
-    const AXValue before = *box->value;
+    ASSERT_TRUE(box && box->frame && checkState(box->value));
+    const double before = *checkState(box->value);
     const Point centre = box->frame->center();
 
     showBubbleOver(centre);
@@ -98,11 +106,11 @@ TEST_F(OverlayWindowTest, ClickOnTheShownOverlayReachesTheGtkCheckBoxBelow) {
               0);
     auto after = waitForTree(*desktop, factory->pid(), [&](auto& all) {
         auto* b = findElement(all, "AXCheckBox", "checkbutton");
-        return b && b->value && *b->value != before;
+        return b && checkState(b->value) && *checkState(b->value) != before;
     });
     const FoundElement* toggled = findElement(after, "AXCheckBox", "checkbutton");
-    ASSERT_TRUE(toggled && toggled->value);
-    EXPECT_NE(*toggled->value, before);
+    ASSERT_TRUE(toggled && checkState(toggled->value));
+    EXPECT_NE(*checkState(toggled->value), before);
 }
 
 // Top-level windows of the root, bottom to top.
