@@ -25,6 +25,10 @@ Point controlAbove(Point start, Point end, double lift) {
 
 }  // namespace
 
+Duration CursorCompanionManager::tickDuration() {
+    return std::chrono::round<Duration>(std::chrono::duration<double>(tickInterval));
+}
+
 std::shared_ptr<CursorCompanionManager> CursorCompanionManager::create(
     MainQueue& queue, WindowSystemPort& windowSystem) {
     return std::make_shared<CursorCompanionManager>(Private{}, queue, windowSystem);
@@ -57,7 +61,7 @@ void CursorCompanionManager::startPolling() {
     lastMouseScreenFrame_ = activeScreenFrame(screens, pointer).value_or(Rect{});
     cursorPosition.set(add(screenToViewPoint(pointer, lastMouseScreenFrame_), cursorOffset));
     pollingTimer_ = queue_.every(
-        fromSeconds(tickInterval),
+        tickDuration(),
         weakCallback(shared_from_this(), [](CursorCompanionManager& self) { self.pollTick(); }));
 }
 
@@ -106,9 +110,9 @@ void CursorCompanionManager::navigateTo(Point target, const std::string& caption
     flightStartTime_ = queue_.clock().now();
     isReturning_ = false;
     flightTimer_ = queue_.every(
-        fromSeconds(tickInterval),
-        weakCallback(shared_from_this(),
-                     [caption](CursorCompanionManager& self) { self.flightStep(caption); }));
+        tickDuration(), weakCallback(shared_from_this(), [caption](CursorCompanionManager& self) {
+            self.flightStep(caption);
+        }));
 }
 
 void CursorCompanionManager::returnToCursor() {
@@ -127,7 +131,7 @@ void CursorCompanionManager::returnToCursor() {
     // Replacing the handle stops a flight that may still run, so two flights never share the
     // position.
     flightTimer_ = queue_.every(
-        fromSeconds(tickInterval),
+        tickDuration(),
         weakCallback(shared_from_this(), [](CursorCompanionManager& self) { self.returnStep(); }));
 }
 

@@ -32,6 +32,9 @@ class CursorCompanionManager : public std::enable_shared_from_this<CursorCompani
     static constexpr Point cursorTipOffset{4, 2};
     // Polling and flight ticks.
     static constexpr double tickInterval = 1.0 / 60.0;
+    // The tick as the queue's timers take it, rounded to the nearest nanosecond: a flight of
+    // d seconds then ends on tick ceil(60 d), as with exact sixtieths.
+    static Duration tickDuration();
     // Polling ticks between two keep-alives (0.5 s).
     static constexpr int keepAliveTicks = 30;
     // A returning companion gives up its flight when the pointer gets this far away.

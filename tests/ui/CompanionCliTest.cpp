@@ -44,7 +44,7 @@ TEST(CompanionCliTest, FlightToATargetLandsTheTipOnItAndPoints) {
     EXPECT_EQ(out["control"], json::parse("[500.0, 220.0]"));
     EXPECT_EQ(out["final_state"], "pointing");
     expectTicks(out);
-    EXPECT_EQ(out["frames"].size(), 61u);
+    EXPECT_EQ(out["frames"].size(), 60u);  // one second of sixtieths
     // Half way: top of the arc, swollen by 30 %.
     const auto& middle = out["frames"][29];
     EXPECT_NEAR(middle["position"][1].get<double>(), 260, 0.1);
@@ -63,6 +63,7 @@ TEST(CompanionCliTest, ReturnFliesToThePointerAndFollows) {
     EXPECT_EQ(out["control"], json::parse("[400.0, 250.0]"));
     EXPECT_EQ(out["final_state"], "following");
     expectTicks(out);
+    EXPECT_EQ(out["frames"].size(), 45u);
     for (const auto& frame : out["frames"]) EXPECT_LE(frame["scale"].get<double>(), 1.15 + 1e-9);
 
     auto fractional = flight("companion path --from 10.5,20.25 --pointer 0.1,0.3 --return");

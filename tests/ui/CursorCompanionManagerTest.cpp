@@ -30,7 +30,7 @@ class CompanionTest : public ::testing::Test {
     void pointAt(Point view) { windowSystem.setPointerLocation({view.x, primary.height - view.y}); }
     void advance(double seconds) { queue.advanceSeconds(seconds); }
     // Exactly `n` tick intervals, so that timers started now run exactly n times.
-    void ticks(int n) { queue.advance(n * fromSeconds(tick)); }
+    void ticks(int n) { queue.advance(n * CursorCompanionManager::tickDuration()); }
     // Ticks until the running flight has ended.
     void flyToEnd() {
         for (int i = 0; i < 200 && companion->isFlying(); ++i) ticks(1);
@@ -68,7 +68,7 @@ TEST_F(CompanionTest, FollowsThePointerWithItsOffsetWhileActive) {
     companion->toggle();
     EXPECT_EQ(companion->cursorPosition.get(), (Point{532, 424}));  // snapped at once
     pointAt({100, 50});
-    advance(tick);
+    ticks(1);
     EXPECT_EQ(companion->cursorPosition.get(), (Point{132, 74}));
     // Switched off, it stays where it was.
     companion->toggle();
@@ -112,7 +112,8 @@ TEST_F(CompanionTest, FlightDurationsAndArcsStayWithinTheirClamps) {
 
         // Still flying one tick before the end, landed on the first tick at or past it.
         int ticksToEnd = 0;
-        while (toSeconds(ticksToEnd * fromSeconds(tick)) < c.duration) ++ticksToEnd;
+        while (toSeconds(ticksToEnd * CursorCompanionManager::tickDuration()) < c.duration)
+            ++ticksToEnd;
         ticks(ticksToEnd - 1);
         EXPECT_TRUE(companion->isFlying());
         ticks(1);
@@ -154,7 +155,7 @@ TEST_F(CompanionTest, FlightSwellsAndLeansThenLandsTheTipExactlyOnTheTarget) {
 TEST_F(CompanionTest, SwitchingOffMidFlightStopsWhereItIs) {
     activateAt({100, 300});
     companion->navigateTo({904, 302}, "Save");
-    advance(20 * tick);
+    ticks(20);
     const Point midway = companion->cursorPosition.get();
     ASSERT_NE(midway, (Point{100, 300}));
     companion->toggle();
@@ -183,14 +184,14 @@ TEST_F(CompanionTest, ReturnFliesToWhereThePointerWasThenFollowsAgain) {
     EXPECT_EQ(companion->companionState.get(), CompanionState{Following{}});
     EXPECT_FALSE(companion->isReturning());
     EXPECT_EQ(companion->cursorPosition.get(), (Point{332, 324}));
-    advance(2 * tick);
+    ticks(2);
     EXPECT_EQ(companion->cursorPosition.get(), (Point{342, 334}));
 }
 
 TEST_F(CompanionTest, ReturnStartedDuringAFlightReplacesIt) {
     activateAt({100, 300});
     companion->navigateTo({1304, 302}, "Far");
-    advance(10 * tick);
+    ticks(10);
     companion->returnToCursor();
     advance(3);
     // Only the return flew: the first flight never lands and points.
@@ -228,20 +229,20 @@ TEST_F(CompanionTest, AnotherScreenIsReportedOnceAndPositionsAreRelativeToIt) {
     int changes = 0;
     companion->onScreenChanged = [&] { ++changes; };
     companion->toggle();
-    advance(10 * tick);
+    ticks(10);
     EXPECT_EQ(changes, 0);  // the start screen is not a change
     // Onto the second screen: (1500, 1000) in screen coordinates is (60, 80) on it.
     windowSystem.setPointerLocation({1500, 1000});
-    advance(30 * tick);
+    ticks(30);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(companion->currentMousePositionCG(), (Point{60, 80}));
     EXPECT_EQ(companion->cursorPosition.get(), (Point{92, 104}));
     // On the edge between the two screens the pointer belongs to the second only.
     windowSystem.setPointerLocation({1440, 500});
-    advance(tick);
+    ticks(1);
     EXPECT_EQ(changes, 1);
     pointAt({100, 100});
-    advance(tick);
+    ticks(1);
     EXPECT_EQ(changes, 2);
 }
 

@@ -295,8 +295,10 @@ TEST_F(OverlayTest, PointerOnAnotherDisplayReanchorsTheOverlayOnceAndKeepAliveRa
     EXPECT_EQ(windows.count(Op::setOverlayFrame), 0u);
     companion().toggle();
     windows.clearCalls();
-    advance(0.5);
-    EXPECT_EQ(windows.count(Op::orderOverlayFront), 1u);  // the keep-alive
+    advance(0.49);
+    EXPECT_EQ(windows.count(Op::orderOverlayFront), 0u);
+    advance(0.02);  // the 30th tick: the keep-alive
+    EXPECT_EQ(windows.count(Op::orderOverlayFront), 1u);
 
     windowSystem.setPointerLocation({1500, 400});
     advance(1);

@@ -22,7 +22,7 @@ struct PathRequest {
 nlohmann::json flightJson(ManualMainQueue& queue, ManualClock& clock,
                           CursorCompanionManager& companion) {
     const TimePoint started = clock.now();
-    const Duration tick = fromSeconds(CursorCompanionManager::tickInterval);
+    const Duration tick = CursorCompanionManager::tickDuration();
     nlohmann::json frames = nlohmann::json::array();
     // Every step moves the clock to the next tick's deadline, so each one runs exactly one
     // flight tick; the longest flight takes 85 ticks, the bound only guards the loop.
