@@ -125,7 +125,7 @@ std::optional<std::string> SupabaseLogger::logInteraction(
         nvLog("[Nuvrel] SupabaseLogger: not configured, skipping log");
         return std::nullopt;
     }
-    const std::string id = Uuid::random().lowercaseString();
+    const std::string id = nextId_ ? nextId_() : Uuid::random().lowercaseString();
     Json body = {{"id", id}, {"question", question}, {"is_multi_step", isMultiStep}};
     putIf(body, "caption", caption);
     putIf(body, "confidence", confidence);

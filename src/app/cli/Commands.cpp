@@ -25,6 +25,7 @@ const std::vector<Command>& commands() {
         {"env", "parse < FILE", runEnv},
         {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
         {"ask", "[--act] QUESTION", runAsk},
+        {"simulate", "FILE", runSimulate},
         {"companion", "path --from X,Y (--target X,Y | --pointer X,Y --return)", runCompanion},
         {"overlay",
          "render --state following|listening|thinking|navigating|pointing|message|error "
