@@ -47,6 +47,9 @@ class AppServices {
     ReasoningRouter& router() { return *router_; }
     APIClient& apiClient();
     bool backendConfigured() const;
+    // The shared HTTP session (the speech engine's downloads use it too) and the preferences.
+    HttpTransport& transport() { return *transport_; }
+    PreferencesStore& preferences() { return *preferences_; }
 
     // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY.
     std::string routerKey() const;
