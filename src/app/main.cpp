@@ -13,12 +13,12 @@
 
 #include "app/desktop/AppServices.h"
 #include "app/desktop/Desktop.h"
-#include "app/desktop/LinuxPermissions.h"
 #include "app/lifecycle/AppLifecycle.h"
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "app/lifecycle/TrayPanel.h"
 #include "platform/linux/audio/PulseAudioInput.h"
+#include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "ui/qt/OverlayImages.h"
 #include "ui/qt/QtMainQueue.h"
@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
     nuvrel::qt::QtMainQueue mainQueue;
     auto eventTap = nuvrel::openEventTap(mainQueue);
     nuvrel::PulseAudioInput audioInput;
-    auto* desktopPorts = desktop.get();
 
     std::unique_ptr<nuvrel::qt::QtOverlayWindows> overlayWindows;
     auto lifecycle = std::make_unique<nuvrel::AppLifecycle>(nuvrel::AppLifecycle::Parts{
@@ -107,9 +106,7 @@ int main(int argc, char** argv) {
         [](nuvrel::AppServices& services) {
             return nuvrel::makeSpeechEngineProvider(services.transport());
         },
-        [desktopPorts, &audioInput] {
-            return nuvrel::makeLinuxPermissions(*desktopPorts, audioInput);
-        },
+        [] { return std::make_shared<nuvrel::LinuxPermissions>(); },
     });
 
     QSocketNotifier instanceNotifier(instance.socketFd(), QSocketNotifier::Read);
