@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "LinuxTestSupport.h"
+#include "backend/SettingsManager.h"
+#include "platform/linux/store/FilePreferencesStore.h"
+#include "platform/linux/store/LibsecretSecretStore.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
 
@@ -103,6 +106,22 @@ class LaunchTest : public ::testing::Test {
                 "TMPDIR=" + (base_ / "tmp").string()};
     }
 
+    // Signed in as the app would be after the account screen: tokens in the keyring, the
+    // e-mail in this start's preferences.
+    void signIn() {
+        auto preferences = std::make_shared<FilePreferencesStore>(base_ / "config" / "nuvrel" /
+                                                                  "preferences.json");
+        SettingsManager settings(preferences, std::make_shared<LibsecretSecretStore>());
+        settings.setUserEmail("user@example.com");
+        settings.setAccessToken("access-token");
+        settings.setRefreshToken("refresh-token");
+        ASSERT_TRUE(settings.isAuthenticated());
+    }
+    void TearDown() override {
+        auto preferences = std::make_shared<FilePreferencesStore>(base_ / "x.json");
+        SettingsManager(preferences, std::make_shared<LibsecretSecretStore>()).signOut();
+    }
+
     static inline int counter_ = 0;
     fs::path base_;
     std::vector<std::string> env_;
@@ -133,6 +152,24 @@ TEST_F(LaunchTest, LaunchLinesInOrderAndPanelOpensWhenNotSignedIn) {
         }
     }
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(LaunchTest, SignedInWithEverythingGrantedOpensNoPanelUnlessSetupIsForced) {
+    signIn();
+    {
+        Nuvrel app(env_);
+        ASSERT_TRUE(app.waitFor("[Nuvrel] Ready — authenticated + API configured"));
+        ASSERT_TRUE(app.waitFor("[Nuvrel] Accessibility trusted: true"));
+        // Well past the half second: the panel stays closed.
+        EXPECT_FALSE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 2s));
+        ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+        ASSERT_EQ(app.waitForExit(), 0);
+    }
+    auto forced = env_;
+    forced.push_back("NUVREL_FORCE_SETUP=1");
+    Nuvrel app(forced);
+    ASSERT_TRUE(app.waitFor("[Nuvrel] Ready — authenticated + API configured"));
+    EXPECT_TRUE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 10s));
 }
 
 TEST_F(LaunchTest, SecondStartOpensTheFirstOnesPanelAndExitsZero) {
