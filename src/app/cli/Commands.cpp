@@ -26,6 +26,7 @@ const std::vector<Command>& commands() {
         {"jwt", "expired TOKEN [--now EPOCH]", runJwt},
         {"ask", "[--act] QUESTION", runAsk},
         {"simulate", "FILE", runSimulate},
+        {"permissions", "", runPermissions},
         {"companion", "path --from X,Y (--target X,Y | --pointer X,Y --return)", runCompanion},
         {"overlay",
          "render --state following|listening|thinking|navigating|pointing|message|error "

@@ -27,6 +27,7 @@ int runEnv(const std::vector<std::string>& args);
 int runJwt(const std::vector<std::string>& args);
 int runAsk(const std::vector<std::string>& args);
 int runSimulate(const std::vector<std::string>& args);
+int runPermissions(const std::vector<std::string>& args);
 int runCompanion(const std::vector<std::string>& args);
 int runOverlay(const std::vector<std::string>& args);
 
