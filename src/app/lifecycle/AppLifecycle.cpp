@@ -43,6 +43,7 @@ void AppLifecycle::applicationDidFinishLaunching(
     transcriber_ = std::make_shared<Transcriber>(*speechProvider_, parts_.mainQueue,
                                                  SystemClock::shared(), parts_.temporaryFolder);
     permissionGuide_ = std::make_shared<PermissionGuide>(parts_.makePermissions());
+    trust_ = std::make_unique<LiveTrust>(parts_.desktop.accessibility(), *permissionGuide_);
 
     panel_ = makePanel(*this);
 
@@ -70,10 +71,9 @@ void AppLifecycle::applicationDidFinishLaunching(
     // The overlay's callbacks and the companion setting, whose current value applies at once.
     delegate_->start();
 
-    nvLog("[Nuvrel] Accessibility trusted: %s",
-          parts_.desktop.accessibility().isProcessTrusted() ? "true" : "false");
+    nvLog("[Nuvrel] Accessibility trusted: %s", trust_->isProcessTrusted() ? "true" : "false");
     nvLog("[Nuvrel] Screen capture access: %s",
-          parts_.desktop.windowSystem().screenCaptureAllowed() ? "true" : "false");
+          permissionGuide_->isGranted(PermissionGuide::Step::screenRecording) ? "true" : "false");
 
     services_->apiClient().warmup();
     transcriberWarmup_ = transcriber_->warmup();
@@ -89,15 +89,14 @@ void AppLifecycle::setupHotkeys() {
             if (auto self = weak.lock()) ((*self).*member)();
         };
     };
-    hotkeyManager_ = std::make_unique<HotkeyManager>(
-        parts_.eventTap, parts_.desktop.accessibility(), parts_.mainQueue,
-        HotkeyManager::Callbacks{
-            call(&AppDelegate::handleHotkeyPressed),
-            call(&AppDelegate::handleHotkeyReleased),
-            call(&AppDelegate::handleHotkeyCancel),
-            call(&AppDelegate::handleCompanionToggle),
-            call(&AppDelegate::handleActToggle),
-        });
+    hotkeyManager_ = std::make_unique<HotkeyManager>(parts_.eventTap, *trust_, parts_.mainQueue,
+                                                     HotkeyManager::Callbacks{
+                                                         call(&AppDelegate::handleHotkeyPressed),
+                                                         call(&AppDelegate::handleHotkeyReleased),
+                                                         call(&AppDelegate::handleHotkeyCancel),
+                                                         call(&AppDelegate::handleCompanionToggle),
+                                                         call(&AppDelegate::handleActToggle),
+                                                     });
 }
 
 void AppLifecycle::logReadiness() {

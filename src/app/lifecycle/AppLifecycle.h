@@ -63,6 +63,27 @@ class AppLifecycle {
     std::shared_ptr<OverlayManager> overlayManager() const { return overlayManager_; }
 
   private:
+    // The desktop's accessibility port, with trust answered by the permission check of the
+    // moment (the session's switch may be turned on while the program runs).
+    class LiveTrust final : public AccessibilityPort {
+      public:
+        LiveTrust(AccessibilityPort& port, PermissionGuide& guide) : port_(port), guide_(guide) {}
+        bool isProcessTrusted() override {
+            return guide_.isGranted(PermissionGuide::Step::accessibility);
+        }
+        AXElement applicationElement(std::int64_t pid) override {
+            return port_.applicationElement(pid);
+        }
+        std::optional<AXValue> copyAttribute(const AXElement& element,
+                                             std::string_view attribute) override {
+            return port_.copyAttribute(element, attribute);
+        }
+
+      private:
+        AccessibilityPort& port_;
+        PermissionGuide& guide_;
+    };
+
     void setupHotkeys();
     void logReadiness();
     void scheduleAutoOpen();
@@ -72,6 +93,7 @@ class AppLifecycle {
     std::unique_ptr<SpeechEngineProvider> speechProvider_;
     std::shared_ptr<Transcriber> transcriber_;
     std::shared_ptr<PermissionGuide> permissionGuide_;
+    std::unique_ptr<LiveTrust> trust_;
     std::unique_ptr<StatusPanel> panel_;
     std::shared_ptr<OverlayManager> overlayManager_;
     std::shared_ptr<AppDelegate> delegate_;
