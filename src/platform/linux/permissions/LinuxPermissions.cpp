@@ -1,5 +1,6 @@
 #include "platform/linux/permissions/LinuxPermissions.h"
 
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <spawn.h>
 #include <sys/wait.h>
