@@ -101,13 +101,23 @@ TEST_F(OverlayWindowTest, ClickOnTheShownOverlayReachesTheGtkCheckBoxBelow) {
     showBubbleOver(centre);
     // The bubble really covers the box on screen before the click.
     ASSERT_TRUE(pumpUntil([&] { return isCream(screenPixel(centre)); }));
-    ASSERT_EQ(runProgram({"xdotool", "mousemove", std::to_string(int(centre.x)),
-                          std::to_string(int(centre.y)), "click", "1"}),
-              0);
-    auto after = waitForTree(*desktop, factory->pid(), [&](auto& all) {
-        auto* b = findElement(all, "AXCheckBox", "checkbutton");
-        return b && checkState(b->value) && *checkState(b->value) != before;
-    });
+    // The window manager may still be activating the window, which can swallow a first click:
+    // click again until the box toggles (it never does if clicks stop at the overlay).
+    const auto x = std::to_string(int(centre.x)), y = std::to_string(int(centre.y));
+    ASSERT_EQ(runProgram({"xdotool", "mousemove", x, y}), 0);
+    std::vector<FoundElement> after;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ASSERT_EQ(runProgram({"xdotool", "click", "1"}), 0);
+        after = waitForTree(
+            *desktop, factory->pid(),
+            [&](auto& all) {
+                auto* b = findElement(all, "AXCheckBox", "checkbutton");
+                return b && checkState(b->value) && *checkState(b->value) != before;
+            },
+            std::chrono::seconds(3));
+        const FoundElement* b = findElement(after, "AXCheckBox", "checkbutton");
+        if (b && checkState(b->value) && *checkState(b->value) != before) break;
+    }
     const FoundElement* toggled = findElement(after, "AXCheckBox", "checkbutton");
     ASSERT_TRUE(toggled && checkState(toggled->value));
     EXPECT_NE(*checkState(toggled->value), before);
