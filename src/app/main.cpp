@@ -84,12 +84,13 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("nuvrel"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    nuvrel::ShutdownSignals signals;
-    QSocketNotifier signalNotifier(signals.fd(), QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [&signals] {
-        signals.take();
-        QApplication::quit();
-    });
+    nuvrel::ShutdownSignals shutdownSignals;
+    QSocketNotifier signalNotifier(shutdownSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,
+                     [&shutdownSignals] {
+                         shutdownSignals.take();
+                         QApplication::quit();
+                     });
 
     RunFolder runFolder;
     nuvrel::qt::QtMainQueue mainQueue;
