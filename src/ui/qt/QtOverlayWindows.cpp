@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "platform/WindowSystemPort.h"
 #include "ui/OverlayManager.h"
 #include "ui/qt/FeedbackWindow.h"
 #include "ui/qt/OverlayWidget.h"
@@ -31,10 +32,25 @@ QtOverlayWindows::QtOverlayWindows(MainQueue& queue, std::shared_ptr<const Overl
           if (overlay_) overlay_->showFrame(frame);
       }) {}
 
-QtOverlayWindows::~QtOverlayWindows() = default;
+QtOverlayWindows::~QtOverlayWindows() {
+    if (overlay_) setExcluded(overlay_->winId(), false);
+    if (feedback_) setExcluded(feedback_->winId(), false);
+}
+
+void QtOverlayWindows::excludeFromCaptures(WindowSystemPort& captures) {
+    captures_ = &captures;
+    if (overlay_) setExcluded(overlay_->winId(), true);
+    if (feedback_) setExcluded(feedback_->winId(), true);
+}
+
+void QtOverlayWindows::setExcluded(unsigned long window, bool excluded) {
+    if (captures_ && window) captures_->excludeFromCaptures(std::uint32_t(window), excluded);
+}
 
 void QtOverlayWindows::createOverlay(const Rect& frame) {
+    if (overlay_) setExcluded(overlay_->winId(), false);
     overlay_ = std::make_unique<OverlayWidget>(images_);
+    setExcluded(overlay_->winId(), true);  // makes the native window now, before any capture
     overlay_->setGeometry(toGlobal(frame));
     overlay_->showFrame(animator_.frame());
     stacking_ = std::make_unique<X11StackingWatch>(
@@ -60,7 +76,9 @@ void QtOverlayWindows::orderOverlayOut() {
 
 void QtOverlayWindows::showFeedbackWindow(const Rect& frame,
                                           std::function<void(const std::string&)> onTap) {
+    if (feedback_) setExcluded(feedback_->winId(), false);
     feedback_ = std::make_unique<FeedbackWindow>(images_, std::move(onTap));
+    setExcluded(feedback_->winId(), true);
     feedback_->move(toGlobal(frame).topLeft());
     feedback_->show();
     feedback_->raise();
@@ -68,6 +86,7 @@ void QtOverlayWindows::showFeedbackWindow(const Rect& frame,
 
 void QtOverlayWindows::closeFeedbackWindow() {
     if (!feedback_) return;
+    setExcluded(feedback_->winId(), false);
     feedback_->hide();
     // The window may be closing from within its own click handler.
     feedback_.release()->deleteLater();

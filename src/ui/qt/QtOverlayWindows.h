@@ -13,7 +13,8 @@
 
 namespace nuvrel {
 class OverlayManager;
-}
+class WindowSystemPort;
+}  // namespace nuvrel
 
 namespace nuvrel::qt {
 
@@ -37,6 +38,9 @@ class QtOverlayWindows final : public OverlayWindowPort {
 
     // Draws `manager` and its companion from now on (the manager must outlive the binding).
     void bind(OverlayManager& manager);
+    // Keeps the overlay and the feedback window out of `captures`' images from now on (the
+    // port must outlive these windows).
+    void excludeFromCaptures(WindowSystemPort& captures);
 
     OverlayWidget* overlayWidget() const { return overlay_.get(); }
     FeedbackWindow* feedbackWindow() const { return feedback_.get(); }
@@ -44,6 +48,7 @@ class QtOverlayWindows final : public OverlayWindowPort {
   private:
     void sceneChanged();
     void raiseAbove();
+    void setExcluded(unsigned long window, bool excluded);
 
     MainQueue& queue_;
     std::shared_ptr<const OverlayImages> images_;
@@ -52,6 +57,7 @@ class QtOverlayWindows final : public OverlayWindowPort {
     std::unique_ptr<X11StackingWatch> stacking_;
     OverlayAnimator animator_;
     OverlayManager* manager_ = nullptr;
+    WindowSystemPort* captures_ = nullptr;
     std::vector<Subscription> subscriptions_;
     bool raisePending_ = false;
 };

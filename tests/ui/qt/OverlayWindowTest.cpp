@@ -1,15 +1,21 @@
 // The overlay window on a real X server with openbox and no compositor: clicks pass through it
-// to a GTK check box, it stays above a window mapped after it, and without a compositor only
-// the drawn shapes cover the desktop (a shape mask, not a black screen).
+// to a GTK check box, it stays above a window mapped after it, without a compositor only the
+// drawn shapes cover the desktop (a shape mask, not a black screen), and our own captures show
+// what lies below the overlay and the feedback window, never them.
 #include <xcb/xcb.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "LinuxTestSupport.h"
+#include "platform/linux/atspi/AtspiAttributes.h"
+#include "platform/linux/atspi/AtspiConstants.h"
 #include "ui/qt/OverlayWidget.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
@@ -20,12 +26,58 @@ namespace {
 
 using qt::OverlayFrame;
 
-// A check box's state as AT-SPI reports it (a number or a flag); absent for anything else.
-std::optional<double> checkState(const std::optional<AXValue>& value) {
-    if (!value) return std::nullopt;
-    if (const auto* d = std::get_if<double>(&*value)) return *d;
-    if (const auto* b = std::get_if<bool>(&*value)) return *b ? 1.0 : 0.0;
+// The widget factory's "checkbutton" boxes come in enabled, disabled and inconsistent
+// variants; only an enabled, consistent one toggles on a click. AT-SPI's state set of the
+// snapshot tells them apart and says whether the box is CHECKED.
+constexpr int kIndeterminate = 32;  // ATSPI_STATE_INDETERMINATE
+
+std::uint64_t statesOf(const FoundElement& e) {
+    int index = 0;
+    const atspi::AtspiSnapshot* snapshot = atspi::snapshotOf(e.element, index);
+    return snapshot ? snapshot->nodes[index].states : 0;
+}
+
+// The first enabled, consistent check box titled "checkbutton" with a frame.
+const FoundElement* toggleableBox(const std::vector<FoundElement>& elements) {
+    for (const FoundElement& e : elements) {
+        if (e.role == "AXCheckBox" && e.title == "checkbutton" && e.enabled && e.frame &&
+            !atspi::State::has(statesOf(e), kIndeterminate))
+            return &e;
+    }
+    return nullptr;
+}
+
+// Whether the check box at `frame` is CHECKED; absent when no such box is in the tree.
+std::optional<bool> checkedAt(const std::vector<FoundElement>& elements, const Rect& frame) {
+    for (const FoundElement& e : elements) {
+        if (e.role == "AXCheckBox" && e.frame && *e.frame == frame)
+            return atspi::State::has(statesOf(e), atspi::State::checked);
+    }
     return std::nullopt;
+}
+
+// Pixels of `image` (whose top-left lies at `origin` on the root) inside `area` of the root.
+std::vector<QRgb> pixelsIn(const ImageRef& image, Point origin, const QRect& area) {
+    std::vector<QRgb> out;
+    if (!image) return out;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int ix = x - int(origin.x), iy = y - int(origin.y);
+            if (ix < 0 || iy < 0 || ix >= image->width || iy >= image->height) continue;
+            const std::uint8_t* p = image->pixel(ix, iy);
+            out.push_back(qRgb(p[0], p[1], p[2]));
+        }
+    }
+    return out;
+}
+
+std::vector<QRgb> pixelsIn(const QImage& screen, const QRect& area) {
+    std::vector<QRgb> out;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            out.push_back(screen.pixel(x, y) | 0xff000000);
+    }
+    return out;
 }
 
 class OverlayWindowTest : public DesktopTest {
@@ -76,6 +128,10 @@ class OverlayWindowTest : public DesktopTest {
         const std::uint8_t* px = image->pixel(int(p.x), int(p.y));
         return qRgb(px[0], px[1], px[2]);
     }
+    // What the screen shows, read past our captures (Qt's own read of the root window).
+    static QImage screenImage() {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    }
     static bool isCream(QRgb p) {
         return std::abs(qRed(p) - 252) <= 3 && std::abs(qGreen(p) - 236) <= 3 &&
                std::abs(qBlue(p) - 201) <= 3;
@@ -89,14 +145,14 @@ TEST_F(OverlayWindowTest, ClickOnTheShownOverlayReachesTheGtkCheckBoxBelow) {
     auto factory = startWidgetFactory();
     ASSERT_TRUE(waitForFrontmost(*desktop, factory->pid()));
     ASSERT_TRUE(waitForSettledWindow(*desktop, factory->pid()));
-    auto elements = waitForTree(*desktop, factory->pid(), [](auto& all) {
-        auto* box = findElement(all, "AXCheckBox", "checkbutton");
-        return box && box->frame && checkState(box->value);
-    });
-    const FoundElement* box = findElement(elements, "AXCheckBox", "checkbutton");
-    ASSERT_TRUE(box && box->frame && checkState(box->value));
-    const double before = *checkState(box->value);
-    const Point centre = box->frame->center();
+    auto elements = waitForTree(*desktop, factory->pid(),
+                                [](auto& all) { return toggleableBox(all) != nullptr; });
+    const FoundElement* box = toggleableBox(elements);
+    ASSERT_TRUE(box);
+    const Rect boxFrame = *box->frame;
+    const std::optional<bool> before = checkedAt(elements, boxFrame);
+    ASSERT_TRUE(before);
+    const Point centre = boxFrame.center();
 
     showBubbleOver(centre);
     // The bubble really covers the box on screen before the click.
@@ -105,22 +161,18 @@ TEST_F(OverlayWindowTest, ClickOnTheShownOverlayReachesTheGtkCheckBoxBelow) {
     // click again until the box toggles (it never does if clicks stop at the overlay).
     const auto x = std::to_string(int(centre.x)), y = std::to_string(int(centre.y));
     ASSERT_EQ(runProgram({"xdotool", "mousemove", x, y}), 0);
-    std::vector<FoundElement> after;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    std::optional<bool> after;
+    for (int attempt = 0; attempt < 4 && after != !*before; ++attempt) {
         ASSERT_EQ(runProgram({"xdotool", "click", "1"}), 0);
-        after = waitForTree(
+        waitForTree(
             *desktop, factory->pid(),
             [&](auto& all) {
-                auto* b = findElement(all, "AXCheckBox", "checkbutton");
-                return b && checkState(b->value) && *checkState(b->value) != before;
+                after = checkedAt(all, boxFrame);
+                return after == !*before;
             },
             std::chrono::seconds(3));
-        const FoundElement* b = findElement(after, "AXCheckBox", "checkbutton");
-        if (b && checkState(b->value) && *checkState(b->value) != before) break;
     }
-    const FoundElement* toggled = findElement(after, "AXCheckBox", "checkbutton");
-    ASSERT_TRUE(toggled && checkState(toggled->value));
-    EXPECT_NE(*checkState(toggled->value), before);
+    EXPECT_EQ(after, !*before);
 }
 
 // Top-level windows of the root, bottom to top.
@@ -178,6 +230,80 @@ TEST_F(OverlayWindowTest, WithoutACompositorOnlyTheDrawnShapesCoverTheDesktop) {
     // Nothing to draw: the window leaves the screen rather than stand there unmasked.
     windows->overlayWidget()->showFrame(OverlayFrame{});
     EXPECT_TRUE(pumpUntil([&] { return !windows->overlayWidget()->isVisible(); }));
+}
+
+TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow) {
+    auto factory = startWidgetFactory();
+    ASSERT_TRUE(waitForFrontmost(*desktop, factory->pid()));
+    ASSERT_TRUE(waitForSettledWindow(*desktop, factory->pid()));
+    WindowSystemPort& captures = desktop->windowSystem();
+    windows->excludeFromCaptures(captures);
+    const auto list = captures.onScreenWindows();
+    ASSERT_TRUE(list && !list->empty() && list->front().bounds && list->front().windowNumber);
+    const std::uint32_t window = *list->front().windowNumber;
+    const Rect bounds = *list->front().bounds;
+    const Point spot{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
+    const QRect feedbackArea(int(spot.x) + 120, int(spot.y) + 60, 80, 36);
+    const double primaryHeight = QGuiApplication::primaryScreen()->geometry().height();
+
+    // The window as it looks without the overlay; keeping the windows' contents off screen
+    // makes the application repaint once, so wait until two captures agree.
+    ImageRef windowBefore, displayBefore;
+    ASSERT_TRUE(pumpUntil([&] {
+        auto previous = windowBefore;
+        windowBefore = captures.windowImage(window, bounds);
+        displayBefore = captures.mainDisplayImage();
+        return previous && windowBefore && displayBefore && previous->rgba == windowBefore->rgba;
+    }));
+
+    // Every part of the overlay over the window: a bubble, the companion arrow, the buttons.
+    OverlayFrame frame;
+    frame.messageText = "Over the window";
+    frame.messageOpacity = 1;
+    frame.messagePosition = {spot.x - 5, spot.y - 12};
+    frame.companionVisible = true;
+    frame.companionPosition = {spot.x - 40, spot.y + 30};
+    frame.arrowOpacity = 1;
+    windows->overlayWidget()->showFrame(frame);
+    windows->orderOverlayFront();
+    windows->showFeedbackWindow(
+        Rect{double(feedbackArea.x()), primaryHeight - feedbackArea.bottom() - 1, 80, 36},
+        [](const std::string&) {});
+    const QRect drawn = windows->overlayWidget()->mask().boundingRect();
+    ASSERT_FALSE(drawn.isEmpty());
+    // Both are really on screen: the brand cream, and the buttons over the window.
+    QImage buttonsShown;
+    ASSERT_TRUE(pumpUntil([&] {
+        const QImage screen = screenImage();
+        buttonsShown = screen.copy(feedbackArea);
+        return isCream(screen.pixel(int(spot.x), int(spot.y))) &&
+               pixelsIn(screen, feedbackArea) != pixelsIn(displayBefore, {0, 0}, feedbackArea);
+    }));
+
+    QElapsedTimer timer;
+    timer.start();
+    const ImageRef windowAfter = captures.windowImage(window, bounds);
+    const qint64 windowMs = timer.restart();
+    const ImageRef displayAfter = captures.mainDisplayImage();
+    const qint64 displayMs = timer.elapsed();
+    std::printf("captures with our windows stepping aside: window %lld ms, display %lld ms\n",
+                static_cast<long long>(windowMs), static_cast<long long>(displayMs));
+    ASSERT_TRUE(windowAfter && displayAfter);
+
+    // Where the overlay and the buttons stand, the window's own pixels exactly as before.
+    for (const QRect& area : {drawn, feedbackArea}) {
+        EXPECT_EQ(pixelsIn(windowAfter, bounds.origin(), area),
+                  pixelsIn(windowBefore, bounds.origin(), area));
+        EXPECT_EQ(pixelsIn(displayAfter, {0, 0}, area), pixelsIn(displayBefore, {0, 0}, area));
+    }
+    const auto display = pixelsIn(displayAfter, {0, 0}, drawn);
+    EXPECT_EQ(std::count_if(display.begin(), display.end(), isCream), 0);
+    // Stepping aside for the grab leaves both on screen as they were.
+    ASSERT_TRUE(pumpUntil([&] {
+        const QImage screen = screenImage();
+        return isCream(screen.pixel(int(spot.x), int(spot.y))) &&
+               screen.copy(feedbackArea) == buttonsShown;
+    }));
 }
 
 }  // namespace

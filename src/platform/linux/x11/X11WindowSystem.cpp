@@ -2,7 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -52,7 +55,62 @@ ImageRef X11WindowSystem::grabLocked(const Rect& area) {
     const int x1 = std::min(root.width, static_cast<int>(std::lround(area.maxX())));
     const int y1 = std::min(root.height, static_cast<int>(std::lround(area.maxY())));
     if (x1 <= x0 || y1 <= y0) return nullptr;
-    return grabber_.grab(x0, y0, x1 - x0, y1 - y0);
+    if (excluded_.empty()) return grabber_.grab(x0, y0, x1 - x0, y1 - y0);
+    return grabAsideLocked(x0, y0, x1 - x0, y1 - y0);
+}
+
+ImageRef X11WindowSystem::grabAsideLocked(int x, int y, int width, int height) {
+    Display* d = x_->display();
+    XGrabServer(d);
+    std::vector<Window> unmapped;
+    {
+        XErrorTrap trap(d);
+        for (Window w : excluded_) {
+            XWindowAttributes attributes{};
+            // A window that is already off screen (or gone) stays as it is.
+            if (XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) {
+                XUnmapWindow(d, w);
+                unmapped.push_back(w);
+            }
+        }
+        trap.sync();
+    }
+    ImageRef image = grabber_.grab(x, y, width, height);
+    {
+        XErrorTrap trap(d);
+        // Mapping does not restack: each window comes back at its place in the stacking order.
+        for (Window w : unmapped) XMapWindow(d, w);
+        XUngrabServer(d);
+        trap.sync();
+    }
+    return image;
+}
+
+void X11WindowSystem::excludeFromCaptures(std::uint32_t windowNumber, bool excluded) {
+    std::lock_guard lock(mutex_);
+    const auto window = static_cast<unsigned long>(windowNumber);
+    auto at = std::find(excluded_.begin(), excluded_.end(), window);
+    if (excluded && at == excluded_.end()) excluded_.push_back(window);
+    if (!excluded && at != excluded_.end()) excluded_.erase(at);
+    if (excluded) keepContentsLocked();
+}
+
+void X11WindowSystem::keepContentsLocked() {
+    if (contentsKept_) return;
+    contentsKept_ = true;  // once: the redirection lasts as long as this connection
+    Display* d = x_->display();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XCompositeQueryExtension(d, &event, &error) ||
+        !XCompositeQueryVersion(d, &major, &minor) || (major == 0 && minor < 2)) {
+        nvLog("[Nuvrel] Composite is missing: captures may show stale pixels below our windows");
+        return;
+    }
+    // Windows keep their pixels off screen, so unmapping ours reveals them unchanged. The
+    // windows repaint once now, long before the first capture; a running compositor has
+    // redirected them already and this adds nothing.
+    XErrorTrap trap(d);
+    XCompositeRedirectSubwindows(d, x_->root(), CompositeRedirectAutomatic);
+    if (trap.sync()) nvLog("[Nuvrel] Top-level windows cannot be redirected for captures");
 }
 
 ImageRef X11WindowSystem::windowImage(std::uint32_t windowNumber, const Rect& bounds) {
