@@ -246,15 +246,28 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     const QRect feedbackArea(int(spot.x) + 120, int(spot.y) + 60, 80, 36);
     const double primaryHeight = QGuiApplication::primaryScreen()->geometry().height();
 
-    // The window as it looks without the overlay; keeping the windows' contents off screen
-    // makes the application repaint once, so wait until two captures agree.
+    // Everything the overlay will draw lies in `watched`.
+    const QRect watched(int(spot.x) - 80, int(spot.y) - 40, 320, 160);
+
+    // The window as it looks without the overlay. Keeping the windows' contents off screen
+    // makes the application repaint once (black until then), so wait until two captures in a
+    // row agree and show more than black.
     ImageRef windowBefore, displayBefore;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto previous = windowBefore;
+    std::vector<QRgb> previous, current;
+    QElapsedTimer settling;
+    settling.start();
+    for (; settling.elapsed() < 10000; previous = current) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         windowBefore = captures.windowImage(window, bounds);
         displayBefore = captures.mainDisplayImage();
-        return previous && windowBefore && displayBefore && previous->rgba == windowBefore->rgba;
-    }));
+        current = pixelsIn(windowBefore, bounds.origin(), watched);
+        const bool painted =
+            std::any_of(current.begin(), current.end(), [](QRgb p) { return p != qRgb(0, 0, 0); });
+        if (painted && current == previous && current == pixelsIn(displayBefore, {0, 0}, watched))
+            break;
+    }
+    ASSERT_EQ(current, previous);
+    ASSERT_EQ(current.size(), std::size_t(watched.width() * watched.height()));
 
     // Every part of the overlay over the window: a bubble, the companion arrow, the buttons.
     OverlayFrame frame;
@@ -271,6 +284,7 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
         [](const std::string&) {});
     const QRect drawn = windows->overlayWidget()->mask().boundingRect();
     ASSERT_FALSE(drawn.isEmpty());
+    ASSERT_TRUE(watched.contains(drawn) && watched.contains(feedbackArea));
     // Both are really on screen: the brand cream, and the buttons over the window.
     QImage buttonsShown;
     ASSERT_TRUE(pumpUntil([&] {
@@ -291,11 +305,8 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     ASSERT_TRUE(windowAfter && displayAfter);
 
     // Where the overlay and the buttons stand, the window's own pixels exactly as before.
-    for (const QRect& area : {drawn, feedbackArea}) {
-        EXPECT_EQ(pixelsIn(windowAfter, bounds.origin(), area),
-                  pixelsIn(windowBefore, bounds.origin(), area));
-        EXPECT_EQ(pixelsIn(displayAfter, {0, 0}, area), pixelsIn(displayBefore, {0, 0}, area));
-    }
+    EXPECT_EQ(pixelsIn(windowAfter, bounds.origin(), watched), current);
+    EXPECT_EQ(pixelsIn(displayAfter, {0, 0}, watched), current);
     const auto display = pixelsIn(displayAfter, {0, 0}, drawn);
     EXPECT_EQ(std::count_if(display.begin(), display.end(), isCream), 0);
     // Stepping aside for the grab leaves both on screen as they were.
