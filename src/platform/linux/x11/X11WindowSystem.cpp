@@ -61,8 +61,23 @@ ImageRef X11WindowSystem::grabLocked(const Rect& area) {
 
 ImageRef X11WindowSystem::grabAsideLocked(int x, int y, int width, int height) {
     Display* d = x_->display();
-    XGrabServer(d);
     std::vector<Window> unmapped;
+    unmapped.reserve(excluded_.size());
+    // Whatever happens during the grab, our windows come back and the server is released: a
+    // server left grabbed would freeze the whole desktop.
+    struct Restore {
+        Display* d;
+        const std::vector<Window>& windows;
+        ~Restore() {
+            XErrorTrap trap(d);
+            // Mapping does not restack: each window comes back at its place in the order.
+            for (Window w : windows) XMapWindow(d, w);
+            XUngrabServer(d);
+            trap.sync();
+        }
+    };
+    XGrabServer(d);
+    Restore restore{d, unmapped};
     {
         XErrorTrap trap(d);
         for (Window w : excluded_) {
@@ -75,15 +90,7 @@ ImageRef X11WindowSystem::grabAsideLocked(int x, int y, int width, int height) {
         }
         trap.sync();
     }
-    ImageRef image = grabber_.grab(x, y, width, height);
-    {
-        XErrorTrap trap(d);
-        // Mapping does not restack: each window comes back at its place in the stacking order.
-        for (Window w : unmapped) XMapWindow(d, w);
-        XUngrabServer(d);
-        trap.sync();
-    }
-    return image;
+    return grabber_.grab(x, y, width, height);
 }
 
 void X11WindowSystem::excludeFromCaptures(std::uint32_t windowNumber, bool excluded) {
