@@ -76,6 +76,16 @@ class Nuvrel {
             process_.waitForLine([](const std::string& l) { return startsWith(l, "pid="); });
         if (line) pid_ = std::stoi(line->substr(4));
     }
+    // The program, not only its shell, must end: it holds the output pipe open.
+    ~Nuvrel() {
+        if (pid_ > 0 && kill(pid_, 0) == 0) {
+            kill(pid_, SIGTERM);
+            if (!waitForExit()) kill(pid_, SIGKILL);
+        }
+    }
+    Nuvrel(const Nuvrel&) = delete;
+    Nuvrel& operator=(const Nuvrel&) = delete;
+
     pid_t pid() const { return pid_; }
     ChildProcess& output() { return process_; }
     bool waitFor(const std::string& line, std::chrono::milliseconds timeout = 20s) {
