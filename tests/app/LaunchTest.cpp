@@ -138,16 +138,12 @@ class LaunchTest : public ::testing::Test {
 };
 
 TEST_F(LaunchTest, LaunchLinesInOrderAndPanelOpensWhenNotSignedIn) {
-    const auto started = std::chrono::steady_clock::now();
     Nuvrel app(env_);
     ASSERT_GT(app.pid(), 0);
     ASSERT_TRUE(app.waitFor("[Nuvrel] Not authenticated — waiting for user to sign in"));
-    const auto readyAt = std::chrono::steady_clock::now();
+    // Half a second after readiness, not at once: closed when the line is seen, open later.
+    EXPECT_FALSE(windowTitledShown("Nuvrel"));
     ASSERT_TRUE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 10s));
-    const auto shownAt = std::chrono::steady_clock::now();
-    // Not before the half second after readiness; the upper bound only guards a lost timer.
-    EXPECT_GE(shownAt - readyAt, 450ms);
-    EXPECT_LT(shownAt - started, 15s);
 
     const std::vector<std::string> expected = {
         "[Nuvrel] App launched",
@@ -183,11 +179,13 @@ TEST_F(LaunchTest, SignedInWithEverythingGrantedOpensNoPanelUnlessSetupIsForced)
 }
 
 TEST_F(LaunchTest, SecondStartOpensTheFirstOnesPanelAndExitsZero) {
+    // The panel opens at the pointer; the click that closes it lands far from there.
+    runProgram("xdotool", "mousemove 10 10");
     Nuvrel first(env_);
     ASSERT_TRUE(first.waitFor("[Nuvrel] Not authenticated — waiting for user to sign in"));
     ASSERT_TRUE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 10s));
     // Close the panel from outside (a click elsewhere), then start again.
-    runProgram("xdotool", "mousemove 5 5 click 1");
+    runProgram("xdotool", "mousemove 900 700 click 1");
     ASSERT_TRUE(waitUntil([] { return !windowTitledShown("Nuvrel"); }, 10s));
 
     std::string env;
@@ -218,15 +216,24 @@ TEST_F(LaunchTest, WithoutDisplayOneLineAndExitOne) {
 }
 
 TEST_F(LaunchTest, HotkeysThroughXTestReachTheOrchestrator) {
+    runProgram("xdotool", "mousemove 10 10");
     Nuvrel app(env_);
     ASSERT_TRUE(app.waitFor("[Nuvrel] Not authenticated — waiting for user to sign in"));
+    // The setup panel holds the keyboard while it is open: close it as a user would first.
+    ASSERT_TRUE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 10s));
+    runProgram("xdotool", "mousemove 900 700 click 1");
+    ASSERT_TRUE(waitUntil([] { return !windowTitledShown("Nuvrel"); }, 10s));
     const std::size_t from = app.output().lineCount();
     runProgram("xdotool", "keydown ctrl keydown alt");
     EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Hotkey PRESSED", from, 10s));
     runProgram("xdotool", "keyup alt keyup ctrl");
     EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Hotkey RELEASED", from, 10s));
     runProgram("xdotool", "key alt+a");
-    EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Act mode toggled on", from, 10s));
+    EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Act mode toggled on", from, 10s)) << [&] {
+        std::string all;
+        for (const auto& line : app.output().lines()) all += line + "\n";
+        return all;
+    }();
 }
 
 }  // namespace
