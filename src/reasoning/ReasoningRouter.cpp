@@ -29,11 +29,12 @@ ResolvedHighlight guidanceOnly(const std::string& caption) {
 
 ReasoningRouter::ReasoningRouter(std::unique_ptr<APIClient> apiClient,
                                  std::shared_ptr<MappingStore> mappingStore, Desktop desktop,
-                                 const Clock& clock)
+                                 const Clock& clock, PickIndex greetingPick)
     : apiClient_(std::move(apiClient)),
       mappingStore_(std::move(mappingStore)),
       desktop_(desktop),
-      clock_(clock) {}
+      clock_(clock),
+      greetingPick_(std::move(greetingPick)) {}
 
 ReasoningRouter::~ReasoningRouter() = default;
 
@@ -43,7 +44,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(
     const std::string& appBundleId, const std::optional<AppContext>& appContext,
     const std::optional<std::string>& workflowLog, const OnStreamingText& onStreamingText,
     const OnEarlyMatch& onEarlyMatch, const CancelToken& token) {
-    if (const auto reply = matchGreeting(transcription)) {
+    if (const auto reply = matchGreeting(transcription, greetingPick_)) {
         // Lengths only: both texts are the user's conversation.
         nvLog("[Nuvrel][I] Greeting intercepted: <%zuc> \u2192 <%zuc>",
               matchtext::characterCount(transcription), matchtext::characterCount(*reply));

@@ -1,6 +1,7 @@
 #include "app/simulate/ScenarioRunner.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,6 +31,10 @@ namespace nuvrel {
 namespace {
 
 using Line = ScenarioOutput::Line;
+
+// Greeting replies come from a generator with this fixed start, so a scenario's report is the
+// same on every run.
+constexpr std::uint32_t kGreetingSeed = 23;
 
 class SimAppBundle final : public AppBundle {
   public:
@@ -183,7 +188,8 @@ class Simulation {
             [&windows] { return ScreenCapture::captureMainDisplay(windows); });
         return std::make_shared<ReasoningRouter>(
             std::move(client), std::move(store),
-            ReasoningRouter::Desktop{ax_, workspace_, windows_, poster_}, runtime_.clock());
+            ReasoningRouter::Desktop{ax_, workspace_, windows_, poster_}, runtime_.clock(),
+            ReasoningRouter::seededPick(kGreetingSeed));
     }
 
     void observeOverlay() {
