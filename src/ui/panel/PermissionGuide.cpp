@@ -21,11 +21,10 @@ const char* PermissionGuide::title(Step step) {
 const char* PermissionGuide::hint(Step step) {
     switch (step) {
         case Step::accessibility:
-            return "Click Open Settings to turn on assistive technologies, then restart the "
-                   "applications you want help with.";
+            return "Click Open Settings to turn on assistive technologies, then restart your "
+                   "apps.";
         case Step::screenRecording:
-            return "Log in to an X11 session (\"Xorg\" on the login screen); Wayland does not "
-                   "let applications see the screen.";
+            return "Log in to an X11 session: Wayland hides the screen from apps.";
         case Step::microphone:
             return "Plug in or enable a microphone, then choose it as the input device in the "
                    "sound settings.";

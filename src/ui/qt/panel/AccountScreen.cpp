@@ -60,7 +60,7 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     auto* links = new QHBoxLayout;
     mode_ = makeLink({}, 11, ink(0.5));
     forgot_ = makeLink(QStringLiteral("Forgot password?"), 11, ink(0.5));
-    links->addWidget(mode_);
+    links->addWidget(mode_, 1);
     links->addStretch();
     links->addWidget(forgot_);
     reset_ = makeLabel({}, 10, statusRed());

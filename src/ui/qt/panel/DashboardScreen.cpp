@@ -275,7 +275,7 @@ void DashboardScreen::refreshVoice() {
 
 void DashboardScreen::refreshBugReport() {
     const BugReportForm& form = *context_.bugReport;
-    bugToggle_->setText(QStringLiteral("🐞  Report a bug  ") +
+    bugToggle_->setText(QStringLiteral("Report a bug  ") +
                         (form.showBugReport() ? QStringLiteral("▴") : QStringLiteral("▾")));
     bugForm_->setVisible(form.showBugReport());
     const QString text = QString::fromStdString(form.text());

@@ -56,8 +56,10 @@ QPushButton* makeLink(const QString& text, double points, QColor color) {
     button->setFont(panelFont(points));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    // Sized by its text (the style's button margins would clip a long link).
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: "
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; margin: 0; background: "
                        "transparent; text-align: left; }")
             .arg(colorCss(color)));
     return button;

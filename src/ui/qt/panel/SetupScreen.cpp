@@ -40,17 +40,24 @@ SetupScreen::SetupScreen(PanelContext& context, QWidget* parent)
         auto* title =
             makeLabel(QString::fromUtf8(PermissionGuide::title(step)), 12, ink(), QFont::Medium);
         title->setWordWrap(false);
-        line->addWidget(title);
-        line->addStretch();
-        row.open = makeLink(QStringLiteral("Open Settings"), 11, ink(0.5));
-        line->addWidget(row.open);
+        line->addWidget(title, 1);
         box->addLayout(line);
+        // Under the title, indented: the panel is too narrow for the longest title and the
+        // link side by side.
+        auto* indented = new QVBoxLayout;
+        indented->setContentsMargins(20, 0, 0, 0);
+        indented->setSpacing(4);
+        row.open = makeLink(QStringLiteral("Open Settings"), 11, ink(0.5));
+        indented->addWidget(row.open, 0, Qt::AlignLeft);
         row.hint = makeLabel(QString::fromUtf8(PermissionGuide::hint(step)), 10, ink(0.4));
-        row.hint->setContentsMargins(20, 0, 0, 0);
-        box->addWidget(row.hint);
         row.detail = makeLabel({}, 10, ink(0.4));
-        row.detail->setContentsMargins(20, 0, 0, 0);
-        box->addWidget(row.detail);
+        // A wrapped text's height follows from its width; fixed, it is known before layout.
+        for (QLabel* text : {row.hint, row.detail}) {
+            text->setFixedWidth(panelWidth - 2 * 16 - 20);
+            text->setFixedHeight(text->heightForWidth(text->width()));
+            indented->addWidget(text);
+        }
+        box->addLayout(indented);
         layout->addLayout(box);
         auto setup = context_.setup;
         connect(row.open, &QPushButton::clicked, this,
@@ -112,9 +119,13 @@ void SetupScreen::refresh() {
         row.open->setVisible(!status.granted);
         row.hint->setVisible(!status.granted);
         row.detail->setText(QString::fromStdString(status.detail));
+        row.detail->setFixedHeight(row.detail->heightForWidth(row.detail->width()));
         row.detail->setVisible(!status.granted && !status.detail.empty());
     }
     done_->setVisible(setup.allPermissionsGranted());
+    // Rows that appear or go change the height the wrapped texts need.
+    adjustSize();
+    if (QWidget* panel = parentWidget()) panel->adjustSize();
 }
 
 }  // namespace nuvrel::qt::panel
