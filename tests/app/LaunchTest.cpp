@@ -108,8 +108,8 @@ class LaunchTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(inDesktopSession());
         // Each start gets its own settings, temporary folder and no stored sign-in.
-        base_ =
-            fs::path(std::getenv("NUVREL_SESSION_DIR")) / ("launch-" + std::to_string(counter_++));
+        base_ = fs::path(std::getenv("NUVREL_SESSION_DIR")) /
+                ("launch-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(base_ / "config");
         fs::create_directories(base_ / "tmp");
         env_ = {"XDG_CONFIG_HOME=" + (base_ / "config").string(),
