@@ -29,10 +29,9 @@ TEST(SimulateCliTest, ExampleScenariosGiveTheirRecordedReports) {
         const CliRun run =
             runProgram(NUVREL_CLI_PATH, "simulate " + shellQuoted(entry.path().string()));
         EXPECT_EQ(run.status, 0) << entry.path() << run.err;
-        EXPECT_FALSE(run.out.empty()) << entry.path();
-        // A recorded report, where one is kept beside the scenario, is matched exactly.
-        if (std::filesystem::exists(expected))
-            EXPECT_EQ(run.out, readFile(expected)) << entry.path();
+        // Every example keeps its report beside it, and the run gives it byte for byte.
+        ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
+        EXPECT_EQ(run.out, readFile(expected)) << entry.path();
         ++checked;
     }
     EXPECT_GT(checked, 0);
