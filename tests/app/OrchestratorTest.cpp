@@ -285,6 +285,26 @@ TEST(OrchestratorTest, ShortPressBoundaryInAWorkflow) {
     }
 }
 
+TEST(OrchestratorTest, SilenceDuringAWorkflowKeepsIt) {
+    const auto shownAt =
+        answerFlights(
+            simulate(scenarioWith(Json::array({ask(0, "how do I save a copy")}), {kStep1}, 4000)))
+            .at(0)["t"]
+            .get<std::int64_t>();
+    const Timeline t = simulate(
+        scenarioWith(Json::array({ask(0, "how do I save a copy"), ask(shownAt + 500, " ", 1000),
+                                  ask(shownAt + 2000, "", 200)}),
+                     {kStep1, clickReply("Now click Save.", 1130, 25, false)}, shownAt + 4000));
+    EXPECT_TRUE(contains(t.overlays(), "message: Couldn't hear you \u2014 try again"));
+    EXPECT_FALSE(t.loggedPrefix("[Nuvrel] clearWorkflow called (was goal=how do I save a copy"));
+    // The short press after it still advances the same workflow.
+    EXPECT_TRUE(t.loggedPrefix("[Nuvrel] Short press (0.20s)"));
+    const auto requests = t.with("model_request");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1]["model_request"]["user_text"].get<std::string>().find("This is step 2"),
+              std::string::npos);
+}
+
 TEST(OrchestratorTest, StepFailureLeavesTheWorkflowWaiting) {
     const Timeline t =
         simulate(scenarioWith(Json::array({ask(0, "how do I save a copy")}),
@@ -349,7 +369,9 @@ TEST(OrchestratorTest, ActModeTogglesActsAndReports) {
     Json twice = scenarioWith(Json::array({Json::array({{{"at", 0}, {"do", "act_toggle"}},
                                                         {{"at", 500}, {"do", "act_toggle"}}})}),
                               Json::array(), 3000);
-    EXPECT_TRUE(contains(simulate(twice).overlays(), "message: Agentic mode off"));
+    const Timeline off = simulate(twice);
+    EXPECT_TRUE(contains(off.overlays(), "message: Agentic mode off"));
+    EXPECT_EQ(off.with("companion").back()["active"], true);
 }
 
 TEST(OrchestratorTest, ActLoopCancelledByAPressOrFailing) {
@@ -384,6 +406,15 @@ TEST(OrchestratorTest, SameScenarioSameReport) {
     const Timeline a = simulate(s);
     const Timeline b = simulate(s);
     EXPECT_EQ(a.lines, b.lines);
+
+    // Greetings have several replies; the simulator's choice among them repeats too.
+    Json greetings = scenarioWith(
+        Json::array({ask(0, "hey"), ask(3000, "hello"), ask(6000, "thanks"), ask(9000, "hi")}),
+        Json::array(), 12000);
+    const Timeline first = simulate(greetings);
+    EXPECT_EQ(first.with("interaction").size(), 4u);
+    EXPECT_TRUE(first.with("model_request").empty());
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(simulate(greetings).lines, first.lines);
 }
 
 TEST(OrchestratorTest, InvalidScenariosAreRejected) {
