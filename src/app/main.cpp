@@ -16,13 +16,14 @@
 #include "app/lifecycle/AppLifecycle.h"
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
-#include "app/lifecycle/TrayPanel.h"
+#include "backend/SettingsManager.h"
 #include "platform/linux/audio/PulseAudioInput.h"
 #include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "ui/qt/OverlayImages.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
+#include "ui/qt/panel/TrayPanel.h"
 
 namespace {
 
@@ -45,6 +46,19 @@ class RunFolder {
 
   private:
     std::filesystem::path path_;
+};
+
+// The tray icon and its panel as the launch sequence drives them.
+class DesktopPanel final : public nuvrel::StatusPanel {
+  public:
+    explicit DesktopPanel(nuvrel::qt::panel::TrayPanel::Services services)
+        : tray_(std::move(services)) {}
+    bool isShown() const override { return tray_.isOpen(); }
+    void show() override { tray_.open(); }
+    void close() override { tray_.close(); }
+
+  private:
+    nuvrel::qt::panel::TrayPanel tray_;
 };
 
 }  // namespace
@@ -117,9 +131,19 @@ int main(int argc, char** argv) {
                      });
 
     lifecycle->applicationDidFinishLaunching(
-        [](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
-            return std::make_unique<nuvrel::TrayPanel>(
-                owner, [&owner] { owner.togglePopover(); }, [] { QApplication::quit(); });
+        [&mainQueue](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
+            return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{
+                mainQueue,
+                nuvrel::SettingsManager::sharedPointer(),
+                owner.transcriberPointer(),
+                owner.supabaseLoggerPointer(),
+                owner.permissionGuidePointer(),
+                nullptr,
+                {},
+                {},
+                [&owner] { owner.handleSetupComplete(); },
+                [] { QApplication::quit(); },
+            });
         },
         [&]() -> nuvrel::OverlayWindowPort& {
             overlayWindows = std::make_unique<nuvrel::qt::QtOverlayWindows>(

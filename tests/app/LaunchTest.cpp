@@ -179,14 +179,11 @@ TEST_F(LaunchTest, SignedInWithEverythingGrantedOpensNoPanelUnlessSetupIsForced)
 }
 
 TEST_F(LaunchTest, SecondStartOpensTheFirstOnesPanelAndExitsZero) {
-    // The panel opens at the pointer; the click that closes it lands far from there.
-    runProgram("xdotool", "mousemove 10 10");
+    // Signed in with everything granted, the first start opens no panel by itself.
+    signIn();
     Nuvrel first(env_);
-    ASSERT_TRUE(first.waitFor("[Nuvrel] Not authenticated — waiting for user to sign in"));
-    ASSERT_TRUE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 10s));
-    // Close the panel from outside (a click elsewhere), then start again.
-    runProgram("xdotool", "mousemove 900 700 click 1");
-    ASSERT_TRUE(waitUntil([] { return !windowTitledShown("Nuvrel"); }, 10s));
+    ASSERT_TRUE(first.waitFor("[Nuvrel] Ready — authenticated + API configured"));
+    ASSERT_FALSE(windowTitledShown("Nuvrel"));
 
     std::string env;
     for (const auto& e : env_) env += shellQuoted(e) + " ";
@@ -216,13 +213,10 @@ TEST_F(LaunchTest, WithoutDisplayOneLineAndExitOne) {
 }
 
 TEST_F(LaunchTest, HotkeysThroughXTestReachTheOrchestrator) {
-    runProgram("xdotool", "mousemove 10 10");
+    // Signed in with everything granted: no setup panel in the way, the tap installed.
+    signIn();
     Nuvrel app(env_);
-    ASSERT_TRUE(app.waitFor("[Nuvrel] Not authenticated — waiting for user to sign in"));
-    // The setup panel holds the keyboard while it is open: close it as a user would first.
-    ASSERT_TRUE(waitUntil([] { return windowTitledShown("Nuvrel"); }, 10s));
-    runProgram("xdotool", "mousemove 900 700 click 1");
-    ASSERT_TRUE(waitUntil([] { return !windowTitledShown("Nuvrel"); }, 10s));
+    ASSERT_TRUE(app.waitFor("[Nuvrel] Ready — authenticated + API configured"));
     const std::size_t from = app.output().lineCount();
     runProgram("xdotool", "keydown ctrl keydown alt");
     EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Hotkey PRESSED", from, 10s));

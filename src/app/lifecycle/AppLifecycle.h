@@ -60,6 +60,12 @@ class AppLifecycle {
     SupabaseLogger& supabaseLogger() { return services_->logger(); }
     PermissionGuide& permissionGuide() { return *permissionGuide_; }
     Transcriber& transcriber() { return *transcriber_; }
+    // For the panel, which shares these with the orchestrator.
+    std::shared_ptr<Transcriber> transcriberPointer() const { return transcriber_; }
+    std::shared_ptr<PermissionGuide> permissionGuidePointer() const { return permissionGuide_; }
+    std::shared_ptr<SupabaseLogger> supabaseLoggerPointer() {
+        return std::shared_ptr<SupabaseLogger>(std::shared_ptr<void>(), &services_->logger());
+    }
     std::shared_ptr<OverlayManager> overlayManager() const { return overlayManager_; }
 
   private:
