@@ -1,10 +1,162 @@
-// The Nuvrel application.
+// The Nuvrel application: a tray icon, the overlay, the hotkeys and the orchestrator on the
+// Qt event loop over the real desktop.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 
-#include "nuvrel/Version.h"
+#include "app/desktop/AppServices.h"
+#include "app/desktop/Desktop.h"
+#include "app/lifecycle/AppLifecycle.h"
+#include "app/lifecycle/ShutdownSignals.h"
+#include "app/lifecycle/SingleInstance.h"
+#include "backend/SettingsManager.h"
+#include "platform/linux/audio/PulseAudioInput.h"
+#include "platform/linux/permissions/LinuxPermissions.h"
+#include "platform/linux/speech/SpeechEngineChoice.h"
+#include "ui/qt/OverlayImages.h"
+#include "ui/qt/QtMainQueue.h"
+#include "ui/qt/QtOverlayWindows.h"
+#include "ui/qt/panel/TrayPanel.h"
 
-int main() {
-    std::printf("Nuvrel %s\n", nuvrel::kVersion);
-    std::printf("The desktop interface is not part of this build yet; use nuvrel-cli.\n");
-    return 0;
+namespace {
+
+// A folder of this run only, for the recorder's and the transcriber's files; removed at exit
+// with whatever a cancelled task left in it.
+class RunFolder {
+  public:
+    RunFolder() {
+        std::error_code ignored;
+        path_ = std::filesystem::temp_directory_path(ignored) /
+                ("nuvrel-run-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path_, ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The tray icon and its panel as the launch sequence drives them.
+class DesktopPanel final : public nuvrel::StatusPanel {
+  public:
+    explicit DesktopPanel(nuvrel::qt::panel::TrayPanel::Services services)
+        : tray_(std::move(services)) {}
+    bool isShown() const override { return tray_.isOpen(); }
+    void show() override { tray_.open(); }
+    void close() override { tray_.close(); }
+
+  private:
+    nuvrel::qt::panel::TrayPanel tray_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(
+            stderr,
+            "nuvrel: no X display (DISPLAY is not set); start it inside a desktop session\n");
+        return 1;
+    }
+
+    nuvrel::SingleInstance instance;
+    switch (instance.acquire()) {
+        case nuvrel::SingleInstance::Outcome::notified:
+            std::fprintf(stderr, "nuvrel: already running; its panel was asked to open\n");
+            return 0;
+        case nuvrel::SingleInstance::Outcome::failed:
+            std::fprintf(stderr, "nuvrel: %s\n", instance.error().c_str());
+            return 1;
+        case nuvrel::SingleInstance::Outcome::primary:
+            break;
+    }
+
+    // The overlay is drawn on X11; the tray and panel follow the same platform.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    std::string error;
+    auto desktop = nuvrel::openDesktop(error);
+    if (!desktop) {
+        std::fprintf(stderr, "nuvrel: cannot reach the desktop: %s\n", error.c_str());
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nuvrel"));
+    QApplication::setDesktopFileName(QStringLiteral("nuvrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    nuvrel::ShutdownSignals shutdownSignals;
+    QSocketNotifier signalNotifier(shutdownSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application,
+                     [&shutdownSignals] {
+                         shutdownSignals.take();
+                         QApplication::quit();
+                     });
+
+    RunFolder runFolder;
+    nuvrel::qt::QtMainQueue mainQueue;
+    auto eventTap = nuvrel::openEventTap(mainQueue);
+    nuvrel::PulseAudioInput audioInput;
+
+    std::unique_ptr<nuvrel::qt::QtOverlayWindows> overlayWindows;
+    auto lifecycle = std::make_unique<nuvrel::AppLifecycle>(nuvrel::AppLifecycle::Parts{
+        *desktop,
+        *eventTap,
+        audioInput,
+        mainQueue,
+        runFolder.path(),
+        [](nuvrel::AppServices& services) {
+            return nuvrel::makeSpeechEngineProvider(services.transport());
+        },
+        [] { return std::make_shared<nuvrel::LinuxPermissions>(); },
+    });
+
+    QSocketNotifier instanceNotifier(instance.socketFd(), QSocketNotifier::Read);
+    QObject::connect(&instanceNotifier, &QSocketNotifier::activated, &application,
+                     [&instance, &lifecycle] {
+                         if (instance.acceptOpenRequest()) lifecycle->openPanel();
+                     });
+
+    lifecycle->applicationDidFinishLaunching(
+        [&mainQueue](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
+            return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{
+                mainQueue,
+                nuvrel::SettingsManager::sharedPointer(),
+                owner.transcriberPointer(),
+                owner.supabaseLoggerPointer(),
+                owner.permissionGuidePointer(),
+                nullptr,
+                {},
+                {},
+                [&owner] { owner.handleSetupComplete(); },
+                [] { QApplication::quit(); },
+            });
+        },
+        [&]() -> nuvrel::OverlayWindowPort& {
+            overlayWindows = std::make_unique<nuvrel::qt::QtOverlayWindows>(
+                mainQueue, nuvrel::qt::OverlayImages::shared());
+            return *overlayWindows;
+        });
+    // Held here so the windows' subscriptions end on a living manager at exit.
+    auto overlayManager = lifecycle->overlayManager();
+    overlayWindows->bind(*overlayManager);
+
+    const int status = QApplication::exec();
+    lifecycle.reset();
+    overlayWindows.reset();
+    overlayManager.reset();
+    return status;
 }

@@ -266,7 +266,7 @@ std::optional<std::string> SupabaseLogger::logInteraction(
         nvLog("[Nuvrel] SupabaseLogger: not configured, skipping log");
         return std::nullopt;
     }
-    const std::string id = Uuid::random().lowercaseString();
+    const std::string id = nextId_ ? nextId_() : Uuid::random().lowercaseString();
     bool kept = false;
     if (local_) {
         LocalInteraction row;

@@ -101,6 +101,9 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
                                               const std::optional<InteractionContext>& context,
                                               const std::optional<TokenMetrics>& tokens);
     void submitFeedback(const std::string& id, const std::string& feedback);
+    // Replaces the random identifiers of new interactions (a simulation that must repeat
+    // exactly numbers them). Set before the first interaction is logged.
+    void setInteractionIdSource(std::function<std::string()> next) { nextId_ = std::move(next); }
     void registerUser(const std::string& email, const std::string& authId);
     // Never throws: failures give an empty list.
     std::vector<MappingRow> fetchMappings(const std::string& appBundleId,
@@ -175,6 +178,7 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     const Environment& env_;
     std::shared_ptr<LocalStore> local_;
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    std::function<std::string()> nextId_;
 };
 
 }  // namespace nuvrel

@@ -2,12 +2,15 @@
 // Windows, displays, images and the pointer.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/records/Geometry.h"
 #include "core/records/Image.h"
+#include "core/runtime/MainQueue.h"
+#include "core/runtime/Observable.h"
 
 namespace nuvrel {
 
@@ -47,6 +50,14 @@ class WindowSystemPort {
     virtual Point pointerLocation() = 0;
     // Whether capturing other applications' windows is allowed.
     virtual bool screenCaptureAllowed() = 0;
+    // Runs `handler` on `queue` each time the screen layout changes (a screen added, removed,
+    // moved or resized), until the subscription ends. `queue` must outlive the subscription.
+    [[nodiscard]] virtual Subscription observeScreenParametersChanged(
+        MainQueue& queue, std::function<void()> handler) = 0;
+    // Keeps one of this program's own windows (the overlay, the feedback window) out of every
+    // window and display image from now on, or lets it back in. Captures show what lies below
+    // it. Any thread; windows the port cannot hide are ignored.
+    virtual void excludeFromCaptures(std::uint32_t /*windowNumber*/, bool /*excluded*/) {}
 };
 
 }  // namespace nuvrel

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/runtime/MainQueue.h"
+#include "core/runtime/Observable.h"
 #include "platform/RunningApplication.h"
 
 namespace nuvrel {
 
 class WorkspacePort {
-public:
+  public:
     virtual ~WorkspacePort() = default;
     // The application owning the active window; absent when none (or no window manager).
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
@@ -19,6 +21,10 @@ public:
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // Opens a URL (web page or settings page) with the desktop's handler; false on failure.
     virtual bool openURL(const std::string& url) = 0;
+    // Runs `handler` on `queue` each time another application becomes the active one, until the
+    // subscription ends. `queue` must outlive the subscription.
+    [[nodiscard]] virtual Subscription observeApplicationActivated(
+        MainQueue& queue, std::function<void()> handler) = 0;
 };
 
 }  // namespace nuvrel

@@ -29,11 +29,12 @@ ResolvedHighlight guidanceOnly(const std::string& caption) {
 
 ReasoningRouter::ReasoningRouter(std::unique_ptr<APIClient> apiClient,
                                  std::shared_ptr<MappingStore> mappingStore, DesktopPorts& desktop,
-                                 const Clock& clock)
+                                 const Clock& clock, PickIndex greetingPick)
     : apiClient_(std::move(apiClient)),
       mappingStore_(std::move(mappingStore)),
       desktop_(desktop),
-      clock_(clock) {}
+      clock_(clock),
+      greetingPick_(std::move(greetingPick)) {}
 
 ReasoningRouter::~ReasoningRouter() = default;
 
@@ -41,7 +42,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& 
                                                           const CancelToken& token) {
     const std::string& transcription = request.transcription;
     const std::vector<AXElementInfo>& elements = request.elements;
-    if (const auto reply = matchGreeting(transcription)) {
+    if (const auto reply = matchGreeting(transcription, greetingPick_)) {
         // Lengths only: both texts are the user's conversation.
         nvLog("[Nuvrel][I] Greeting intercepted: <%zuc> \u2192 <%zuc>",
               text::characterCount(transcription), text::characterCount(*reply));

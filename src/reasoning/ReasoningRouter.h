@@ -47,6 +47,9 @@ class ReasoningRouter {
         std::optional<AXElementInfo> element;
     };
 
+    // Picks an index below `count` (at least 1): the only source of chance in a greeting reply.
+    using PickIndex = std::function<std::size_t(std::size_t count)>;
+
     using ActLoopResult = nuvrel::ActLoopResult;
     using ActionSignature = nuvrel::ActionSignature;
 
@@ -57,10 +60,11 @@ class ReasoningRouter {
 
     // `apiClient` is the vision client of every model call; `mappingStore` is shared with the
     // orchestrator (none: Tier 0 is skipped). `desktop` is read again after the model answers and
-    // acted on by the act loop; it and `clock` must outlive the router.
+    // acted on by the act loop; it and `clock` must outlive the router. `greetingPick` chooses
+    // among a greeting's replies.
     ReasoningRouter(std::unique_ptr<APIClient> apiClient,
                     std::shared_ptr<MappingStore> mappingStore, DesktopPorts& desktop,
-                    const Clock& clock);
+                    const Clock& clock, PickIndex greetingPick = systemRandomPick());
     ~ReasoningRouter();
     ReasoningRouter(const ReasoningRouter&) = delete;
     ReasoningRouter& operator=(const ReasoningRouter&) = delete;
@@ -112,8 +116,14 @@ class ReasoningRouter {
     // The nine greetings in table order.
     static const std::vector<GreetingPattern>& greetingPatterns();
     // A canned reply when the text is only a greeting or thanks (with the product name,
-    // spaces, capitals or punctuation around it); chosen uniformly at random.
-    static std::optional<std::string> matchGreeting(std::string_view text);
+    // spaces, capitals or punctuation around it), the reply chosen by `pick`.
+    static std::optional<std::string> matchGreeting(std::string_view text,
+                                                    const PickIndex& pick = systemRandomPick());
+    // Uniform picks from the system's entropy source.
+    static PickIndex systemRandomPick();
+    // Picks from a generator started at `seed`: the same sequence on every run. Safe to call
+    // from several threads.
+    static PickIndex seededPick(std::uint32_t seed);
     // The text as it is compared with the greeting table.
     static std::string greetingUtterance(std::string_view text);
 
@@ -150,6 +160,7 @@ class ReasoningRouter {
     std::shared_ptr<MappingStore> mappingStore_;
     DesktopPorts& desktop_;
     const Clock& clock_;
+    PickIndex greetingPick_;
 };
 
 }  // namespace nuvrel

@@ -1,4 +1,6 @@
 // Bare greetings and thanks get a canned reply without any network call.
+#include <memory>
+#include <mutex>
 #include <random>
 
 #include "core/text/Case.h"
@@ -38,14 +40,35 @@ std::string ReasoningRouter::greetingUtterance(std::string_view text) {
     return std::string(text::trimmed(s));
 }
 
-std::optional<std::string> ReasoningRouter::matchGreeting(std::string_view text) {
+ReasoningRouter::PickIndex ReasoningRouter::systemRandomPick() {
+    return [](std::size_t count) {
+        std::random_device device;
+        std::uniform_int_distribution<std::size_t> pick(0, count - 1);
+        return pick(device);
+    };
+}
+
+ReasoningRouter::PickIndex ReasoningRouter::seededPick(std::uint32_t seed) {
+    struct Source {
+        std::mutex mutex;
+        std::mt19937 engine;
+    };
+    auto source = std::make_shared<Source>();
+    source->engine.seed(seed);
+    // The engine's raw output is the same on every standard library; a distribution's is not.
+    return [source](std::size_t count) {
+        const std::lock_guard lock(source->mutex);
+        return static_cast<std::size_t>(source->engine() % count);
+    };
+}
+
+std::optional<std::string> ReasoningRouter::matchGreeting(std::string_view text,
+                                                          const PickIndex& pick) {
     const std::string utterance = greetingUtterance(text);
     if (utterance.empty()) return std::nullopt;
     for (const auto& pattern : greetingPatterns()) {
         if (pattern.utterance != utterance) continue;
-        std::random_device device;
-        std::uniform_int_distribution<std::size_t> pick(0, pattern.replies.size() - 1);
-        return pattern.replies[pick(device)];
+        return pattern.replies[pick(pattern.replies.size())];
     }
     return std::nullopt;
 }

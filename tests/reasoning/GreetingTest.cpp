@@ -79,3 +79,31 @@ TEST(GreetingTest, RepliesAreChosenFromTheWholeList) {
         seen.insert(*ReasoningRouter::matchGreeting("hey"));
     EXPECT_EQ(seen.size(), 2u);
 }
+
+TEST(GreetingTest, TheReplyIsTheOneThePickNames) {
+    const auto* pattern = patternFor("hey");
+    ASSERT_NE(pattern, nullptr);
+    std::vector<std::size_t> counts;
+    const ReasoningRouter::PickIndex last = [&counts](std::size_t count) {
+        counts.push_back(count);
+        return count - 1;
+    };
+    EXPECT_EQ(ReasoningRouter::matchGreeting("Hey!", last), pattern->replies.back());
+    EXPECT_EQ(counts, std::vector<std::size_t>{pattern->replies.size()});
+    // Not a greeting: nothing is drawn.
+    EXPECT_EQ(ReasoningRouter::matchGreeting("open settings", last), std::nullopt);
+    EXPECT_EQ(counts.size(), 1u);
+}
+
+TEST(GreetingTest, SeededPicksRepeatAndStayInRange) {
+    auto first = ReasoningRouter::seededPick(7);
+    auto second = ReasoningRouter::seededPick(7);
+    std::set<std::size_t> seen;
+    for (int i = 0; i < 50; ++i) {
+        const std::size_t a = first(3);
+        EXPECT_EQ(a, second(3));
+        EXPECT_LT(a, 3u);
+        seen.insert(a);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}

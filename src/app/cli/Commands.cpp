@@ -27,6 +27,13 @@ const std::vector<Command>& commands() {
         {"ask", "[--act] QUESTION", runAsk},
         {"feedback", "good|bad [--id ID]", runFeedback},
         {"history", "[--limit N]", runHistory},
+        {"simulate", "FILE", runSimulate},
+        {"permissions", "", runPermissions},
+        {"companion", "path --from X,Y (--target X,Y | --pointer X,Y --return)", runCompanion},
+        {"overlay",
+         "render --state following|listening|thinking|navigating|pointing|message|error "
+         "[--text TEXT] [--streaming TEXT] [--at X,Y] [--size W,H] --out FILE.png",
+         runOverlay},
     };
     return all;
 }

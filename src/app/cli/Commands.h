@@ -28,5 +28,9 @@ int runJwt(const std::vector<std::string>& args);
 int runAsk(const std::vector<std::string>& args);
 int runFeedback(const std::vector<std::string>& args);
 int runHistory(const std::vector<std::string>& args);
+int runSimulate(const std::vector<std::string>& args);
+int runPermissions(const std::vector<std::string>& args);
+int runCompanion(const std::vector<std::string>& args);
+int runOverlay(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli

@@ -6,6 +6,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ElementsInput.h"
 #include "app/cli/Json.h"
+#include "app/cli/PointArgument.h"
 #include "reasoning/ReasoningRouter.h"
 
 namespace nuvrel::cli {
@@ -16,15 +17,6 @@ std::optional<double> parseNumber(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-std::optional<Point> parsePoint(std::string_view text) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    const auto x = parseNumber(text.substr(0, comma));
-    const auto y = parseNumber(text.substr(comma + 1));
-    if (!x || !y) return std::nullopt;
-    return Point{*x, *y};
 }
 
 }  // namespace
@@ -38,7 +30,7 @@ int runSnap(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) return usageError(command, "missing value after " + args[i]);
         const std::string& value = args[i + 1];
         if (args[i] == "--point") {
-            point = parsePoint(value);
+            point = parsePointArgument(value);
             if (!point) return usageError(command, "--point wants X,Y, got '" + value + "'");
         } else if (args[i] == "--caption") {
             caption = value;

@@ -56,6 +56,9 @@ class AppServices {
     MappingStore& mappingStore() { return *mappingStore_; }
     APIClient& apiClient();
     bool backendConfigured() const;
+    // The shared HTTP session (the speech engine's downloads use it too) and the preferences.
+    HttpTransport& transport() { return *transport_; }
+    PreferencesStore& preferences() { return *preferences_; }
 
     // Waits for the background writes started so far (backend requests, their follow-ups, the
     // outbox replay), so that a one-off command does not end before its record is written.

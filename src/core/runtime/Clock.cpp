@@ -1,6 +1,7 @@
 #include "core/runtime/Clock.h"
 
 #include <memory>
+#include <thread>
 
 #include "core/Errors.h"
 
@@ -44,6 +45,10 @@ void CancelToken::throwIfCancelled() const {
 bool CancelToken::sleepFor(Duration d) const {
     if (isCancelled()) return false;
     return clock_->sleepUntil(clock_->now() + d, *this);
+}
+
+void Clock::runDetached(std::function<void()> body) const {
+    std::thread(std::move(body)).detach();
 }
 
 const SystemClock& SystemClock::shared() {

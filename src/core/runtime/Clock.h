@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 #include "core/runtime/CancelToken.h"
@@ -12,16 +13,19 @@
 namespace nuvrel {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     virtual SystemTime wallNow() const = 0;
     // Blocks until `deadline` or until `token` is cancelled; false when cancelled.
     virtual bool sleepUntil(TimePoint deadline, const CancelToken& token) const = 0;
+    // Starts `body` on a new detached worker thread (spawnTask's threads). A simulated clock
+    // overrides it to run its workers one at a time in a reproducible order.
+    virtual void runDetached(std::function<void()> body) const;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     SystemTime wallNow() const override { return std::chrono::system_clock::now(); }
     bool sleepUntil(TimePoint deadline, const CancelToken& token) const override;
@@ -31,7 +35,7 @@ public:
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     ManualClock();
     TimePoint now() const override;
     SystemTime wallNow() const override;
@@ -47,7 +51,7 @@ public:
     bool waitForSleepers(std::size_t n,
                          std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     TimePoint now_;

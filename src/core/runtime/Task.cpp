@@ -1,7 +1,5 @@
 #include "core/runtime/Task.h"
 
-#include <thread>
-
 namespace nuvrel {
 
 bool TaskHandle::isFinished() const {
@@ -30,7 +28,7 @@ std::exception_ptr TaskHandle::error() const {
 TaskHandle spawnTask(const Clock& clock, std::function<void(const CancelToken&)> work) {
     auto state = std::make_shared<TaskState>();
     CancelToken token(state->cancel, clock);
-    std::thread([state, token, work = std::move(work)] {
+    clock.runDetached([state, token, work = std::move(work)] {
         std::exception_ptr error;
         try {
             work(token);
@@ -43,7 +41,7 @@ TaskHandle spawnTask(const Clock& clock, std::function<void(const CancelToken&)>
             state->finished = true;
         }
         state->finishedCv.notify_all();
-    }).detach();
+    });
     return TaskHandle(state);
 }
 

@@ -72,9 +72,19 @@ void SimWindowSystem::setMainScreenBackingScale(std::optional<double> scale) {
     backingScale_ = scale;
 }
 
+Subscription SimWindowSystem::observeScreenParametersChanged(MainQueue& queue,
+                                                             std::function<void()> handler) {
+    return screensChanged_.subscribe(queue, std::move(handler));
+}
+
 void SimWindowSystem::setScreens(std::vector<ScreenInfo> screens) {
-    std::lock_guard lock(mutex_);
-    screens_ = std::move(screens);
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = screens != screens_;
+        screens_ = std::move(screens);
+    }
+    if (changed) screensChanged_.notify();
 }
 
 void SimWindowSystem::setPointerLocation(Point location) {

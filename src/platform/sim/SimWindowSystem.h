@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/QueuedNotifier.h"
 #include "platform/WindowSystemPort.h"
 
 namespace nuvrel {
@@ -25,12 +26,15 @@ class SimWindowSystem final : public WindowSystemPort {
     std::vector<ScreenInfo> screens() override;
     Point pointerLocation() override;
     bool screenCaptureAllowed() override;
+    Subscription observeScreenParametersChanged(MainQueue& queue,
+                                                std::function<void()> handler) override;
 
     // Front to back; absent makes the list unreadable.
     void setWindows(std::optional<std::vector<WindowInfo>> windows);
     void setWindowImage(std::uint32_t windowNumber, ImageRef image);
     void setMainDisplay(ImageRef image, std::optional<Size> sizeInPoints);
     void setMainScreenBackingScale(std::optional<double> scale);
+    // A different layout notifies the screen-change observers.
     void setScreens(std::vector<ScreenInfo> screens);
     void setPointerLocation(Point location);
     void setScreenCaptureAllowed(bool allowed);
@@ -56,6 +60,7 @@ class SimWindowSystem final : public WindowSystemPort {
     Point pointer_;
     bool captureAllowed_ = true;
     std::vector<WindowImageRequest> requests_;
+    QueuedNotifier screensChanged_;
 };
 
 }  // namespace nuvrel

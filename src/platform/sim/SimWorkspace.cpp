@@ -24,9 +24,19 @@ bool SimWorkspace::openURL(const std::string& url) {
     return true;
 }
 
+Subscription SimWorkspace::observeApplicationActivated(MainQueue& queue,
+                                                       std::function<void()> handler) {
+    return activated_.subscribe(queue, std::move(handler));
+}
+
 void SimWorkspace::setFrontmost(std::optional<RunningApplication> app) {
-    std::lock_guard lock(mutex_);
-    frontmost_ = std::move(app);
+    bool activated = false;
+    {
+        std::lock_guard lock(mutex_);
+        activated = app && (!frontmost_ || frontmost_->pid != app->pid);
+        frontmost_ = std::move(app);
+    }
+    if (activated) activated_.notify();
 }
 
 void SimWorkspace::setRunning(std::vector<RunningApplication> apps) {

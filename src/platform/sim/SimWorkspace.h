@@ -7,25 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/QueuedNotifier.h"
 #include "platform/WorkspacePort.h"
 
 namespace nuvrel {
 
 class SimWorkspace final : public WorkspacePort {
-public:
+  public:
     std::optional<RunningApplication> frontmostApplication() override;
     std::vector<RunningApplication> runningApplications() override;
     bool openURL(const std::string& url) override;
+    Subscription observeApplicationActivated(MainQueue& queue,
+                                             std::function<void()> handler) override;
 
+    // Another application's becoming frontmost notifies the activation observers.
     void setFrontmost(std::optional<RunningApplication> app);
     void setRunning(std::vector<RunningApplication> apps);
     std::vector<std::string> openedURLs() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<RunningApplication> frontmost_;
     std::vector<RunningApplication> running_;
     std::vector<std::string> opened_;
+    QueuedNotifier activated_;
 };
 
 }  // namespace nuvrel

@@ -2,11 +2,16 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Log.h"
+#include "platform/linux/x11/Monitors.h"
 #include "platform/linux/x11/XErrorTrap.h"
 #include "platform/linux/x11/XWindowProperties.h"
 
@@ -21,7 +26,10 @@ std::unique_ptr<X11WindowSystem> X11WindowSystem::open(std::string& error) {
 X11WindowSystem::X11WindowSystem(std::unique_ptr<XConnection> x)
     : x_(std::move(x)), grabber_(*x_) {}
 
-X11WindowSystem::~X11WindowSystem() = default;
+X11WindowSystem::~X11WindowSystem() {
+    // The watcher's thread uses this object; it ends before anything else goes.
+    watcher_.reset();
+}
 
 std::optional<std::vector<WindowInfo>> X11WindowSystem::onScreenWindows() {
     std::lock_guard lock(mutex_);
@@ -47,7 +55,69 @@ ImageRef X11WindowSystem::grabLocked(const Rect& area) {
     const int x1 = std::min(root.width, static_cast<int>(std::lround(area.maxX())));
     const int y1 = std::min(root.height, static_cast<int>(std::lround(area.maxY())));
     if (x1 <= x0 || y1 <= y0) return nullptr;
-    return grabber_.grab(x0, y0, x1 - x0, y1 - y0);
+    if (excluded_.empty()) return grabber_.grab(x0, y0, x1 - x0, y1 - y0);
+    return grabAsideLocked(x0, y0, x1 - x0, y1 - y0);
+}
+
+ImageRef X11WindowSystem::grabAsideLocked(int x, int y, int width, int height) {
+    Display* d = x_->display();
+    std::vector<Window> unmapped;
+    unmapped.reserve(excluded_.size());
+    // Whatever happens during the grab, our windows come back and the server is released: a
+    // server left grabbed would freeze the whole desktop.
+    struct Restore {
+        Display* d;
+        const std::vector<Window>& windows;
+        ~Restore() {
+            XErrorTrap trap(d);
+            // Mapping does not restack: each window comes back at its place in the order.
+            for (Window w : windows) XMapWindow(d, w);
+            XUngrabServer(d);
+            trap.sync();
+        }
+    };
+    XGrabServer(d);
+    Restore restore{d, unmapped};
+    {
+        XErrorTrap trap(d);
+        for (Window w : excluded_) {
+            XWindowAttributes attributes{};
+            // A window that is already off screen (or gone) stays as it is.
+            if (XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) {
+                XUnmapWindow(d, w);
+                unmapped.push_back(w);
+            }
+        }
+        trap.sync();
+    }
+    return grabber_.grab(x, y, width, height);
+}
+
+void X11WindowSystem::excludeFromCaptures(std::uint32_t windowNumber, bool excluded) {
+    std::lock_guard lock(mutex_);
+    const auto window = static_cast<unsigned long>(windowNumber);
+    auto at = std::find(excluded_.begin(), excluded_.end(), window);
+    if (excluded && at == excluded_.end()) excluded_.push_back(window);
+    if (!excluded && at != excluded_.end()) excluded_.erase(at);
+    if (excluded) keepContentsLocked();
+}
+
+void X11WindowSystem::keepContentsLocked() {
+    if (contentsKept_) return;
+    contentsKept_ = true;  // once: the redirection lasts as long as this connection
+    Display* d = x_->display();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XCompositeQueryExtension(d, &event, &error) ||
+        !XCompositeQueryVersion(d, &major, &minor) || (major == 0 && minor < 2)) {
+        nvLog("[Nuvrel] Composite is missing: captures may show stale pixels below our windows");
+        return;
+    }
+    // Windows keep their pixels off screen, so unmapping ours reveals them unchanged. The
+    // windows repaint once now, long before the first capture; a running compositor has
+    // redirected them already and this adds nothing.
+    XErrorTrap trap(d);
+    XCompositeRedirectSubwindows(d, x_->root(), CompositeRedirectAutomatic);
+    if (trap.sync()) nvLog("[Nuvrel] Top-level windows cannot be redirected for captures");
 }
 
 ImageRef X11WindowSystem::windowImage(std::uint32_t windowNumber, const Rect& bounds) {
@@ -102,27 +172,30 @@ Point X11WindowSystem::pointerLocation() {
 std::vector<MonitorRect> X11WindowSystem::monitorsLocked() {
     auto now = std::chrono::steady_clock::now();
     if (!monitors_.empty() && now - monitorsRead_ < std::chrono::seconds(1)) return monitors_;
-    std::vector<MonitorRect> out;
-    int eventBase = 0, errorBase = 0;
-    if (XRRQueryExtension(x_->display(), &eventBase, &errorBase)) {
-        XErrorTrap trap(x_->display());
-        int count = 0;
-        XRRMonitorInfo* monitors = XRRGetMonitors(x_->display(), x_->root(), True, &count);
-        for (int i = 0; monitors && i < count; ++i) {
-            const auto& m = monitors[i];
-            out.push_back(
-                {{double(m.x), double(m.y), double(m.width), double(m.height)}, m.primary != 0});
-        }
-        if (monitors) XRRFreeMonitors(monitors);
-    }
-    if (out.empty()) {
-        // No RandR (or no monitor configured): the root is the one screen.
-        Screen* s = DefaultScreenOfDisplay(x_->display());
-        out.push_back({{0, 0, double(WidthOfScreen(s)), double(HeightOfScreen(s))}, true});
-    }
-    monitors_ = out;
+    monitors_ = readMonitors(*x_);
     monitorsRead_ = now;
-    return out;
+    return monitors_;
+}
+
+Subscription X11WindowSystem::observeScreenParametersChanged(MainQueue& queue,
+                                                             std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    if (!watcher_) {
+        std::string error;
+        watcher_ = RootWatcher::start(
+            RootWatcher::Kind::screenLayout,
+            [this] {
+                {
+                    // The next read sees the new layout at once, not after the cache expires.
+                    std::lock_guard lock(mutex_);
+                    monitors_.clear();
+                }
+                screensChanged_.notify();
+            },
+            error);
+        if (!watcher_) nvLog("[Nuvrel] Screen changes cannot be observed: %s", error.c_str());
+    }
+    return screensChanged_.subscribe(queue, std::move(handler));
 }
 
 Rect X11WindowSystem::primaryLocked() {

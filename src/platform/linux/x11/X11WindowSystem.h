@@ -2,12 +2,21 @@
 // WindowSystemPort over Xlib: the client stacking order, client bounds in root coordinates,
 // titles and owner pids, root-window pixels through one reused MIT-SHM segment, monitors from
 // XRandR in the port's y-up screen coordinates.
+//
+// Our own windows stay out of captures: they are unmapped for the grab while the server is
+// grabbed (no other client sees the gap or changes them meanwhile) and mapped again. The server
+// keeps the contents of every top-level window off screen (automatic Composite redirection of
+// the root's children, from the first exclusion on), so what lay below shows at once, without
+// waiting for the applications below to repaint.
 
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "platform/QueuedNotifier.h"
 #include "platform/WindowSystemPort.h"
+#include "platform/linux/x11/RootWatcher.h"
 #include "platform/linux/x11/ScreenLayout.h"
 #include "platform/linux/x11/ShmGrabber.h"
 #include "platform/linux/x11/XConnection.h"
@@ -28,6 +37,10 @@ class X11WindowSystem final : public WindowSystemPort {
     std::vector<ScreenInfo> screens() override;
     Point pointerLocation() override;
     bool screenCaptureAllowed() override { return true; }
+    // XRandR notifications on a connection and thread of their own, started on first use.
+    Subscription observeScreenParametersChanged(MainQueue& queue,
+                                                std::function<void()> handler) override;
+    void excludeFromCaptures(std::uint32_t windowNumber, bool excluded) override;
 
   private:
     explicit X11WindowSystem(std::unique_ptr<XConnection> x);
@@ -36,12 +49,18 @@ class X11WindowSystem final : public WindowSystemPort {
     Rect primaryLocked();
     double scaleLocked();
     ImageRef grabLocked(const Rect& area);
+    ImageRef grabAsideLocked(int x, int y, int width, int height);
+    void keepContentsLocked();
 
     std::mutex mutex_;
     std::unique_ptr<XConnection> x_;
     ShmGrabber grabber_;
     std::vector<MonitorRect> monitors_;
     std::chrono::steady_clock::time_point monitorsRead_{};
+    QueuedNotifier screensChanged_;
+    std::unique_ptr<RootWatcher> watcher_;
+    std::vector<unsigned long> excluded_;
+    bool contentsKept_ = false;
 };
 
 }  // namespace nuvrel::x11

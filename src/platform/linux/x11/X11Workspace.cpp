@@ -73,6 +73,20 @@ std::unique_ptr<X11Workspace> X11Workspace::open(std::string& error) {
 
 X11Workspace::~X11Workspace() = default;
 
+Subscription X11Workspace::observeApplicationActivated(MainQueue& queue,
+                                                       std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    if (!watcher_) {
+        std::string error;
+        watcher_ = RootWatcher::start(
+            RootWatcher::Kind::activeApplication, [this] { activated_.notify(); }, error);
+        if (!watcher_) {
+            nvLog("[Nuvrel] Application switches cannot be observed: %s", error.c_str());
+        }
+    }
+    return activated_.subscribe(queue, std::move(handler));
+}
+
 const DesktopIndex& X11Workspace::indexLocked() {
     auto now = std::chrono::steady_clock::now();
     // Applications installed while we run show up within a minute.

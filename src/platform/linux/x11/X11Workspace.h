@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/QueuedNotifier.h"
 #include "platform/WorkspacePort.h"
 #include "platform/linux/x11/AppIdentity.h"
+#include "platform/linux/x11/RootWatcher.h"
 #include "platform/linux/x11/XConnection.h"
 
 namespace nuvrel::x11 {
@@ -29,6 +31,10 @@ class X11Workspace final : public WorkspacePort {
     std::optional<RunningApplication> frontmostApplication() override;
     std::vector<RunningApplication> runningApplications() override;
     bool openURL(const std::string& url) override;
+    // _NET_ACTIVE_WINDOW changes on a connection and thread of their own, started on first use;
+    // reported when the active window's owner changes.
+    Subscription observeApplicationActivated(MainQueue& queue,
+                                             std::function<void()> handler) override;
 
     std::optional<ActiveWindowState> activeWindowState();
 
@@ -42,6 +48,8 @@ class X11Workspace final : public WorkspacePort {
     std::optional<DesktopIndex> index_;
     std::chrono::steady_clock::time_point indexRead_{};
     std::map<std::pair<std::int64_t, std::string>, AppIdentity> identities_;
+    QueuedNotifier activated_;
+    std::unique_ptr<RootWatcher> watcher_;
 };
 
 // Whether `url` may be handed to the desktop's opener: a scheme, no control characters, and

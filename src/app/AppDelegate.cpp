@@ -1,0 +1,145 @@
+// The delegate's construction, its collaborators, the overlay's callbacks (dismissal and
+// explicit feedback) and the companion setting.
+
+#include "app/AppDelegate.h"
+
+#include "core/Log.h"
+#include "core/runtime/WeakCallback.h"
+#include "reasoning/MappingStore.h"
+#include "reasoning/ReasoningRouter.h"
+
+namespace nuvrel {
+
+std::shared_ptr<AppDelegate> AppDelegate::create(Services services, Probe probe) {
+    return std::make_shared<AppDelegate>(Private{}, std::move(services), std::move(probe));
+}
+
+AppDelegate::AppDelegate(Private, Services services, Probe probe)
+    : services_(std::move(services)),
+      probe_(std::move(probe)),
+      clock_(services_.mainQueue.clock()),
+      sessionManager_(clock_) {}
+
+AppDelegate::~AppDelegate() {
+    currentTask_.cancel();
+    workflowAutoAdvanceTask_.cancel();
+    actLoopTask_.cancel();
+}
+
+void AppDelegate::start() {
+    auto& overlay = *services_.overlayManager;
+    overlay.onDismiss =
+        weakCallback(shared_from_this(), [](AppDelegate& self) { self.onDismiss(); });
+    overlay.onFeedback = weakCallback(
+        shared_from_this(),
+        [](AppDelegate& self, const std::string& feedback) { self.onFeedback(feedback); });
+    // Only the companion switch matters here; equal values in a row are ignored.
+    companionSubscription_ = services_.settings->observe(
+        weakCallback(shared_from_this(), [](AppDelegate& self, SettingsManager::Setting which) {
+            if (which != SettingsManager::Setting::companionEnabled) return;
+            self.applyCompanionSetting(self.services_.settings->companionEnabled());
+        }));
+    applyCompanionSetting(services_.settings->companionEnabled());
+}
+
+void AppDelegate::shutdown() {
+    companionSubscription_.reset();
+    audioPowerSubscription_.reset();
+    companionOffTimer_.cancel();
+    currentTask_.cancel();
+    workflowAutoAdvanceTask_.cancel();
+    actLoopTask_.cancel();
+    if (audioCapture_) {
+        audioCapture_->stopRecording();
+        audioCapture_.reset();
+    }
+    isRecording_ = false;
+    auto& overlay = *services_.overlayManager;
+    overlay.onDismiss = nullptr;
+    overlay.onFeedback = nullptr;
+}
+
+ReasoningRouter& AppDelegate::router() {
+    std::lock_guard lock(routerMutex_);
+    if (!router_) router_ = services_.makeRouter();
+    return *router_;
+}
+
+std::shared_ptr<MappingStore> AppDelegate::mappingStore() {
+    return router().mappingStore();
+}
+
+void AppDelegate::onMain(std::function<void(AppDelegate&)> work) {
+    services_.mainQueue.post(weakCallback(shared_from_this(), std::move(work)));
+}
+
+CursorCompanionManager& AppDelegate::companion() const {
+    return services_.overlayManager->companionManager();
+}
+
+CompanionState AppDelegate::companionState() const {
+    return companion().companionState.get();
+}
+
+void AppDelegate::activateCompanionIfNeeded() {
+    if (companion().isActive.get()) return;
+    companion().toggle();
+    services_.overlayManager->refreshActiveScreen();
+    services_.overlayManager->orderOverlayFront();
+}
+
+void AppDelegate::handleCompanionToggle() {
+    services_.settings->setCompanionEnabled(!services_.settings->companionEnabled());
+}
+
+void AppDelegate::applyCompanionSetting(bool enabled) {
+    if (lastCompanionSetting_ == enabled) return;
+    lastCompanionSetting_ = enabled;
+    if (enabled) {
+        activateCompanionIfNeeded();
+    } else if (companion().isActive.get()) {
+        companion().toggle();
+    }
+}
+
+void AppDelegate::onDismiss() {
+    if (!companionAutoActivated_) return;
+    companionAutoActivated_ = false;
+    // Switch off only a companion that is back to trailing the pointer by then.
+    companionOffTimer_ = services_.mainQueue.postAfter(
+        fromSeconds(companionOffDelaySeconds),
+        weakCallback(shared_from_this(), [](AppDelegate& self) {
+            auto& companion = self.companion();
+            if (companion.isActive.get() && std::holds_alternative<CompanionStates::Following>(
+                                                companion.companionState.get())) {
+                companion.toggle();
+            }
+        }));
+}
+
+void AppDelegate::recordFeedback(const std::string& feedback) {
+    sessionManager_.recordFeedback(feedback);
+    if (probe_.onFeedbackRecorded) probe_.onFeedbackRecorded(feedback);
+}
+
+void AppDelegate::onFeedback(const std::string& feedback) {
+    if (!lastInteractionId_) return;
+    nvLog("[Nuvrel] Feedback: %s for interaction %s", feedback.c_str(),
+          lastInteractionId_->c_str());
+    lastFeedback_ = feedback;
+    recordFeedback(feedback);
+    services_.supabaseLogger->submitFeedback(*lastInteractionId_, feedback);
+
+    if (!lastResolvedLabel_ || !lastAppBundleId_ || !lastQuery_ || !lastResolvedTier_) return;
+    // Only vision answers are learned; only learned answers can be weakened.
+    if (feedback == "good" && *lastResolvedTier_ > 1) {
+        if (auto store = mappingStore())
+            store->saveMapping(*lastAppBundleId_, *lastQuery_, *lastResolvedLabel_,
+                               lastResolvedRole_);
+    } else if (feedback == "bad" && *lastResolvedTier_ == 0) {
+        if (auto store = mappingStore())
+            store->downvoteMapping(*lastAppBundleId_, *lastQuery_, *lastResolvedLabel_);
+    }
+}
+
+}  // namespace nuvrel

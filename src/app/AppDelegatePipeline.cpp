@@ -1,0 +1,357 @@
+// The question pipeline: press, release and cancel, the question task, resolving one question
+// and showing its answer.
+
+#include <cmath>
+
+#include "app/AppDelegate.h"
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "core/runtime/WeakCallback.h"
+#include "reasoning/APIClient.h"
+#include "reasoning/MatchText.h"
+#include "reasoning/ReasoningRouter.h"
+#include "voice/TextTrim.h"
+
+namespace nuvrel {
+
+namespace {
+
+const char* orNil(const std::optional<std::string>& text) {
+    return text ? text->c_str() : "nil";
+}
+
+}  // namespace
+
+bool AppDelegate::isStale(std::uint64_t number, const CancelToken& token) const {
+    return token.isCancelled() || number != requestId_.load();
+}
+
+void AppDelegate::handleHotkeyPressed() {
+    nvLog("[Nuvrel] Hotkey PRESSED");
+    workflowAutoAdvanceTask_.cancel();
+    workflowAutoAdvanceTask_ = TaskHandle();
+
+    if (actLoopTask_.valid()) {
+        actLoopTask_.cancel();
+        actLoopTask_ = TaskHandle();
+        nvLog("[Nuvrel] Act loop cancelled by user");
+        services_.overlayManager->showBriefMessage("Cancelled");
+        return;
+    }
+    if (!services_.settings->isConfigured()) {
+        services_.overlayManager->showMessage("Sign in from the Nuvrel menu bar to get started");
+        return;
+    }
+    if (services_.permissionsGranted && !services_.permissionsGranted()) {
+        services_.overlayManager->showBriefMessage("Open Nuvrel from the menu bar to finish setup");
+        return;
+    }
+    if (isRecording_) return;
+
+    isRecording_ = true;
+    const TimePoint now = clock_.now();
+    hotkeyPressedAt_ = now;
+
+    if (lastResultTimestamp_ && toSeconds(now - *lastResultTimestamp_) < implicitFeedbackSeconds &&
+        !lastFeedback_) {
+        recordFeedback("implicit_bad");
+        nvLog("[Nuvrel] Implicit negative feedback: re-triggered within 3s");
+    }
+    lastFeedback_.reset();
+
+    audioCapture_ = services_.temporaryFolder.empty()
+                        ? std::make_unique<AudioCapture>(services_.audioInput, services_.mainQueue)
+                        : std::make_unique<AudioCapture>(services_.audioInput, services_.mainQueue,
+                                                         services_.temporaryFolder);
+    audioCapture_->startRecording();
+
+    startPreCapture();
+
+    auto& overlay = *services_.overlayManager;
+    if (!companion().isActive.get()) {
+        companion().toggle();
+        companionAutoActivated_ = true;
+    } else {
+        companionAutoActivated_ = false;
+    }
+    overlay.refreshActiveScreen();
+    overlay.orderOverlayFront();
+    companion().cancelFlight();
+    companion().companionState.set(CompanionStates::Listening{0});
+    audioPowerSubscription_ = audioCapture_->currentPowerLevel().observe(
+        weakCallback(shared_from_this(), [](AppDelegate& self, double power) {
+            if (std::holds_alternative<CompanionStates::Listening>(self.companionState()))
+                self.companion().companionState.set(CompanionStates::Listening{power});
+        }));
+}
+
+void AppDelegate::handleHotkeyReleased() {
+    nvLog("[Nuvrel] Hotkey RELEASED");
+    if (!isRecording_) return;
+    isRecording_ = false;
+    audioPowerSubscription_.reset();
+    if (std::holds_alternative<CompanionStates::Listening>(companionState()))
+        companion().companionState.set(CompanionStates::Following{});
+
+    const double hold = hotkeyPressedAt_ ? toSeconds(clock_.now() - *hotkeyPressedAt_) : 1.0;
+    const bool isShortPress = hold < shortPressSeconds && workflowGoal_.has_value();
+    nvLog(
+        "[Nuvrel] Hotkey released: hold=%.2fs isShortPress=%d isInWorkflow=%d workflowGoal=%s "
+        "stepNum=%d",
+        hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0, orNil(workflowGoal_),
+        static_cast<int>(workflowStepNumber_));
+
+    std::optional<Bytes> audio;
+    if (audioCapture_) {
+        audio = audioCapture_->stopRecording();
+        audioCapture_.reset();
+    }
+
+    if (isShortPress) {
+        workflowAutoAdvanceTask_.cancel();
+        workflowAutoAdvanceTask_ = TaskHandle();
+        nvLog("[Nuvrel] Short press (%.2fs) \u2014 advancing workflow step %d (manual)", hold,
+              static_cast<int>(workflowStepNumber_ + 1));
+        advanceWorkflowStep();
+        return;
+    }
+
+    const auto state = services_.transcriber->modelState().get();
+    if (!std::holds_alternative<ModelStates::Ready>(state)) {
+        voiceModelRefusal(state);
+        return;
+    }
+    if (!audio) {
+        services_.overlayManager->hideAll();
+        return;
+    }
+
+    prepareForAnswer();
+    currentTask_.cancel();
+    const std::uint64_t number = ++requestId_;
+    currentTask_ = spawnTask(
+        clock_, [self = shared_from_this(), audio = std::move(*audio), number](
+                    const CancelToken& token) { self->runQuestionTask(audio, number, token); });
+}
+
+void AppDelegate::voiceModelRefusal(const Transcriber::ModelState& state) {
+    auto& overlay = *services_.overlayManager;
+    if (const auto* downloading = std::get_if<ModelStates::Downloading>(&state)) {
+        const int percent = static_cast<int>(std::floor(downloading->progress * 100));
+        overlay.showBriefMessage("Voice model downloading (" + std::to_string(percent) +
+                                 "%) \u2014 try again in a moment");
+    } else if (const auto* error = std::get_if<ModelStates::Error>(&state)) {
+        overlay.showError("Voice model failed: " + error->message);
+    } else if (std::holds_alternative<ModelStates::Loading>(state)) {
+        overlay.showBriefMessage("Voice model loading \u2014 try again in a moment");
+    } else {
+        overlay.showBriefMessage("Voice model not ready \u2014 try again in a moment");
+    }
+}
+
+void AppDelegate::prepareForAnswer() {
+    auto& overlay = *services_.overlayManager;
+    overlay.invalidateDismissTimer();
+    if (std::holds_alternative<CompanionStates::Pointing>(companionState()))
+        companion().returnToCursor();
+    overlay.streamingText.set("");
+    if (!std::holds_alternative<CompanionStates::Navigating>(companionState()))
+        companion().companionState.set(CompanionStates::Thinking{});
+}
+
+void AppDelegate::handleHotkeyCancel() {
+    nvLog("[Nuvrel] Hotkey CANCELLED (toggle override)");
+    if (!isRecording_) return;
+    isRecording_ = false;
+    audioPowerSubscription_.reset();
+    if (std::holds_alternative<CompanionStates::Listening>(companionState()))
+        companion().companionState.set(CompanionStates::Following{});
+    if (audioCapture_) {
+        audioCapture_->stopRecording();
+        audioCapture_.reset();
+    }
+    std::lock_guard lock(preCaptureMutex_);
+    ++preCaptureGeneration_;
+    preCapture_.reset();
+    preAXElements_.reset();
+    preAppBundleId_.reset();
+    preAppContext_.reset();
+}
+
+void AppDelegate::runQuestionTask(const Bytes& audio, std::uint64_t number,
+                                  const CancelToken& token) {
+    try {
+        const std::string transcription = services_.transcriber->transcribe(audio);
+        nvLog("[Nuvrel][I] %s",
+              ("Transcription: <" + std::to_string(matchtext::characterCount(transcription)) + "c>")
+                  .c_str());
+        if (isStale(number, token)) return;
+        if (trimWhitespaceAndNewlines(transcription).empty()) {
+            onMain([](AppDelegate& self) {
+                self.services_.overlayManager->showBriefMessage(
+                    "Couldn't hear you \u2014 try again");
+            });
+            return;
+        }
+        onMainAndWait([this] { clearWorkflow(); });
+        if (services_.settings->actModeEnabled()) {
+            executeActMode(transcription);
+        } else {
+            resolveAndShow(transcription, number, token);
+        }
+    } catch (const std::exception& error) {
+        if (isStale(number, token)) return;
+        const std::string description = error.what();
+        nvLog("[Nuvrel] ERROR: %s", description.c_str());
+        onMain([description](AppDelegate& self) {
+            self.services_.overlayManager->showError("Something went wrong: " + description);
+        });
+    }
+}
+
+std::function<void(const std::string&)> AppDelegate::streamingCallback() {
+    return weakCallback(shared_from_this(), [](AppDelegate& self, const std::string& text) {
+        {
+            std::lock_guard lock(self.streamingMutex_);
+            const TimePoint now = self.clock_.now();
+            if (self.lastStreamingUpdate_ &&
+                toSeconds(now - *self.lastStreamingUpdate_) < streamingThrottleInterval)
+                return;
+            self.lastStreamingUpdate_ = now;
+        }
+        self.onMain(
+            [text](AppDelegate& me) { me.services_.overlayManager->streamingText.set(text); });
+    });
+}
+
+void AppDelegate::flyTo(Point viewPoint, const std::string& caption) {
+    if (probe_.onFlight) probe_.onFlight(viewPoint, caption);
+    companion().navigateTo(viewPoint, caption);
+}
+
+void AppDelegate::showResultAffordances(Point viewPoint, bool hasMoreSteps, bool showFeedback) {
+    if (probe_.onResultFeedback) probe_.onResultFeedback(viewPoint, showFeedback);
+    services_.overlayManager->showResultFeedback(viewPoint, hasMoreSteps, showFeedback);
+}
+
+void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t number,
+                                 const CancelToken& token) {
+    const CaptureContext context = consumePreCaptureContext();
+    if (isStale(number, token)) return;
+    if (!context.screenshot) {
+        onMain([](AppDelegate& self) {
+            self.services_.overlayManager->showError("Could not capture screen");
+        });
+        return;
+    }
+    sessionManager_.addUserMessage(question);
+    nvLog("[Nuvrel] Resolving via tiered router (streaming)...");
+    onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
+
+    const auto history = sessionManager_.currentHistory();
+    const auto workflow = sessionManager_.activeWorkflow();
+    const std::optional<std::string> workflowLog =
+        workflow ? std::optional<std::string>(workflow->formatted()) : std::nullopt;
+
+    auto onEarlyMatch =
+        weakCallback(shared_from_this(), [](AppDelegate& self, const AXElementInfo& element) {
+            self.onMain([element](AppDelegate& me) {
+                me.flyTo(me.services_.overlayManager->cgScreenToView(element.frame.center()),
+                         element.label);
+            });
+        });
+    ReasoningRouter& reasoning = router();
+    const auto result = reasoning.resolve(question, context.elements, *context.screenshot, history,
+                                          context.appBundleId, context.appContext, workflowLog,
+                                          streamingCallback(), onEarlyMatch, token);
+
+    onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
+    if (isStale(number, token)) return;
+
+    std::optional<SupabaseLogger::TokenMetrics> tokens;
+    if (const auto usage = reasoning.apiClient().lastTokenUsage()) {
+        tokens = SupabaseLogger::TokenMetrics{usage->promptTokens, usage->completionTokens,
+                                              usage->totalTokens,  services_.visionModel(),
+                                              "openrouter",        std::nullopt};
+    }
+    if (result) {
+        sessionManager_.addAssistantResponse(*result);
+    } else {
+        sessionManager_.addAssistantMessage("Couldn't find that element");
+    }
+    onMain([result, context, question, tokens, number](AppDelegate& self) {
+        if (result) self.recordResult(*result, context, question);
+        self.showAnswer(result, context, question, tokens, number);
+    });
+}
+
+void AppDelegate::recordResult(const ResolvedHighlight& result, const CaptureContext& context,
+                               const std::string& question) {
+    lastResolvedTier_ = result.tier;
+    lastResolvedLabel_ = result.resolvedElementLabel ? result.resolvedElementLabel : result.caption;
+    lastResolvedRole_ = result.resolvedElementRole;
+    lastAppBundleId_ = context.appBundleId;
+    lastQuery_ = question;
+    lastResultTimestamp_ = clock_.now();
+    lastFeedback_.reset();
+    if (!result.isFinalStep) {
+        workflowGoal_ = question;
+        workflowStepNumber_ = 1;
+        sessionManager_.setInWorkflow(true);
+        sessionManager_.setActiveWorkflow(WorkflowLog{question, {}});
+        sessionManager_.addWorkflowStep(result.caption);
+        nvLog("[Nuvrel] Workflow started for: %s (isFinalStep=%d)", question.c_str(), 0);
+    }
+}
+
+void AppDelegate::showAnswer(const std::optional<ResolvedHighlight>& result,
+                             const CaptureContext& context, const std::string& question,
+                             const std::optional<SupabaseLogger::TokenMetrics>& tokens,
+                             std::uint64_t number) {
+    if (number != requestId_.load()) return;
+    SupabaseLogger::InteractionContext interaction;
+    interaction.appBundleId = context.appBundleId;
+    interaction.appName = context.appContext.appName;
+    interaction.windowTitle = context.appContext.windowTitle;
+    interaction.browserUrl = context.appContext.browserURL;
+    interaction.isModal = context.appContext.isModal;
+    interaction.modalTitle = context.appContext.modalTitle;
+    interaction.appCategory = std::string(rawValue(context.appContext.category));
+    interaction.elementCount = static_cast<std::int64_t>(context.elements.size());
+    auto& overlay = *services_.overlayManager;
+    auto& logger = *services_.supabaseLogger;
+
+    if (!result) {
+        lastInteractionId_ =
+            logger.logInteraction(question, std::nullopt, std::nullopt, std::nullopt, false,
+                                  std::nullopt, interaction, tokens);
+        overlay.showMessage("Couldn't find that element");
+        return;
+    }
+    if (result->guidanceText) {
+        nvLog("[Nuvrel] Result: guidance-only tier=%d caption=%s", static_cast<int>(result->tier),
+              result->guidanceText->c_str());
+        lastInteractionId_ =
+            logger.logInteraction(question, *result->guidanceText, result->confidence, result->tier,
+                                  false, std::nullopt, interaction, tokens);
+        overlay.showMessage(*result->guidanceText);
+        return;
+    }
+    const std::string caption =
+        result->isFinalStep ? result->caption : "Step 1: " + result->caption;
+    nvLog("[Nuvrel] Result: tier=%d confidence=%.2f caption=%s", static_cast<int>(result->tier),
+          result->confidence, caption.c_str());
+    interaction.elementLabel = result->resolvedElementLabel;
+    interaction.elementRole = result->resolvedElementRole;
+    interaction.wasSnapped = result->resolvedElementLabel.has_value();
+    lastInteractionId_ = logger.logInteraction(question, caption, result->confidence, result->tier,
+                                               !result->isFinalStep, result->totalStepsEstimate,
+                                               interaction, tokens);
+
+    const Point viewPoint = overlay.cgScreenToView(result->screenRect.center());
+    flyTo(viewPoint, caption);
+    showResultAffordances(viewPoint, !result->isFinalStep, result->isFinalStep);
+    if (!result->isFinalStep) scheduleAutoAdvance();
+}
+
+}  // namespace nuvrel

@@ -1,0 +1,133 @@
+// Workflow stepping: a first answer that is not final starts a workflow; a short press or
+// five quiet seconds ask the router for the next step against a fresh capture.
+
+#include "app/AppDelegate.h"
+#include "core/Log.h"
+#include "core/runtime/WeakCallback.h"
+#include "reasoning/ReasoningRouter.h"
+
+namespace nuvrel {
+
+namespace {
+
+const char* orNil(const std::optional<std::string>& text) {
+    return text ? text->c_str() : "nil";
+}
+
+}  // namespace
+
+void AppDelegate::clearWorkflow() {
+    nvLog("[Nuvrel] clearWorkflow called (was goal=%s, step=%d)", orNil(workflowGoal_),
+          static_cast<int>(workflowStepNumber_));
+    workflowAutoAdvanceTask_.cancel();
+    workflowAutoAdvanceTask_ = TaskHandle();
+    workflowGoal_.reset();
+    workflowStepNumber_ = 0;
+    sessionManager_.setInWorkflow(false);
+    sessionManager_.setActiveWorkflow(std::nullopt);
+}
+
+void AppDelegate::scheduleAutoAdvance() {
+    workflowAutoAdvanceTask_.cancel();
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    workflowAutoAdvanceTask_ = spawnTask(clock_, [weak](const CancelToken& token) {
+        if (!token.sleepFor(std::chrono::nanoseconds(workflowAutoAdvanceDelay))) return;
+        auto self = weak.lock();
+        if (!self || token.isCancelled()) return;
+        // The workflow fields belong to the main queue: check and step there.
+        self->onMain([token](AppDelegate& me) {
+            if (token.isCancelled() || !me.workflowGoal_) return;
+            nvLog("[Nuvrel] Auto-advancing workflow step %d",
+                  static_cast<int>(me.workflowStepNumber_ + 1));
+            me.advanceWorkflowStep();
+        });
+    });
+}
+
+void AppDelegate::advanceWorkflowStep() {
+    nvLog("[Nuvrel] advanceWorkflowStep called: goal=%s stepNum=%d", orNil(workflowGoal_),
+          static_cast<int>(workflowStepNumber_));
+    if (!workflowGoal_) {
+        clearWorkflow();
+        services_.overlayManager->showMessage("No active workflow");
+        return;
+    }
+    const std::int64_t step = workflowStepNumber_ + 1;
+    const std::string goal = *workflowGoal_;
+    nvLog("[Nuvrel] Advancing workflow: step %d for goal: %s", static_cast<int>(step),
+          goal.c_str());
+    currentTask_.cancel();
+    const std::uint64_t number = ++requestId_;
+    currentTask_ = spawnTask(
+        clock_, [self = shared_from_this(), number, goal, step](const CancelToken& token) {
+            self->runStepTask(number, goal, step, token);
+        });
+}
+
+void AppDelegate::runStepTask(std::uint64_t number, const std::string& goal, std::int64_t step,
+                              const CancelToken& token) {
+    onMain([](AppDelegate& self) { self.prepareForAnswer(); });
+    const CaptureContext context = freshCaptureContext(true);
+    if (isStale(number, token)) return;
+    if (!context.screenshot) {
+        onMain([](AppDelegate& self) {
+            self.services_.overlayManager->showError("Could not capture screen");
+        });
+        return;
+    }
+    try {
+        const auto workflow = sessionManager_.activeWorkflow();
+        const std::optional<std::string> workflowLog =
+            workflow ? std::optional<std::string>(workflow->formatted()) : std::nullopt;
+        const auto result = router().resolveNextStep(
+            goal, step, *context.screenshot, context.elements, sessionManager_.currentHistory(),
+            context.appBundleId, context.appContext, workflowLog, streamingCallback(), token);
+        if (isStale(number, token)) return;
+        onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
+        if (!result) {
+            onMain([step](AppDelegate& self) {
+                self.services_.overlayManager->showMessage(
+                    "Step " + std::to_string(step) +
+                    ": Couldn't find the next element \u2014 try asking again");
+                self.clearWorkflow();
+            });
+            return;
+        }
+        onMainAndWait([this, step] { workflowStepNumber_ = step; });
+        sessionManager_.addAssistantResponse(*result);
+        sessionManager_.addWorkflowStep(result->caption);
+        const bool isLast = result->isFinalStep;
+        nvLog("[Nuvrel] Step %d: isLastPlanStep=%d (isFinalStep=%d)", static_cast<int>(step),
+              isLast ? 1 : 0, isLast ? 1 : 0);
+        onMain([result = *result, step, number](AppDelegate& self) {
+            // A newer question or step took over while this one was on its way.
+            if (number != self.requestId_.load()) return;
+            self.showStep(result, step);
+        });
+    } catch (const std::exception& error) {
+        if (isStale(number, token)) return;
+        const std::string description = error.what();
+        nvLog("[Nuvrel] Workflow step error: %s", description.c_str());
+        onMain([description](AppDelegate& self) {
+            self.services_.overlayManager->showError("Step failed: " + description);
+        });
+    }
+}
+
+void AppDelegate::showStep(const ResolvedHighlight& result, std::int64_t step) {
+    auto& overlay = *services_.overlayManager;
+    const std::string prefix = "Step " + std::to_string(step) + ": ";
+    if (result.guidanceText) {
+        overlay.showMessage(prefix + *result.guidanceText + " (press again to retry)");
+        clearWorkflow();
+        return;
+    }
+    const std::string caption = prefix + result.caption;
+    sessionManager_.setInWorkflow(true);
+    const Point viewPoint = overlay.cgScreenToView(result.screenRect.center());
+    flyTo(viewPoint, caption);
+    showResultAffordances(viewPoint, true, false);
+    scheduleAutoAdvance();
+}
+
+}  // namespace nuvrel

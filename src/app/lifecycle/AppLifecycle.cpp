@@ -1,0 +1,156 @@
+#include "app/lifecycle/AppLifecycle.h"
+
+#include "backend/SettingsManager.h"
+#include "backend/SupabaseLogger.h"
+#include "core/Log.h"
+#include "core/runtime/Time.h"
+#include "reasoning/APIClient.h"
+#include "reasoning/CloudModel.h"
+#include "reasoning/ReasoningRouter.h"
+#include "ui/OverlayManager.h"
+
+namespace nuvrel {
+
+namespace {
+
+// A reference to something the lifecycle owns for longer than every user of the pointer.
+template <class T>
+std::shared_ptr<T> borrowed(T& object) {
+    return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
+}
+
+}  // namespace
+
+AppLifecycle::AppLifecycle(Parts parts) : parts_(std::move(parts)) {}
+
+AppLifecycle::~AppLifecycle() {
+    autoOpenTimer_.cancel();
+    hotkeyManager_.reset();
+    if (delegate_) delegate_->shutdown();
+    delegate_.reset();
+    transcriberWarmup_.cancel();
+    if (panel_) panel_->close();
+    panel_.reset();
+}
+
+void AppLifecycle::applicationDidFinishLaunching(
+    const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
+    const std::function<OverlayWindowPort&()>& makeOverlayWindows) {
+    nvLog("[Nuvrel] App launched");
+    // The .env merge and the environment's router key (stored when none is) happen first.
+    services_ = AppServices::open(parts_.desktop, parts_.mainQueue);
+    speechProvider_ = parts_.makeSpeechProvider(*services_);
+    transcriber_ = std::make_shared<Transcriber>(*speechProvider_, parts_.mainQueue,
+                                                 SystemClock::shared(), parts_.temporaryFolder);
+    permissionGuide_ = std::make_shared<PermissionGuide>(parts_.makePermissions());
+    trust_ = std::make_unique<LiveTrust>(parts_.desktop.accessibility(), *permissionGuide_);
+
+    panel_ = makePanel(*this);
+
+    overlayManager_ = OverlayManager::create(parts_.mainQueue, parts_.desktop.windowSystem(),
+                                             parts_.desktop.workspace(), makeOverlayWindows());
+    auto* services = services_.get();
+    auto guide = permissionGuide_;
+    delegate_ = AppDelegate::create(AppDelegate::Services{
+        parts_.mainQueue,
+        parts_.desktop.accessibility(),
+        parts_.desktop.workspace(),
+        parts_.desktop.windowSystem(),
+        parts_.audioInput,
+        SettingsManager::sharedPointer(),
+        transcriber_,
+        borrowed(services_->logger()),
+        overlayManager_,
+        [guide] { return guide->allGranted(); },
+        [services] { return borrowed(services->router()); },
+        [services] { return CloudModel::vision(services->preferences()); },
+        parts_.temporaryFolder,
+    });
+
+    setupHotkeys();
+    // The overlay's callbacks and the companion setting, whose current value applies at once.
+    delegate_->start();
+
+    nvLog("[Nuvrel] Accessibility trusted: %s", trust_->isProcessTrusted() ? "true" : "false");
+    nvLog("[Nuvrel] Screen capture access: %s",
+          permissionGuide_->isGranted(PermissionGuide::Step::screenRecording) ? "true" : "false");
+
+    services_->apiClient().warmup();
+    transcriberWarmup_ = transcriber_->warmup();
+
+    logReadiness();
+    scheduleAutoOpen();
+}
+
+void AppLifecycle::setupHotkeys() {
+    auto weak = std::weak_ptr<AppDelegate>(delegate_);
+    auto call = [weak](void (AppDelegate::*member)()) {
+        return [weak, member] {
+            if (auto self = weak.lock()) ((*self).*member)();
+        };
+    };
+    hotkeyManager_ = std::make_unique<HotkeyManager>(parts_.eventTap, *trust_, parts_.mainQueue,
+                                                     HotkeyManager::Callbacks{
+                                                         call(&AppDelegate::handleHotkeyPressed),
+                                                         call(&AppDelegate::handleHotkeyReleased),
+                                                         call(&AppDelegate::handleHotkeyCancel),
+                                                         call(&AppDelegate::handleCompanionToggle),
+                                                         call(&AppDelegate::handleActToggle),
+                                                     });
+}
+
+void AppLifecycle::logReadiness() {
+    auto& settings = services_->settings();
+    if (settings.isAuthenticated() && settings.isConfigured()) {
+        nvLog("[Nuvrel] Ready — authenticated + API configured");
+    } else if (settings.isAuthenticated()) {
+        nvLog("[Nuvrel] Authenticated but no API key");
+    } else {
+        nvLog("[Nuvrel] Not authenticated — waiting for user to sign in");
+    }
+}
+
+void AppLifecycle::scheduleAutoOpen() {
+    auto& settings = services_->settings();
+    bool open = false;
+    if (!settings.isAuthenticated()) {
+        open = true;
+    } else if (Environment::process().get("NUVREL_FORCE_SETUP") ||
+               !permissionGuide_->allGranted()) {
+        settings.setHasCompletedOnboarding(false);
+        open = true;
+    }
+    if (!open) return;
+    autoOpenTimer_ = parts_.mainQueue.postAfter(fromSeconds(panelAutoOpenDelaySeconds),
+                                                [this] { togglePopover(); });
+}
+
+void AppLifecycle::togglePopover() {
+    if (!panel_) return;
+    if (panel_->isShown()) {
+        closePopover();
+    } else {
+        panel_->show();
+    }
+}
+
+void AppLifecycle::closePopover() {
+    if (panel_) panel_->close();
+}
+
+void AppLifecycle::openPanel() {
+    if (panel_ && !panel_->isShown()) panel_->show();
+}
+
+void AppLifecycle::handleSetupComplete() {
+    nvLog("[Nuvrel] Setup complete — permissions granted, onboarding done");
+    services_->settings().setHasCompletedOnboarding(true);
+    if (hotkeyManager_) {
+        if (hotkeyManager_->hasEventTap()) hotkeyManager_->dropEventTap();
+        // Accessibility may have been switched on only now.
+        hotkeyManager_->setupEventTap();
+    }
+    closePopover();
+}
+
+}  // namespace nuvrel

@@ -1,0 +1,111 @@
+#pragma once
+// The running application's launch sequence and its tray panel actions: the orchestrator,
+// the overlay, the hotkeys over the event tap, the permission and readiness lines, the two
+// warm-ups and the panel that opens by itself when setup is needed.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "app/desktop/AppServices.h"
+#include "app/desktop/Desktop.h"
+#include "app/lifecycle/StatusPanel.h"
+#include "platform/AudioInputPort.h"
+#include "platform/EventTapPort.h"
+#include "platform/OverlayWindowPort.h"
+#include "platform/SpeechEngine.h"
+#include "ui/panel/PermissionGuide.h"
+#include "voice/HotkeyManager.h"
+#include "voice/Transcriber.h"
+
+namespace nuvrel {
+
+class AppLifecycle {
+  public:
+    static constexpr double panelAutoOpenDelaySeconds = 0.5;
+
+    struct Parts {
+        DesktopPorts& desktop;
+        EventTapPort& eventTap;
+        AudioInputPort& audioInput;
+        MainQueue& mainQueue;
+        // Receives the recorder's and the transcriber's files; removed by the caller at exit.
+        std::filesystem::path temporaryFolder;
+        // Builds the speech engine provider once the services (and their transport) exist.
+        std::function<std::unique_ptr<SpeechEngineProvider>(AppServices&)> makeSpeechProvider;
+        std::function<std::shared_ptr<PermissionPort>()> makePermissions;
+    };
+
+    explicit AppLifecycle(Parts parts);
+    // Cancels the orchestrator's tasks and removes the tap and the overlay callbacks.
+    ~AppLifecycle();
+    AppLifecycle(const AppLifecycle&) = delete;
+    AppLifecycle& operator=(const AppLifecycle&) = delete;
+
+    // The launch sequence, on the main thread. `makePanel` creates the tray item and its
+    // panel; `makeOverlayWindows` the overlay's windows (both in launch order).
+    void applicationDidFinishLaunching(
+        const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
+        const std::function<OverlayWindowPort&()>& makeOverlayWindows);
+
+    void togglePopover();
+    void closePopover();
+    // Shows the panel unless it is already shown (a second start of the program asks this).
+    void openPanel();
+    // The panel's setup finished: onboarding done, the tap installed again, the panel closed.
+    void handleSetupComplete();
+
+    SettingsManager& settings() { return services_->settings(); }
+    SupabaseLogger& supabaseLogger() { return services_->logger(); }
+    PermissionGuide& permissionGuide() { return *permissionGuide_; }
+    Transcriber& transcriber() { return *transcriber_; }
+    // For the panel, which shares these with the orchestrator.
+    std::shared_ptr<Transcriber> transcriberPointer() const { return transcriber_; }
+    std::shared_ptr<PermissionGuide> permissionGuidePointer() const { return permissionGuide_; }
+    std::shared_ptr<SupabaseLogger> supabaseLoggerPointer() {
+        return std::shared_ptr<SupabaseLogger>(std::shared_ptr<void>(), &services_->logger());
+    }
+    std::shared_ptr<OverlayManager> overlayManager() const { return overlayManager_; }
+
+  private:
+    // The desktop's accessibility port, with trust answered by the permission check of the
+    // moment (the session's switch may be turned on while the program runs).
+    class LiveTrust final : public AccessibilityPort {
+      public:
+        LiveTrust(AccessibilityPort& port, PermissionGuide& guide) : port_(port), guide_(guide) {}
+        bool isProcessTrusted() override {
+            return guide_.isGranted(PermissionGuide::Step::accessibility);
+        }
+        AXElement applicationElement(std::int64_t pid) override {
+            return port_.applicationElement(pid);
+        }
+        std::optional<AXValue> copyAttribute(const AXElement& element,
+                                             std::string_view attribute) override {
+            return port_.copyAttribute(element, attribute);
+        }
+
+      private:
+        AccessibilityPort& port_;
+        PermissionGuide& guide_;
+    };
+
+    void setupHotkeys();
+    void logReadiness();
+    void scheduleAutoOpen();
+
+    Parts parts_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<SpeechEngineProvider> speechProvider_;
+    std::shared_ptr<Transcriber> transcriber_;
+    std::shared_ptr<PermissionGuide> permissionGuide_;
+    std::unique_ptr<LiveTrust> trust_;
+    std::unique_ptr<StatusPanel> panel_;
+    std::shared_ptr<OverlayManager> overlayManager_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::unique_ptr<HotkeyManager> hotkeyManager_;
+    TaskHandle transcriberWarmup_;
+    Timer autoOpenTimer_;
+};
+
+}  // namespace nuvrel

@@ -1,0 +1,193 @@
+#include "ui/panel/AccountForm.h"
+
+#include <exception>
+
+#include "backend/SupabaseLogger.h"
+#include "reasoning/MatchText.h"
+#include "voice/TextTrim.h"
+
+namespace nuvrel {
+
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+}  // namespace
+
+AuthCalls AuthCalls::from(std::shared_ptr<SupabaseLogger> logger) {
+    AuthCalls calls;
+    if (!logger) {
+        auto refuse = [](const std::string&, const std::string&) -> SupabaseAuthClient::AuthResult {
+            throw SupabaseAuthClient::AuthError::notConfigured();
+        };
+        calls.signIn = refuse;
+        calls.signUp = refuse;
+        calls.requestPasswordReset = [](const std::string&) {
+            throw SupabaseAuthClient::AuthError::notConfigured();
+        };
+        return calls;
+    }
+    calls.signIn = [logger](const std::string& email, const std::string& password) {
+        return logger->auth().signIn(email, password);
+    };
+    calls.signUp = [logger](const std::string& email, const std::string& password) {
+        return logger->auth().signUp(email, password);
+    };
+    calls.requestPasswordReset = [logger](const std::string& email) {
+        logger->auth().requestPasswordReset(email);
+    };
+    calls.registerUser = [logger](const std::string& email, const std::string& authId) {
+        logger->registerUser(email, authId);
+    };
+    return calls;
+}
+
+std::shared_ptr<AccountForm> AccountForm::create(MainQueue& mainQueue,
+                                                 std::shared_ptr<SettingsManager> settings,
+                                                 AuthCalls calls) {
+    return std::make_shared<AccountForm>(Private{}, mainQueue, std::move(settings),
+                                         std::move(calls));
+}
+
+AccountForm::AccountForm(Private, MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings,
+                         AuthCalls calls)
+    : mainQueue_(mainQueue), settings_(std::move(settings)), calls_(std::move(calls)) {}
+
+AccountForm::~AccountForm() {
+    authTask_.cancel();
+    resetTask_.cancel();
+}
+
+void AccountForm::setEmail(std::string text) {
+    emailInput_ = std::move(text);
+    changed();
+}
+
+void AccountForm::setPassword(std::string text) {
+    passwordInput_ = std::move(text);
+    changed();
+}
+
+void AccountForm::setConfirmPassword(std::string text) {
+    confirmPasswordInput_ = std::move(text);
+    changed();
+}
+
+bool AccountForm::isFormValid() const {
+    if (trimWhitespaceAndNewlines(emailInput_).empty() || passwordInput_.empty()) return false;
+    if (isSignIn_) return true;
+    return passwordInput_ == confirmPasswordInput_ && matchtext::characterCount(passwordInput_) > 5;
+}
+
+void AccountForm::submitAuth() {
+    // Also refused while a request is out: a second press would race the first.
+    if (!canSubmit()) return;
+    std::string email = trimWhitespaceAndNewlines(emailInput_);
+    std::string password = passwordInput_;
+    bool signIn = isSignIn_;
+    isLoading_ = true;
+    authError_.reset();
+    changed();
+    std::weak_ptr<AccountForm> weak = weak_from_this();
+    auto calls = calls_;
+    MainQueue& queue = mainQueue_;
+    authTask_ = spawnTask(
+        queue.clock(), [weak, calls, email, password, signIn, &queue](const CancelToken&) {
+            std::optional<SupabaseAuthClient::AuthResult> result;
+            std::exception_ptr error;
+            try {
+                result = signIn ? calls.signIn(email, password) : calls.signUp(email, password);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            queue.post([weak, calls, result, error, email] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (result) {
+                    self->settings_->setAccessToken(result->accessToken);
+                    self->settings_->setRefreshToken(result->refreshToken);
+                    self->settings_->setUserEmail(result->email.empty() ? email : result->email);
+                    if (calls.registerUser) {
+                        calls.registerUser(result->email.empty() ? email : result->email,
+                                           result->userId);
+                    }
+                    self->isLoading_ = false;
+                    self->passwordInput_.clear();
+                    self->confirmPasswordInput_.clear();
+                } else {
+                    self->authError_ = describe(error);
+                    self->isLoading_ = false;
+                }
+                self->changed();
+            });
+        });
+}
+
+bool AccountForm::returnPressed(Field field) {
+    bool submits = field == Field::confirmPassword || (field == Field::password && isSignIn_);
+    if (!submits || !canSubmit()) return false;
+    submitAuth();
+    return true;
+}
+
+void AccountForm::toggleMode() {
+    isSignIn_ = !isSignIn_;
+    authError_.reset();
+    confirmPasswordInput_.clear();
+    changed();
+}
+
+void AccountForm::forgotPassword() {
+    std::string email = trimWhitespaceAndNewlines(emailInput_);
+    if (email.empty()) {
+        passwordResetStatus_ = "Enter your email first";
+        changed();
+        return;
+    }
+    sendPasswordReset(email);
+}
+
+void AccountForm::sendPasswordReset(const std::string& email) {
+    passwordResetStatus_.reset();
+    changed();
+    std::weak_ptr<AccountForm> weak = weak_from_this();
+    auto request = calls_.requestPasswordReset;
+    MainQueue& queue = mainQueue_;
+    resetTask_ = spawnTask(queue.clock(), [weak, request, email, &queue](const CancelToken&) {
+        std::string status = "Check your email for a reset link";
+        try {
+            request(email);
+        } catch (...) {
+            status = describe(std::current_exception());
+        }
+        queue.post([weak, status] {
+            if (auto self = weak.lock()) {
+                self->passwordResetStatus_ = status;
+                self->changed();
+            }
+        });
+    });
+}
+
+void AccountForm::clearPasswordResetStatus() {
+    passwordResetStatus_.reset();
+    changed();
+}
+
+Subscription AccountForm::observe(std::function<void()> observer) {
+    return changed_.connect(std::move(observer));
+}
+
+bool isSuccessStatus(const std::string& status) {
+    return status.find("Check") != std::string::npos;
+}
+
+}  // namespace nuvrel

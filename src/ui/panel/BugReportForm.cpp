@@ -1,0 +1,84 @@
+#include "ui/panel/BugReportForm.h"
+
+#include "reasoning/MatchText.h"
+#include "voice/TextTrim.h"
+
+namespace nuvrel {
+
+std::shared_ptr<BugReportForm> BugReportForm::create(MainQueue& mainQueue, Submit submit) {
+    return std::make_shared<BugReportForm>(Private{}, mainQueue, std::move(submit));
+}
+
+BugReportForm::BugReportForm(Private, MainQueue& mainQueue, Submit submit)
+    : mainQueue_(mainQueue), submit_(std::move(submit)) {}
+
+BugReportForm::~BugReportForm() {
+    sendTask_.cancel();
+}
+
+void BugReportForm::toggle() {
+    showBugReport_ = !showBugReport_;
+    changed();
+}
+
+void BugReportForm::setText(std::string text) {
+    bugReportText_ = std::move(text);
+    changed();
+}
+
+std::size_t BugReportForm::characterCount() const {
+    return matchtext::characterCount(bugReportText_);
+}
+
+std::string BugReportForm::counterText() const {
+    return std::to_string(characterCount()) + "/" + std::to_string(maxCharacters);
+}
+
+bool BugReportForm::canSubmitBug() const {
+    std::string trimmed = trimWhitespaceAndNewlines(bugReportText_);
+    return !trimmed.empty() && matchtext::characterCount(trimmed) <= maxCharacters &&
+           bugReportStatus_ != BugReportStatus::sending;
+}
+
+void BugReportForm::submitBugReport() {
+    if (!canSubmitBug()) return;
+    std::string body = trimWhitespaceAndNewlines(bugReportText_);
+    bugReportStatus_ = BugReportStatus::sending;
+    // A close still pending from an earlier success must not collapse this send.
+    closeTimer_.cancel();
+    changed();
+    std::weak_ptr<BugReportForm> weak = weak_from_this();
+    auto submit = submit_;
+    MainQueue& queue = mainQueue_;
+    sendTask_ = spawnTask(queue.clock(), [weak, submit, body, &queue](const CancelToken&) {
+        bool ok = false;
+        try {
+            ok = submit(body);
+        } catch (...) {
+            ok = false;
+        }
+        queue.post([weak, ok] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->bugReportStatus_ = ok ? BugReportStatus::sent : BugReportStatus::failed;
+            if (ok) {
+                self->bugReportText_.clear();
+                self->closeTimer_ =
+                    self->mainQueue_.postAfter(fromSeconds(closeDelaySeconds), [weak] {
+                        if (auto form = weak.lock()) {
+                            form->showBugReport_ = false;
+                            form->bugReportStatus_ = BugReportStatus::idle;
+                            form->changed();
+                        }
+                    });
+            }
+            self->changed();
+        });
+    });
+}
+
+Subscription BugReportForm::observe(std::function<void()> observer) {
+    return changed_.connect(std::move(observer));
+}
+
+}  // namespace nuvrel

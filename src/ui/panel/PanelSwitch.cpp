@@ -1,0 +1,24 @@
+#include "ui/panel/PanelSwitch.h"
+
+namespace nuvrel {
+
+PanelSwitchText panelSwitchText(PanelSwitch which) {
+    if (which == PanelSwitch::companion) return {"Cursor companion", "Ctrl+Alt+Super"};
+    return {"Act mode", "Alt+A"};
+}
+
+bool panelSwitchValue(const SettingsManager& settings, PanelSwitch which) {
+    return which == PanelSwitch::companion ? settings.companionEnabled()
+                                           : settings.actModeEnabled();
+}
+
+void flipPanelSwitch(SettingsManager& settings, PanelSwitch which) {
+    bool next = !panelSwitchValue(settings, which);
+    if (which == PanelSwitch::companion) {
+        settings.setCompanionEnabled(next);
+    } else {
+        settings.setActModeEnabled(next);
+    }
+}
+
+}  // namespace nuvrel

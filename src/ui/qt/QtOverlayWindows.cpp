@@ -1,0 +1,139 @@
+#include "ui/qt/QtOverlayWindows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+#include "platform/WindowSystemPort.h"
+#include "ui/OverlayManager.h"
+#include "ui/qt/FeedbackWindow.h"
+#include "ui/qt/OverlayWidget.h"
+#include "ui/qt/X11Stacking.h"
+
+namespace nuvrel::qt {
+
+namespace {
+
+// Screen coordinates (origin bottom-left of the primary display, y up) to the window system's
+// top-left global coordinates.
+QRect toGlobal(const Rect& frame) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double primaryHeight = primary ? primary->geometry().height() : frame.height;
+    return QRect(int(std::lround(frame.x)), int(std::lround(primaryHeight - frame.maxY())),
+                 int(std::lround(frame.width)), int(std::lround(frame.height)));
+}
+
+}  // namespace
+
+QtOverlayWindows::QtOverlayWindows(MainQueue& queue, std::shared_ptr<const OverlayImages> images)
+    : queue_(queue),
+      images_(std::move(images)),
+      animator_(queue, [this](const OverlayFrame& frame) {
+          if (overlay_) overlay_->showFrame(frame);
+      }) {}
+
+QtOverlayWindows::~QtOverlayWindows() {
+    if (overlay_) setExcluded(overlay_->winId(), false);
+    if (feedback_) setExcluded(feedback_->winId(), false);
+}
+
+void QtOverlayWindows::excludeFromCaptures(WindowSystemPort& captures) {
+    captures_ = &captures;
+    if (overlay_) setExcluded(overlay_->winId(), true);
+    if (feedback_) setExcluded(feedback_->winId(), true);
+}
+
+void QtOverlayWindows::setExcluded(unsigned long window, bool excluded) {
+    if (captures_ && window) captures_->excludeFromCaptures(std::uint32_t(window), excluded);
+}
+
+void QtOverlayWindows::createOverlay(const Rect& frame) {
+    if (overlay_) setExcluded(overlay_->winId(), false);
+    overlay_ = std::make_unique<OverlayWidget>(images_);
+    setExcluded(overlay_->winId(), true);  // makes the native window now, before any capture
+    overlay_->setGeometry(toGlobal(frame));
+    overlay_->showFrame(animator_.frame());
+    stacking_ = std::make_unique<X11StackingWatch>(
+        [this](unsigned long window) {
+            return (overlay_ && overlay_->internalWinId() == window) ||
+                   (feedback_ && feedback_->internalWinId() == window);
+        },
+        [this] { raiseAbove(); });
+}
+
+void QtOverlayWindows::setOverlayFrame(const Rect& frame) {
+    if (overlay_) overlay_->setGeometry(toGlobal(frame));
+}
+
+void QtOverlayWindows::orderOverlayFront() {
+    if (overlay_) overlay_->setOrderedFront(true);
+    if (feedback_) feedback_->raise();
+}
+
+void QtOverlayWindows::orderOverlayOut() {
+    if (overlay_) overlay_->setOrderedFront(false);
+}
+
+void QtOverlayWindows::showFeedbackWindow(const Rect& frame,
+                                          std::function<void(const std::string&)> onTap) {
+    if (feedback_) setExcluded(feedback_->winId(), false);
+    feedback_ = std::make_unique<FeedbackWindow>(images_, std::move(onTap));
+    setExcluded(feedback_->winId(), true);
+    feedback_->move(toGlobal(frame).topLeft());
+    feedback_->show();
+    feedback_->raise();
+}
+
+void QtOverlayWindows::closeFeedbackWindow() {
+    if (!feedback_) return;
+    setExcluded(feedback_->winId(), false);
+    feedback_->hide();
+    // The window may be closing from within its own click handler.
+    feedback_.release()->deleteLater();
+}
+
+void QtOverlayWindows::raiseAbove() {
+    // Several windows may appear at once; one raise after them is enough.
+    if (raisePending_) return;
+    raisePending_ = true;
+    queue_.post([this] {
+        raisePending_ = false;
+        if (overlay_ && overlay_->isVisible()) overlay_->raise();
+        if (feedback_ && feedback_->isVisible()) feedback_->raise();
+    });
+}
+
+void QtOverlayWindows::bind(OverlayManager& manager) {
+    manager_ = &manager;
+    subscriptions_.clear();
+    auto changed = [this](const auto&) { sceneChanged(); };
+    auto& companion = manager.companionManager();
+    subscriptions_.push_back(manager.state.observe(changed));
+    subscriptions_.push_back(manager.streamingText.observe(changed));
+    subscriptions_.push_back(companion.isActive.observe(changed));
+    subscriptions_.push_back(companion.cursorPosition.observe(changed));
+    subscriptions_.push_back(companion.companionState.observe(changed));
+    subscriptions_.push_back(companion.flightScale.observe(changed));
+    subscriptions_.push_back(companion.rotation.observe(changed));
+    sceneChanged();
+}
+
+void QtOverlayWindows::sceneChanged() {
+    if (!manager_) return;
+    auto& companion = manager_->companionManager();
+    OverlayScene scene;
+    scene.companionActive = companion.isActive.get();
+    scene.cursorPosition = companion.cursorPosition.get();
+    scene.companionState = companion.companionState.get();
+    scene.flightScale = companion.flightScale.get();
+    scene.rotation = companion.rotation.get();
+    scene.streamingText = manager_->streamingText.get();
+    scene.overlayState = manager_->state.get();
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        scene.mainScreen = {double(primary->geometry().width()),
+                            double(primary->geometry().height())};
+    }
+    animator_.setScene(scene);
+}
+
+}  // namespace nuvrel::qt

@@ -1,0 +1,134 @@
+#include "ui/qt/panel/AccountScreen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/qt/panel/PanelStyle.h"
+
+namespace nuvrel::qt::panel {
+
+namespace {
+
+QLineEdit* makeField(const QString& placeholder, bool secret) {
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setFont(panelFont(12));
+    if (secret) field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { color: #0a0a0a; background: white; border: 1px solid "
+                       "rgba(10,10,10,0.2); border-radius: 5px; padding: 4px 6px; }"));
+    return field;
+}
+
+void setText(QLineEdit* field, const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    if (field->text() != value) field->setText(value);
+}
+
+}  // namespace
+
+AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addLayout(makeHeader(this));
+
+    auto* intro = new QVBoxLayout;
+    intro->setSpacing(4);
+    title_ = makeLabel({}, 15, ink(), QFont::DemiBold);
+    tagline_ = makeLabel(
+        QStringLiteral("Hold Ctrl+Alt and ask a question — Nuvrel highlights where to click."), 11,
+        ink(0.6));
+    subtitle_ = makeLabel({}, 12, ink(0.5));
+    intro->addWidget(title_);
+    intro->addWidget(tagline_);
+    intro->addWidget(subtitle_);
+    layout->addLayout(intro);
+
+    auto* form = new QVBoxLayout;
+    form->setSpacing(10);
+    email_ = makeField(QStringLiteral("you@example.com"), false);
+    password_ = makeField(QStringLiteral("Password"), true);
+    confirm_ = makeField(QStringLiteral("Confirm password"), true);
+    error_ = makeLabel({}, 11, statusRed());
+    submit_ = makeInkButton({});
+    auto* links = new QHBoxLayout;
+    mode_ = makeLink({}, 11, ink(0.5));
+    forgot_ = makeLink(QStringLiteral("Forgot password?"), 11, ink(0.5));
+    links->addWidget(mode_, 1);
+    links->addStretch();
+    links->addWidget(forgot_);
+    reset_ = makeLabel({}, 10, statusRed());
+    for (QWidget* w : {static_cast<QWidget*>(email_), static_cast<QWidget*>(password_),
+                       static_cast<QWidget*>(confirm_), static_cast<QWidget*>(error_),
+                       static_cast<QWidget*>(submit_)}) {
+        form->addWidget(w);
+    }
+    form->addLayout(links);
+    form->addWidget(reset_);
+    layout->addLayout(form);
+    auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
+    layout->addWidget(quit);
+
+    auto account = context_.account;
+    connect(email_, &QLineEdit::textEdited, this,
+            [account](const QString& t) { account->setEmail(t.toStdString()); });
+    connect(password_, &QLineEdit::textEdited, this,
+            [account](const QString& t) { account->setPassword(t.toStdString()); });
+    connect(confirm_, &QLineEdit::textEdited, this,
+            [account](const QString& t) { account->setConfirmPassword(t.toStdString()); });
+    connect(password_, &QLineEdit::returnPressed, this,
+            [account] { account->returnPressed(AccountForm::Field::password); });
+    connect(confirm_, &QLineEdit::returnPressed, this,
+            [account] { account->returnPressed(AccountForm::Field::confirmPassword); });
+    connect(submit_, &QPushButton::clicked, this, [account] { account->submitAuth(); });
+    connect(mode_, &QPushButton::clicked, this, [account] { account->toggleMode(); });
+    connect(forgot_, &QPushButton::clicked, this, [account] { account->forgotPassword(); });
+    connect(quit, &QPushButton::clicked, this, [this] {
+        if (context_.onQuit) context_.onQuit();
+    });
+
+    subscription_ = account->observe([this] { refresh(); });
+    refresh();
+}
+
+void AccountScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, email_, [field = email_] { field->setFocus(); });
+}
+
+void AccountScreen::refresh() {
+    const AccountForm& form = *context_.account;
+    const bool signIn = form.isSignIn();
+    title_->setText(signIn ? QStringLiteral("Welcome back.")
+                           : QStringLiteral("Welcome to Nuvrel."));
+    tagline_->setVisible(!signIn);
+    subtitle_->setText(signIn ? QStringLiteral("Sign in to your account.")
+                              : QStringLiteral("Create an account to get started."));
+    setText(email_, form.email());
+    setText(password_, form.password());
+    setText(confirm_, form.confirmPassword());
+    confirm_->setVisible(!signIn);
+    error_->setVisible(form.authError().has_value());
+    error_->setText(QString::fromStdString(form.authError().value_or("")));
+    submit_->setText(form.isLoading()
+                         ? QStringLiteral("…")
+                         : (signIn ? QStringLiteral("Sign in") : QStringLiteral("Create account")));
+    submit_->setEnabled(form.canSubmit());
+    mode_->setText(signIn ? QStringLiteral("Don't have an account? Sign up")
+                          : QStringLiteral("Already have an account? Sign in"));
+    forgot_->setVisible(signIn);
+    const auto& status = form.passwordResetStatus();
+    reset_->setVisible(status.has_value());
+    if (status) {
+        reset_->setText(QString::fromStdString(*status));
+        setLabelColor(reset_, statusColor(*status));
+    }
+}
+
+}  // namespace nuvrel::qt::panel

@@ -1,0 +1,49 @@
+#pragma once
+// The account screen: sign up (the default) or sign in, and the password reset link.
+
+#include <QWidget>
+
+#include "ui/qt/panel/PanelContext.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace nuvrel::qt::panel {
+
+class AccountScreen final : public QWidget {
+  public:
+    explicit AccountScreen(PanelContext& context, QWidget* parent = nullptr);
+
+    QLineEdit* emailField() const { return email_; }
+    QLineEdit* passwordField() const { return password_; }
+    QLineEdit* confirmField() const { return confirm_; }
+    QPushButton* submitButton() const { return submit_; }
+    QPushButton* modeLink() const { return mode_; }
+    QPushButton* forgotLink() const { return forgot_; }
+    QLabel* errorLabel() const { return error_; }
+    QLabel* resetLabel() const { return reset_; }
+    QLabel* titleLabel() const { return title_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void refresh();
+
+    PanelContext& context_;
+    Subscription subscription_;
+    QLabel* title_;
+    QLabel* tagline_;
+    QLabel* subtitle_;
+    QLineEdit* email_;
+    QLineEdit* password_;
+    QLineEdit* confirm_;
+    QLabel* error_;
+    QPushButton* submit_;
+    QPushButton* mode_;
+    QPushButton* forgot_;
+    QLabel* reset_;
+};
+
+}  // namespace nuvrel::qt::panel

@@ -1,0 +1,308 @@
+#include "ui/qt/panel/DashboardScreen.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/panel/VoiceStatus.h"
+#include "ui/qt/panel/InkToggle.h"
+#include "ui/qt/panel/PanelStyle.h"
+
+namespace nuvrel::qt::panel {
+
+namespace {
+
+// A whole row that flips its switch when clicked anywhere, spacer included.
+class SwitchRow final : public QWidget {
+  public:
+    std::function<void()> onClick;
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && onClick) onClick();
+    }
+};
+
+QWidget* section(QLayout* content, int horizontal, int vertical) {
+    auto* box = new QWidget;
+    content->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    box->setLayout(content);
+    return box;
+}
+
+QColor dotColor(VoiceStatus::Dot dot) {
+    switch (dot) {
+        case VoiceStatus::Dot::red:
+            return statusRed();
+        case VoiceStatus::Dot::yellow:
+            return QColor(238, 196, 40);
+        case VoiceStatus::Dot::green:
+            return statusGreen();
+        case VoiceStatus::Dot::gray:
+        case VoiceStatus::Dot::none:
+            break;
+    }
+    return QColor(150, 150, 150);
+}
+
+}  // namespace
+
+DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header.
+    auto* header = makeHeader(this);
+    header->addStretch();
+    headerDot_ = makeDot(8, statusOrange());
+    header->addWidget(headerDot_);
+    layout->addWidget(section(header, 16, 16));
+    layout->addWidget(makeRule());
+
+    // Status.
+    auto* status = new QVBoxLayout;
+    status->setSpacing(6);
+    auto* cloud = new QHBoxLayout;
+    cloud->setSpacing(5);
+    cloudDot_ = makeDot(6, statusOrange());
+    cloud->addWidget(cloudDot_);
+    auto* cloudTitle = makeLabel(QStringLiteral("Nuvrel Cloud"), 11, ink(), QFont::Medium);
+    cloudTitle->setWordWrap(false);
+    cloud->addWidget(cloudTitle);
+    cloud->addWidget(makeLabel(QStringLiteral("·"), 11, ink(0.3)));
+    cloudText_ = makeLabel({}, 11, ink(0.5));
+    cloud->addWidget(cloudText_, 1);
+    status->addLayout(cloud);
+    auto* voice = new QHBoxLayout;
+    voice->setSpacing(5);
+    voiceDot_ = makeDot(6, QColor(150, 150, 150));
+    voice->addWidget(voiceDot_);
+    voiceBar_ = new QProgressBar;
+    voiceBar_->setFixedSize(16, 4);
+    voiceBar_->setTextVisible(false);
+    voiceBar_->setRange(0, 1000);
+    voice->addWidget(voiceBar_);
+    voiceText_ = makeLabel({}, 11, ink(0.5));
+    voice->addWidget(voiceText_, 1);
+    status->addLayout(voice);
+    layout->addWidget(section(status, 16, 12));
+    layout->addWidget(makeRule());
+
+    // Switches.
+    auto addSwitch = [&](PanelSwitch which, QWidget*& rowOut, InkToggle*& toggleOut) {
+        auto* row = new SwitchRow;
+        row->setCursor(Qt::PointingHandCursor);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto labels = panelSwitchText(which);
+        text->addWidget(makeLabel(QString::fromUtf8(labels.title), 12, ink(), QFont::Medium));
+        text->addWidget(makeLabel(QString::fromUtf8(labels.subtitle), 10, ink(0.4)));
+        line->addLayout(text);
+        line->addStretch();
+        auto* toggle = new InkToggle;
+        line->addWidget(toggle);
+        auto settings = context_.settings;
+        auto flip = [settings, which] { flipPanelSwitch(*settings, which); };
+        row->onClick = flip;
+        toggle->onToggled = flip;
+        layout->addWidget(row);
+        layout->addWidget(makeRule());
+        rowOut = row;
+        toggleOut = toggle;
+    };
+    addSwitch(PanelSwitch::companion, companionRow_, companionToggle_);
+    addSwitch(PanelSwitch::actMode, actRow_, actToggle_);
+
+    // Hint.
+    auto* hint = new QVBoxLayout;
+    auto* hintLabel =
+        makeLabel(QStringLiteral("Hold <b>Ctrl+Alt</b> and speak your question"), 11, ink(0.4));
+    hintLabel->setTextFormat(Qt::RichText);
+    hint->addWidget(hintLabel);
+    layout->addWidget(section(hint, 16, 10));
+    layout->addWidget(makeRule());
+
+    // Account.
+    auto* account = new QVBoxLayout;
+    account->setSpacing(6);
+    email_ = makeLabel({}, 11, ink(0.5));
+    email_->setWordWrap(false);
+    account->addWidget(email_);
+    auto* accountLinks = new QHBoxLayout;
+    accountLinks->setSpacing(12);
+    changePassword_ = makeLink(QStringLiteral("Change password"), 11, ink(0.5));
+    signOut_ = makeLink(QStringLiteral("Sign out"), 11, ink(0.5));
+    accountLinks->addWidget(changePassword_);
+    accountLinks->addWidget(signOut_);
+    accountLinks->addStretch();
+    account->addLayout(accountLinks);
+    reset_ = makeLabel({}, 10, statusRed());
+    account->addWidget(reset_);
+    layout->addWidget(section(account, 16, 10));
+    layout->addWidget(makeRule());
+    auto accountForm = context_.account;
+    auto settings = context_.settings;
+    connect(changePassword_, &QPushButton::clicked, this,
+            [accountForm, settings] { accountForm->sendPasswordReset(settings->userEmail()); });
+    connect(signOut_, &QPushButton::clicked, this, [settings] { settings->signOut(); });
+
+    // Bug report.
+    auto* bug = new QVBoxLayout;
+    bug->setSpacing(8);
+    bugToggle_ = makeLink({}, 11, ink(0.5));
+    bug->addWidget(bugToggle_);
+    bugForm_ = new QWidget;
+    auto* form = new QVBoxLayout(bugForm_);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(6);
+    bugEditor_ = new QPlainTextEdit;
+    bugEditor_->setFont(panelFont(11));
+    bugEditor_->setFixedHeight(60);
+    bugEditor_->setPlaceholderText(QStringLiteral("Describe what went wrong..."));
+    bugEditor_->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { color: #0a0a0a; background: rgba(10,10,10,0.04); border: 1px solid "
+        "rgba(10,10,10,0.1); border-radius: 6px; padding: 6px; }"));
+    form->addWidget(bugEditor_);
+    auto* sendRow = new QHBoxLayout;
+    bugStatus_ = makeLabel({}, 10, statusGreen());
+    sendRow->addWidget(bugStatus_);
+    sendRow->addStretch();
+    counter_ = makeLabel({}, 9, ink(0.3));
+    counter_->setWordWrap(false);
+    sendRow->addWidget(counter_);
+    send_ = makeInkButton(QStringLiteral("Send"));
+    send_->setFont(panelFont(11, QFont::Medium));
+    send_->setFixedSize(48, 24);
+    send_->setStyleSheet(send_->styleSheet().replace(QStringLiteral("padding: 7px 0;"),
+                                                     QStringLiteral("padding: 0;")));
+    sendRow->addWidget(send_);
+    form->addLayout(sendRow);
+    bug->addWidget(bugForm_);
+    layout->addWidget(section(bug, 16, 10));
+    layout->addWidget(makeRule());
+    auto bugReport = context_.bugReport;
+    connect(bugToggle_, &QPushButton::clicked, this, [bugReport] { bugReport->toggle(); });
+    connect(bugEditor_, &QPlainTextEdit::textChanged, this, [this, bugReport] {
+        const std::string text = bugEditor_->toPlainText().toStdString();
+        if (text != bugReport->text()) bugReport->setText(text);
+    });
+    connect(send_, &QPushButton::clicked, this, [bugReport] { bugReport->submitBugReport(); });
+
+    // Footer.
+    auto* footer = new QHBoxLayout;
+    updates_ = makeLink(QStringLiteral("Check for Updates"), 11, ink(0.4));
+    auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
+    footer->addWidget(updates_);
+    footer->addStretch();
+    footer->addWidget(quit);
+    layout->addWidget(section(footer, 16, 10));
+    connect(updates_, &QPushButton::clicked, this, [this] {
+        if (context_.onCheckForUpdates) context_.onCheckForUpdates();
+    });
+    connect(quit, &QPushButton::clicked, this, [this] {
+        if (context_.onQuit) context_.onQuit();
+    });
+
+    // Settings and the transcriber may change on other threads: hop to the main queue.
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue& queue = context_.mainQueue;
+    settingsSubscription_ = context_.settings->observe([this, alive, &queue](auto) {
+        queue.post([this, alive] {
+            if (alive.lock()) refreshSettings();
+        });
+    });
+    if (context_.transcriber) {
+        voiceSubscription_ =
+            context_.transcriber->modelState().observe([this, alive, &queue](const auto&) {
+                queue.post([this, alive] {
+                    if (alive.lock()) refreshVoice();
+                });
+            });
+    }
+    bugSubscription_ = bugReport->observe([this] { refreshBugReport(); });
+    accountSubscription_ = accountForm->observe([this] { refreshAccount(); });
+    refreshSettings();
+    refreshVoice();
+    refreshBugReport();
+    refreshAccount();
+}
+
+InkToggle* DashboardScreen::toggleOf(PanelSwitch which) const {
+    return which == PanelSwitch::companion ? companionToggle_ : actToggle_;
+}
+
+QWidget* DashboardScreen::rowOf(PanelSwitch which) const {
+    return which == PanelSwitch::companion ? companionRow_ : actRow_;
+}
+
+void DashboardScreen::refreshSettings() {
+    const SettingsManager& settings = *context_.settings;
+    const bool configured = settings.isConfigured();
+    setDotColor(headerDot_, configured ? statusGreen() : statusOrange());
+    setDotColor(cloudDot_, configured ? statusGreen() : statusOrange());
+    cloudText_->setText(configured ? QStringLiteral("Ready")
+                                   : QStringLiteral("Sign in to get started"));
+    companionToggle_->setOn(settings.companionEnabled());
+    actToggle_->setOn(settings.actModeEnabled());
+    const QString email = QString::fromStdString(settings.userEmail());
+    email_->setText(QFontMetrics(email_->font()).elidedText(email, Qt::ElideMiddle, 240));
+}
+
+void DashboardScreen::refreshVoice() {
+    Transcriber::ModelState state = ModelStates::NotLoaded{};
+    if (context_.transcriber) state = context_.transcriber->modelState().get();
+    const VoiceStatus voice = voiceStatus(state);
+    voiceText_->setText(QString::fromStdString(voice.text));
+    voiceDot_->setVisible(voice.indicator == VoiceStatus::Indicator::dot);
+    setDotColor(voiceDot_, dotColor(voice.dot));
+    voiceBar_->setVisible(voice.indicator != VoiceStatus::Indicator::dot);
+    if (voice.indicator == VoiceStatus::Indicator::spinner) {
+        voiceBar_->setRange(0, 0);  // indeterminate
+    } else {
+        voiceBar_->setRange(0, 1000);
+        voiceBar_->setValue(int(voice.progress * 1000));
+    }
+}
+
+void DashboardScreen::refreshBugReport() {
+    const BugReportForm& form = *context_.bugReport;
+    bugToggle_->setText(QStringLiteral("Report a bug  ") +
+                        (form.showBugReport() ? QStringLiteral("▴") : QStringLiteral("▾")));
+    bugForm_->setVisible(form.showBugReport());
+    const QString text = QString::fromStdString(form.text());
+    if (bugEditor_->toPlainText() != text) bugEditor_->setPlainText(text);
+    const auto status = form.status();
+    bugStatus_->setVisible(status == BugReportStatus::sent || status == BugReportStatus::failed);
+    if (status == BugReportStatus::sent) {
+        bugStatus_->setText(QStringLiteral("Sent — thank you!"));
+        setLabelColor(bugStatus_, statusGreen());
+    } else if (status == BugReportStatus::failed) {
+        bugStatus_->setText(QStringLiteral("Failed to send, try again"));
+        setLabelColor(bugStatus_, statusRed());
+    }
+    counter_->setText(QString::fromStdString(form.counterText()));
+    setLabelColor(counter_, form.isOverLimit() ? statusRed() : ink(0.3));
+    send_->setText(status == BugReportStatus::sending ? QStringLiteral("…")
+                                                      : QStringLiteral("Send"));
+    send_->setEnabled(form.canSubmitBug());
+}
+
+void DashboardScreen::refreshAccount() {
+    const auto& status = context_.account->passwordResetStatus();
+    reset_->setVisible(status.has_value());
+    if (status) {
+        reset_->setText(QString::fromStdString(*status));
+        setLabelColor(reset_, statusColor(*status));
+    }
+}
+
+}  // namespace nuvrel::qt::panel

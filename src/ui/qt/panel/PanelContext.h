@@ -1,0 +1,34 @@
+#pragma once
+// What the panel's screens share: the queue, the settings, the models and the callbacks.
+
+#include <functional>
+#include <memory>
+
+#include "backend/SettingsManager.h"
+#include "core/runtime/MainQueue.h"
+#include "ui/panel/AccountForm.h"
+#include "ui/panel/BugReportForm.h"
+#include "ui/panel/SetupModel.h"
+#include "voice/Transcriber.h"
+
+class QWidget;
+class QHBoxLayout;
+
+namespace nuvrel::qt::panel {
+
+struct PanelContext {
+    MainQueue& mainQueue;
+    std::shared_ptr<SettingsManager> settings;
+    std::shared_ptr<Transcriber> transcriber;  // may be null: the voice line waits
+    std::shared_ptr<AccountForm> account;
+    std::shared_ptr<BugReportForm> bugReport;
+    std::shared_ptr<SetupModel> setup;
+    std::function<void()> onSetupComplete;
+    std::function<void()> onQuit;
+    std::function<void()> onCheckForUpdates;
+};
+
+// The header row: the 24-point icon and "nuvrel." in 16-point semibold.
+QHBoxLayout* makeHeader(QWidget* owner);
+
+}  // namespace nuvrel::qt::panel

@@ -1,0 +1,67 @@
+#include "ui/qt/panel/PanelWidget.h"
+
+#include <QVBoxLayout>
+
+#include "ui/qt/panel/AccountScreen.h"
+#include "ui/qt/panel/DashboardScreen.h"
+#include "ui/qt/panel/PanelStyle.h"
+#include "ui/qt/panel/SetupScreen.h"
+
+namespace nuvrel::qt::panel {
+
+PanelWidget::PanelWidget(PanelContext context, std::function<bool()> ownModelConfigured,
+                         QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      ownModelConfigured_(std::move(ownModelConfigured)) {
+    setFixedWidth(panelWidth);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, paper());
+    setPalette(palette);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSizeConstraint(QLayout::SetFixedSize);
+
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue& queue = context_.mainQueue;
+    settingsSubscription_ = context_.settings->observe([this, alive, &queue](auto) {
+        queue.post([this, alive] {
+            if (alive.lock()) refresh();
+        });
+    });
+    refresh(true);
+}
+
+void PanelWidget::showEvent(QShowEvent* event) {
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void PanelWidget::refresh(bool force) {
+    const bool ownModel = ownModelConfigured_ && ownModelConfigured_();
+    const PanelScreen next = panelScreen(*context_.settings, ownModel);
+    if (!force && current_ && next == screen_) return;
+    screen_ = next;
+    if (current_) {
+        current_->hide();
+        layout_->removeWidget(current_);
+        current_->deleteLater();
+    }
+    switch (next) {
+        case PanelScreen::account:
+            current_ = new AccountScreen(context_);
+            break;
+        case PanelScreen::setup:
+            current_ = new SetupScreen(context_);
+            break;
+        case PanelScreen::dashboard:
+            current_ = new DashboardScreen(context_);
+            break;
+    }
+    current_->setFixedWidth(panelWidth);
+    layout_->addWidget(current_);
+    adjustSize();
+}
+
+}  // namespace nuvrel::qt::panel

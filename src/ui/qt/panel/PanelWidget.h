@@ -1,0 +1,43 @@
+#pragma once
+// The 272-point panel on paper: the account, setup or dashboard screen, chosen from the
+// settings each time it shows and whenever they change.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "ui/panel/PanelScreen.h"
+#include "ui/qt/panel/PanelContext.h"
+
+class QVBoxLayout;
+
+namespace nuvrel::qt::panel {
+
+class PanelWidget final : public QWidget {
+  public:
+    // `ownModelConfigured` says whether the user set up a model of their own (the account
+    // screen is then not needed); may be empty.
+    PanelWidget(PanelContext context, std::function<bool()> ownModelConfigured,
+                QWidget* parent = nullptr);
+
+    PanelScreen screen() const { return screen_; }
+    // The current screen's widget (AccountScreen, SetupScreen or DashboardScreen).
+    QWidget* screenWidget() const { return current_; }
+    PanelContext& context() { return context_; }
+    // Picks the screen again from the settings (rebuilt when it changed, or when `force`).
+    void refresh(bool force = false);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    PanelContext context_;
+    std::function<bool()> ownModelConfigured_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Subscription settingsSubscription_;
+    QVBoxLayout* layout_;
+    QWidget* current_ = nullptr;
+    PanelScreen screen_ = PanelScreen::account;
+};
+
+}  // namespace nuvrel::qt::panel

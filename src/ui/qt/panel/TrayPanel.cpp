@@ -1,0 +1,157 @@
+#include "ui/qt/panel/TrayPanel.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <algorithm>
+
+#include "core/Log.h"
+#include "ui/qt/panel/PanelIcon.h"
+#include "ui/qt/panel/PanelWidget.h"
+
+namespace nuvrel::qt::panel {
+
+namespace {
+constexpr int kGap = 4;
+}
+
+TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
+    auto account = AccountForm::create(services_.mainQueue, services_.settings,
+                                       AuthCalls::from(services_.supabaseLogger));
+    std::shared_ptr<SupabaseLogger> logger = services_.supabaseLogger;
+    auto bugReport = BugReportForm::create(services_.mainQueue, [logger](const std::string& body) {
+        return logger && logger->submitBugReport(body);
+    });
+    PanelContext context{services_.mainQueue,
+                         services_.settings,
+                         services_.transcriber,
+                         account,
+                         bugReport,
+                         SetupModel::create(services_.mainQueue, services_.permissionGuide),
+                         services_.onSetupComplete,
+                         services_.onQuit,
+                         [this] { checkForUpdates(); }};
+    panel_ = std::make_unique<PanelWidget>(std::move(context), services_.ownModelConfigured);
+    panel_->setWindowIcon(appIcon());
+    panel_->setWindowTitle(QStringLiteral("Nuvrel"));
+
+    if (!services_.forceWindow && QSystemTrayIcon::isSystemTrayAvailable()) {
+        panel_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        tray_ = std::make_unique<QSystemTrayIcon>(trayIcon());
+        tray_->setToolTip(QStringLiteral("Nuvrel"));
+        QObject::connect(
+            tray_.get(), &QSystemTrayIcon::activated,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                    toggle();
+                }
+            });
+        tray_->show();
+    } else {
+        nvLog(
+            "[Nuvrel] No system tray on this desktop: the panel opens as a window near the "
+            "pointer");
+        panel_->setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
+    }
+}
+
+TrayPanel::~TrayPanel() {
+    updateTask_.cancel();
+    if (tray_) tray_->hide();
+}
+
+QPoint TrayPanel::placement(QSize size, QRect anchor, QPoint pointer, QRect screen) {
+    QPoint at;
+    if (anchor.isValid() && !anchor.isEmpty()) {
+        at = QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + kGap);
+        // A tray at the bottom of the screen: open upwards.
+        if (at.y() + size.height() > screen.bottom()) at.setY(anchor.top() - kGap - size.height());
+    } else {
+        at = QPoint(pointer.x() - size.width() / 2, pointer.y() + kGap);
+        if (at.y() + size.height() > screen.bottom()) at.setY(pointer.y() - kGap - size.height());
+    }
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.right() - size.width() + 1)));
+    at.setY(std::clamp(at.y(), screen.top(),
+                       std::max(screen.top(), screen.bottom() - size.height() + 1)));
+    return at;
+}
+
+void TrayPanel::open() {
+    panel_->refresh();
+    panel_->adjustSize();
+    const QPoint pointer = QCursor::pos();
+    const QRect anchor = tray_ ? tray_->geometry() : QRect();
+    QScreen* screen = QGuiApplication::screenAt(anchor.isEmpty() ? pointer : anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    panel_->move(placement(panel_->sizeHint().expandedTo(panel_->size()), anchor, pointer, area));
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+void TrayPanel::close() {
+    panel_->hide();
+}
+
+bool TrayPanel::isOpen() const {
+    return panel_->isVisible();
+}
+
+void TrayPanel::toggle() {
+    if (isOpen()) {
+        close();
+    } else {
+        open();
+    }
+}
+
+void TrayPanel::checkForUpdates() {
+    if (updateTask_.valid() && !updateTask_.isFinished()) return;  // one check at a time
+    auto updater = services_.updater;
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue& queue = services_.mainQueue;
+    updateTask_ = spawnTask(queue.clock(), [this, updater, alive,
+                                            &queue](const CancelToken& token) {
+        AutoUpdater::Result result;
+        if (updater) {
+            result = updater->check(token);
+        } else {
+            result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
+                      "Updates for Nuvrel are managed by your package manager."};
+        }
+        queue.post([this, alive, result] {
+            if (!alive.lock()) return;
+            QMessageBox box(panel_.get());
+            box.setWindowTitle(QStringLiteral("Check for Updates"));
+            box.setText(QString::fromStdString(result.message));
+            box.setIcon(result.outcome == AutoUpdater::Outcome::failed ? QMessageBox::Warning
+                                                                       : QMessageBox::Information);
+            QPushButton* download = nullptr;
+            if (result.outcome == AutoUpdater::Outcome::newer && result.release) {
+                box.setInformativeText(QString::fromStdString(result.release->notes));
+                download = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
+                box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+            } else {
+                box.addButton(QMessageBox::Ok);
+            }
+            box.exec();
+            if (download && box.clickedButton() == download) {
+                const std::string url = result.release->url;
+                if (services_.openURL) {
+                    services_.openURL(url);
+                } else {
+                    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                }
+            }
+        });
+    });
+}
+
+}  // namespace nuvrel::qt::panel

@@ -1,0 +1,238 @@
+// The panel's screens offscreen: sign-in against a loopback auth server moves to setup, "Get
+// Started" to the dashboard, sign-out back to the account screen; the switches, the bug report
+// and the tray placement. Each screen is also saved as a picture (for the README).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <mutex>
+
+#include "backend/SupabaseAuthClient.h"
+#include "core/runtime/ManualMainQueue.h"
+#include "platform/linux/http/CurlHttpTransport.h"
+#include "platform/sim/SimStores.h"
+#include "support/HttpTestServer.h"
+#include "ui/qt/panel/AccountScreen.h"
+#include "ui/qt/panel/DashboardScreen.h"
+#include "ui/qt/panel/InkToggle.h"
+#include "ui/qt/panel/PanelStyle.h"
+#include "ui/qt/panel/PanelWidget.h"
+#include "ui/qt/panel/SetupScreen.h"
+#include "ui/qt/panel/TrayPanel.h"
+
+namespace nuvrel::qt::panel {
+namespace {
+
+using test::HttpTestServer;
+using test::RecordedRequest;
+using Reply = HttpTestServer::Reply;
+using Step = PermissionGuide::Step;
+
+// Made once and kept for the whole run: widgets and cached icons outlive the tests.
+void app() {
+    static int argc = 1;
+    static char name[] = "panel-test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+class Permissions final : public PermissionPort {
+  public:
+    PermissionStatus check(PermissionStep step) override {
+        std::lock_guard lock(mutex);
+        return {granted[static_cast<std::size_t>(step)], "found nothing"};
+    }
+    bool openSettings(PermissionStep) override { return true; }
+    void grantAll() {
+        std::lock_guard lock(mutex);
+        granted = {true, true, true};
+    }
+    std::mutex mutex;
+    std::array<bool, 3> granted{false, false, false};
+};
+
+void savePicture(QWidget& widget, const QString& name) {
+    QDir().mkpath(QStringLiteral(NUVREL_PANEL_PICTURES));
+    QImage image = widget.grab().toImage();
+    ASSERT_EQ(image.width() / image.devicePixelRatio(), panelWidth);
+    ASSERT_TRUE(image.save(QStringLiteral(NUVREL_PANEL_PICTURES "/") + name + ".png"));
+}
+
+class PanelWidgetTest : public ::testing::Test {
+  protected:
+    PanelWidgetTest() {
+        app();
+        auto client =
+            SupabaseAuthClient::create({server.baseUrl(), "anon", ""}, transport, settings, queue);
+        AuthCalls calls;
+        calls.signIn = [client](const std::string& e, const std::string& p) {
+            return client->signIn(e, p);
+        };
+        calls.signUp = [client](const std::string& e, const std::string& p) {
+            return client->signUp(e, p);
+        };
+        calls.requestPasswordReset = [client](const std::string& e) {
+            client->requestPasswordReset(e);
+        };
+        PanelContext context{
+            queue,
+            settings,
+            transcriber,
+            AccountForm::create(queue, settings, calls),
+            BugReportForm::create(queue, [this](const std::string&) { return bugAnswer.load(); }),
+            SetupModel::create(queue, std::make_shared<PermissionGuide>(permissions, env)),
+            [this] { settings->setHasCompletedOnboarding(true); },
+            [this] { ++quits; },
+            {}};
+        panel = std::make_unique<PanelWidget>(std::move(context), nullptr);
+        panel->show();
+    }
+    ~PanelWidgetTest() override {
+        panel.reset();
+        queue.runUntilIdle();
+    }
+    // Pumps the main queue and Qt's events until `done` holds.
+    bool pump(const std::function<bool()>& done) {
+        return queue.runUntil([&] {
+            QApplication::processEvents();
+            return done();
+        });
+    }
+    template <class T>
+    T* screen() {
+        return dynamic_cast<T*>(panel->screenWidget());
+    }
+
+    HttpTestServer server;
+    std::shared_ptr<CurlHttpTransport> transport = std::make_shared<CurlHttpTransport>();
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    MapEnvironment env;
+    std::shared_ptr<SettingsManager> settings = std::make_shared<SettingsManager>(
+        std::make_shared<SimPreferencesStore>(), std::make_shared<SimSecretStore>());
+    std::shared_ptr<Transcriber> transcriber;
+    std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
+    std::atomic<bool> bugAnswer{true};
+    int quits = 0;
+    std::unique_ptr<PanelWidget> panel;
+};
+
+TEST_F(PanelWidgetTest, SignInThenSetupThenDashboardThenSignOut) {
+    server.on("POST", "/auth/v1/token", [](const RecordedRequest&) {
+        return Reply(200, R"({"access_token":"A","refresh_token":"R",
+                              "user":{"id":"u1","email":"ada@example.com"}})");
+    });
+    ASSERT_EQ(panel->screen(), PanelScreen::account);
+    auto* account = screen<AccountScreen>();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->titleLabel()->text(), "Welcome to Nuvrel.");
+    EXPECT_TRUE(account->confirmField()->isVisibleTo(account));
+    savePicture(*panel, "account");
+
+    QTest::mouseClick(account->modeLink(), Qt::LeftButton);
+    EXPECT_EQ(account->titleLabel()->text(), "Welcome back.");
+    EXPECT_FALSE(account->confirmField()->isVisibleTo(account));
+    EXPECT_FALSE(account->submitButton()->isEnabled());
+    QTest::keyClicks(account->emailField(), "ada@example.com");
+    QTest::keyClicks(account->passwordField(), "pw");
+    EXPECT_TRUE(account->submitButton()->isEnabled());
+    QTest::keyClick(account->passwordField(), Qt::Key_Return);  // submits in sign-in mode
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::setup; }));
+    EXPECT_EQ(settings->accessToken(), "A");
+
+    auto* setup = screen<SetupScreen>();
+    ASSERT_TRUE(setup);
+    ASSERT_TRUE(
+        pump([&] { return setup->openSettingsLink(Step::microphone)->isVisibleTo(setup); }));
+    EXPECT_FALSE(setup->getStartedButton()->isVisibleTo(setup));
+    savePicture(*panel, "setup");
+    permissions->grantAll();
+    ASSERT_TRUE(clock.waitForSleepers(1));  // the poll waits for its next round
+    queue.advanceSeconds(0.5);
+    ASSERT_TRUE(pump([&] { return setup->getStartedButton()->isVisibleTo(setup); }));
+    EXPECT_FALSE(setup->openSettingsLink(Step::accessibility)->isVisibleTo(setup));
+    savePicture(*panel, "setup-granted");
+    QTest::mouseClick(setup->getStartedButton(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+
+    auto* dashboard = screen<DashboardScreen>();
+    ASSERT_TRUE(dashboard);
+    savePicture(*panel, "dashboard");
+    QTest::mouseClick(dashboard->signOutLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::account; }));
+    EXPECT_FALSE(settings->isAuthenticated());
+}
+
+TEST_F(PanelWidgetTest, DashboardSwitchesAndVoiceLine) {
+    settings->setAccessToken("A");
+    settings->setUserEmail("ada@example.com");
+    settings->setHasCompletedOnboarding(true);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+    auto* dashboard = screen<DashboardScreen>();
+    ASSERT_TRUE(dashboard);
+    EXPECT_EQ(dashboard->voiceLabel()->text(), "Voice: initializing...");
+
+    const bool before = settings->companionEnabled();
+    // The row's title area flips the setting just like the switch.
+    QTest::mouseClick(dashboard->rowOf(PanelSwitch::companion), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(settings->companionEnabled(), !before);
+    QTest::mouseClick(dashboard->toggleOf(PanelSwitch::companion), Qt::LeftButton);
+    EXPECT_EQ(settings->companionEnabled(), before);
+    QTest::mouseClick(dashboard->toggleOf(PanelSwitch::actMode), Qt::LeftButton);
+    EXPECT_TRUE(settings->actModeEnabled());
+    ASSERT_TRUE(pump([&] { return dashboard->toggleOf(PanelSwitch::actMode)->isOn(); }));
+}
+
+TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
+    settings->setAccessToken("A");
+    settings->setUserEmail("ada@example.com");
+    settings->setHasCompletedOnboarding(true);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+    auto* dashboard = screen<DashboardScreen>();
+    EXPECT_FALSE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+    QTest::mouseClick(dashboard->bugReportButton(), Qt::LeftButton);
+    EXPECT_TRUE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+    EXPECT_FALSE(dashboard->sendButton()->isEnabled());
+    dashboard->bugReportEditor()->setPlainText(QString(2001, 'x'));
+    EXPECT_EQ(dashboard->counterLabel()->text(), "2001/2000");
+    EXPECT_FALSE(dashboard->sendButton()->isEnabled());
+    dashboard->bugReportEditor()->setPlainText("The panel froze");
+    EXPECT_TRUE(dashboard->sendButton()->isEnabled());
+    savePicture(*panel, "bug-report");
+    QTest::mouseClick(dashboard->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return dashboard->bugStatusLabel()->isVisibleTo(dashboard); }));
+    EXPECT_EQ(dashboard->bugStatusLabel()->text(), "Sent — thank you!");
+    EXPECT_EQ(dashboard->bugReportEditor()->toPlainText(), "");
+    queue.advanceSeconds(1.5);
+    QApplication::processEvents();
+    EXPECT_FALSE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+}
+
+TEST(TrayPlacementTest, BelowTheIconAtThePointerAndInsideTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(272, 400);
+    struct Case {
+        QRect anchor;
+        QPoint pointer;
+        QPoint expected;
+    } cases[] = {
+        {QRect(1000, 0, 24, 24), {}, QPoint(875, 27)},      // top bar: below the icon
+        {QRect(1000, 1056, 24, 24), {}, QPoint(875, 652)},  // bottom bar: above it
+        {QRect(1900, 0, 20, 24), {}, QPoint(1648, 27)},     // kept inside on the right
+        {QRect(), QPoint(5, 5), QPoint(0, 9)},              // no geometry: at the pointer
+        {QRect(), QPoint(1000, 1070), QPoint(864, 666)},    // pointer low: opens upwards
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrayPanel::placement(size, c.anchor, c.pointer, screen), c.expected)
+            << c.anchor.x() << "," << c.anchor.y() << " " << c.pointer.x() << "," << c.pointer.y();
+    }
+}
+
+}  // namespace
+}  // namespace nuvrel::qt::panel
