@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "ui/OverlayManager.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"

@@ -8,9 +8,9 @@
 #include "core/Log.h"
 #include "core/runtime/WeakCallback.h"
 #include "reasoning/APIClient.h"
-#include "reasoning/MatchText.h"
+#include "core/text/Graphemes.h"
 #include "reasoning/ReasoningRouter.h"
-#include "voice/TextTrim.h"
+#include "core/text/Trim.h"
 
 namespace nuvrel {
 
@@ -183,10 +183,10 @@ void AppDelegate::runQuestionTask(const Bytes& audio, std::uint64_t number,
     try {
         const std::string transcription = services_.transcriber->transcribe(audio);
         nvLog("[Nuvrel][I] %s",
-              ("Transcription: <" + std::to_string(matchtext::characterCount(transcription)) + "c>")
+              ("Transcription: <" + std::to_string(text::characterCount(transcription)) + "c>")
                   .c_str());
         if (isStale(number, token)) return;
-        if (trimWhitespaceAndNewlines(transcription).empty()) {
+        if (text::trimmed(transcription).empty()) {
             onMain([](AppDelegate& self) {
                 self.services_.overlayManager->showBriefMessage(
                     "Couldn't hear you \u2014 try again");
@@ -261,9 +261,19 @@ void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t numb
             });
         });
     ReasoningRouter& reasoning = router();
-    const auto result = reasoning.resolve(question, context.elements, *context.screenshot, history,
-                                          context.appBundleId, context.appContext, workflowLog,
-                                          streamingCallback(), onEarlyMatch, token);
+    const auto result = reasoning.resolve(
+        {
+            .transcription = question,
+            .elements = context.elements,
+            .screenshot = *context.screenshot,
+            .sessionHistory = history,
+            .appBundleId = context.appBundleId,
+            .appContext = context.appContext,
+            .workflowLog = workflowLog,
+            .onStreamingText = streamingCallback(),
+            .onEarlyMatch = onEarlyMatch,
+        },
+        token);
 
     onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
     if (isStale(number, token)) return;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/desktop/AppServices.h"
-#include "app/desktop/Desktop.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "app/lifecycle/AppLifecycle.h"
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
     RunFolder runFolder;
     nuvrel::qt::QtMainQueue mainQueue;
-    auto eventTap = nuvrel::openEventTap(mainQueue);
+    auto eventTap = nuvrel::openEventTap(mainQueue, desktop.get());
     nuvrel::PulseAudioInput audioInput;
 
     std::unique_ptr<nuvrel::qt::QtOverlayWindows> overlayWindows;

@@ -9,7 +9,7 @@
 
 #include "app/lifecycle/Autostart.h"
 #include "app/lifecycle/SingleInstance.h"
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel {

@@ -9,7 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/desktop/AppServices.h"
-#include "app/desktop/Desktop.h"
+#include "platform/DesktopPorts.h"
 #include "app/lifecycle/StatusPanel.h"
 #include "platform/AudioInputPort.h"
 #include "platform/EventTapPort.h"

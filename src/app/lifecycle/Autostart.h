@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backend/Environment.h"
+#include "core/Environment.h"
 
 namespace nuvrel {
 

@@ -10,8 +10,9 @@
 #include "app/simulate/ScenarioOverlayWindows.h"
 #include "app/simulate/ScenarioServer.h"
 #include "app/simulate/VirtualRuntime.h"
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimAudioInput.h"
 #include "platform/sim/SimEventPoster.h"
 #include "platform/sim/SimSpeech.h"
@@ -51,7 +52,7 @@ class Simulation {
         : scenario_(scenario),
           output_(out, runtime_.start(), [this] { return runtime_.now(); }),
           overlayWindows_(output_),
-          poster_(runtime_.clock()) {
+          desktop_(runtime_.clock()) {
         runtime_.setBeforeTimeMoves([this] { output_.flushLogs(); });
     }
 
@@ -188,7 +189,7 @@ class Simulation {
             [&windows] { return ScreenCapture::captureMainDisplay(windows); });
         return std::make_shared<ReasoningRouter>(
             std::move(client), std::move(store),
-            ReasoningRouter::Desktop{ax_, workspace_, windows_, poster_}, runtime_.clock(),
+            desktop_, runtime_.clock(),
             ReasoningRouter::seededPick(kGreetingSeed));
     }
 
@@ -334,12 +335,13 @@ class Simulation {
     VirtualRuntime runtime_;
     ScenarioOutput output_;
     ScenarioOverlayWindows overlayWindows_;
-    SimAccessibility ax_;
-    SimWorkspace workspace_;
-    SimWindowSystem windows_;
-    SimEventPoster poster_;
-    SimAudioInput audio_;
-    SimSpeechProvider speech_;
+    SimDesktop desktop_;
+    SimAccessibility& ax_ = desktop_.accessibility();
+    SimWorkspace& workspace_ = desktop_.workspace();
+    SimWindowSystem& windows_ = desktop_.windowSystem();
+    SimEventPoster& poster_ = desktop_.eventPoster();
+    SimAudioInput& audio_ = desktop_.audioInput();
+    SimSpeechProvider& speech_ = desktop_.speech();
     std::size_t screens_ = 0;
     std::shared_ptr<SimPreferencesStore> preferences_;
     std::shared_ptr<SimSecretStore> secrets_;

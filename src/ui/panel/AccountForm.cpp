@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "backend/SupabaseLogger.h"
-#include "reasoning/MatchText.h"
-#include "voice/TextTrim.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
 
 namespace nuvrel {
 
@@ -82,15 +82,15 @@ void AccountForm::setConfirmPassword(std::string text) {
 }
 
 bool AccountForm::isFormValid() const {
-    if (trimWhitespaceAndNewlines(emailInput_).empty() || passwordInput_.empty()) return false;
+    if (text::trimmed(emailInput_).empty() || passwordInput_.empty()) return false;
     if (isSignIn_) return true;
-    return passwordInput_ == confirmPasswordInput_ && matchtext::characterCount(passwordInput_) > 5;
+    return passwordInput_ == confirmPasswordInput_ && text::characterCount(passwordInput_) > 5;
 }
 
 void AccountForm::submitAuth() {
     // Also refused while a request is out: a second press would race the first.
     if (!canSubmit()) return;
-    std::string email = trimWhitespaceAndNewlines(emailInput_);
+    std::string email(text::trimmed(emailInput_));
     std::string password = passwordInput_;
     bool signIn = isSignIn_;
     isLoading_ = true;
@@ -146,7 +146,7 @@ void AccountForm::toggleMode() {
 }
 
 void AccountForm::forgotPassword() {
-    std::string email = trimWhitespaceAndNewlines(emailInput_);
+    std::string email(text::trimmed(emailInput_));
     if (email.empty()) {
         passwordResetStatus_ = "Enter your email first";
         changed();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "core/runtime/CancelToken.h"
 #include "platform/HttpTransport.h"
 

@@ -1,7 +1,7 @@
 #include "ui/panel/BugReportForm.h"
 
-#include "reasoning/MatchText.h"
-#include "voice/TextTrim.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Trim.h"
 
 namespace nuvrel {
 
@@ -27,7 +27,7 @@ void BugReportForm::setText(std::string text) {
 }
 
 std::size_t BugReportForm::characterCount() const {
-    return matchtext::characterCount(bugReportText_);
+    return text::characterCount(bugReportText_);
 }
 
 std::string BugReportForm::counterText() const {
@@ -35,14 +35,14 @@ std::string BugReportForm::counterText() const {
 }
 
 bool BugReportForm::canSubmitBug() const {
-    std::string trimmed = trimWhitespaceAndNewlines(bugReportText_);
-    return !trimmed.empty() && matchtext::characterCount(trimmed) <= maxCharacters &&
+    std::string trimmed(text::trimmed(bugReportText_));
+    return !trimmed.empty() && text::characterCount(trimmed) <= maxCharacters &&
            bugReportStatus_ != BugReportStatus::sending;
 }
 
 void BugReportForm::submitBugReport() {
     if (!canSubmitBug()) return;
-    std::string body = trimWhitespaceAndNewlines(bugReportText_);
+    std::string body(text::trimmed(bugReportText_));
     bugReportStatus_ = BugReportStatus::sending;
     // A close still pending from an earlier success must not collapse this send.
     closeTimer_.cancel();

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "backend/Environment.h"
+#include "core/Environment.h"
 #include "platform/PermissionPort.h"
 
 namespace nuvrel {

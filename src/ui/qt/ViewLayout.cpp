@@ -1,6 +1,7 @@
 #include "ui/qt/ViewLayout.h"
 
-#include "reasoning/ReplyText.h"
+#include "core/text/Graphemes.h"
+#include "core/text/Utf8.h"
 
 namespace nuvrel::ViewLayout {
 
@@ -15,8 +16,8 @@ Point captionOffset(Point c, Size screen) {
 }
 
 std::string streamedTextShown(std::string_view text) {
-    const std::string repaired = replytext::repairedUTF8(text);
-    const auto bounds = replytext::graphemeBoundaries(repaired);
+    const std::string repaired = text::repairedUtf8(text);
+    const auto bounds = text::graphemeBoundaries(repaired);
     // bounds holds one start per character plus the end.
     const std::size_t characters = bounds.empty() ? 0 : bounds.size() - 1;
     if (characters <= kStreamedCharacters) return repaired;
