@@ -181,7 +181,7 @@ TEST_F(HotkeyTest, TheProgramsTapIgnoresOnlyTheKeysItsOwnPosterSends) {
     tap = openEventTap(queue, desktop.get());
     ASSERT_TRUE(install());
     ActionExecutor executor(desktop->eventPoster());
-    for (const char* combo : {"alt+a", "shift+alt+a", "ctrl+alt", "alt+a"}) {
+    for (const char* combo : {"alt+a", "shift+alt+a", "ctrl+alt+h", "alt+a"}) {
         executor.pressKey(combo);
     }
     xdotool({"key", "alt+a"});
