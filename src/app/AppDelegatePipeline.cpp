@@ -7,10 +7,10 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/WeakCallback.h"
-#include "reasoning/APIClient.h"
 #include "core/text/Graphemes.h"
-#include "reasoning/ReasoningRouter.h"
 #include "core/text/Trim.h"
+#include "reasoning/APIClient.h"
+#include "reasoning/ReasoningRouter.h"
 
 namespace nuvrel {
 

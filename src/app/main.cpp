@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app/desktop/AppServices.h"
-#include "platform/linux/desktop/OpenDesktop.h"
 #include "app/lifecycle/AppLifecycle.h"
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "backend/SettingsManager.h"
 #include "platform/linux/audio/PulseAudioInput.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "ui/qt/OverlayImages.h"

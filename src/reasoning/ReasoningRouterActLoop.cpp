@@ -12,11 +12,9 @@ ActLoopResult ReasoningRouter::executeComputerUseLoop(
     const ComputerUseLoop::OnAction& onAction, const ComputerUseLoop::OnCaption& onCaption,
     const CancelToken& token) {
     // Caption deliveries run as tasks on the router's clock, like every other worker.
-    ComputerUseLoop loop(
-        *apiClient_, desktop_,
-        [&clock = clock_](std::function<void()> work) {
-            spawnTask(clock, [work = std::move(work)](const CancelToken&) { work(); });
-        });
+    ComputerUseLoop loop(*apiClient_, desktop_, [&clock = clock_](std::function<void()> work) {
+        spawnTask(clock, [work = std::move(work)](const CancelToken&) { work(); });
+    });
     return loop.run(goal, sessionHistory, onAction, onCaption, token);
 }
 

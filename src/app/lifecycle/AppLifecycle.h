@@ -9,9 +9,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/desktop/AppServices.h"
-#include "platform/DesktopPorts.h"
 #include "app/lifecycle/StatusPanel.h"
 #include "platform/AudioInputPort.h"
+#include "platform/DesktopPorts.h"
 #include "platform/EventTapPort.h"
 #include "platform/OverlayWindowPort.h"
 #include "platform/SpeechEngine.h"

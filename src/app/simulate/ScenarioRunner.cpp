@@ -12,8 +12,8 @@
 #include "app/simulate/VirtualRuntime.h"
 #include "core/Environment.h"
 #include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimAudioInput.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventPoster.h"
 #include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimStores.h"
@@ -187,10 +187,9 @@ class Simulation {
             *server_, ScenarioServer::modelBaseURL, std::string(ScenarioServer::proxyURL),
             LiveAPIAuthProvider::forAuthClient(logger_->authPointer()), std::move(readers),
             [&windows] { return ScreenCapture::captureMainDisplay(windows); });
-        return std::make_shared<ReasoningRouter>(
-            std::move(client), std::move(store),
-            desktop_, runtime_.clock(),
-            ReasoningRouter::seededPick(kGreetingSeed));
+        return std::make_shared<ReasoningRouter>(std::move(client), std::move(store), desktop_,
+                                                 runtime_.clock(),
+                                                 ReasoningRouter::seededPick(kGreetingSeed));
     }
 
     void observeOverlay() {
