@@ -7,8 +7,14 @@
 namespace nuvrel {
 
 class NuvrelError : public std::runtime_error {
-public:
-    enum class Kind { reasoningFailed, sessionExpired, transcriptionFailed, invalidResponse, noApiKey };
+  public:
+    enum class Kind {
+        reasoningFailed,
+        sessionExpired,
+        transcriptionFailed,
+        invalidResponse,
+        noApiKey
+    };
 
     static NuvrelError reasoningFailed(const std::string& text) {
         return {Kind::reasoningFailed, text, "AI reasoning failed: " + text};
@@ -31,7 +37,7 @@ public:
     const std::string& payload() const { return payload_; }
     std::string localizedDescription() const { return what(); }
 
-private:
+  private:
     NuvrelError(Kind kind, std::string payload, const std::string& message)
         : std::runtime_error(message), kind_(kind), payload_(std::move(payload)) {}
     Kind kind_;
@@ -40,13 +46,13 @@ private:
 
 // Thrown by a task at a cancellation point once its handle was cancelled.
 class CancellationError : public std::runtime_error {
-public:
+  public:
     CancellationError() : std::runtime_error("The operation was cancelled.") {}
 };
 
 // A transport-level failure (no connection, timeout, TLS); its text comes from the transport.
 class TransportError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -13,7 +13,8 @@ std::optional<T> read(AccessibilityPort& ax, const AXElement& e, std::string_vie
 
 }  // namespace
 
-std::optional<std::string> axString(AccessibilityPort& ax, const AXElement& e, std::string_view attr) {
+std::optional<std::string> axString(AccessibilityPort& ax, const AXElement& e,
+                                    std::string_view attr) {
     return read<std::string>(ax, e, attr);
 }
 std::optional<bool> axBool(AccessibilityPort& ax, const AXElement& e, std::string_view attr) {
@@ -25,7 +26,8 @@ std::optional<Point> axPoint(AccessibilityPort& ax, const AXElement& e, std::str
 std::optional<Size> axSize(AccessibilityPort& ax, const AXElement& e, std::string_view attr) {
     return read<Size>(ax, e, attr);
 }
-std::optional<AXElement> axElement(AccessibilityPort& ax, const AXElement& e, std::string_view attr) {
+std::optional<AXElement> axElement(AccessibilityPort& ax, const AXElement& e,
+                                   std::string_view attr) {
     return read<AXElement>(ax, e, attr);
 }
 std::optional<std::vector<AXElement>> axElements(AccessibilityPort& ax, const AXElement& e,

@@ -13,7 +13,7 @@ struct SecretKey {
 };
 
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
     virtual std::optional<std::string> find(const SecretKey& key) = 0;
     // Adds a new item; false on failure (including when one exists already).

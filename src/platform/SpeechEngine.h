@@ -15,13 +15,13 @@ struct TranscriptionResult {
 };
 
 class SpeechEngine {
-public:
+  public:
     virtual ~SpeechEngine() = default;
     virtual std::vector<TranscriptionResult> transcribe(const std::string& wavPath) = 0;
 };
 
 class SpeechEngineProvider {
-public:
+  public:
     virtual ~SpeechEngineProvider() = default;
     virtual std::string name() const = 0;
     // Makes the model variant available locally; `progress` gets fractions 0..1 (on any

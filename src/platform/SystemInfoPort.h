@@ -7,14 +7,14 @@
 namespace nuvrel {
 
 class DeviceIdentity {
-public:
+  public:
     virtual ~DeviceIdentity() = default;
     // The machine's stable hardware/installation identifier; absent when unreadable.
     virtual std::optional<std::string> platformUUID() = 0;
 };
 
 class AppBundle {
-public:
+  public:
     virtual ~AppBundle() = default;
     virtual std::string version() = 0;
     // Folder holding the installed program (where a .env may sit beside it).
@@ -26,7 +26,7 @@ public:
 };
 
 class UpdateChecker {
-public:
+  public:
     virtual ~UpdateChecker() = default;
     // Starts an interactive check for updates.
     virtual void checkForUpdates() = 0;

@@ -11,7 +11,7 @@
 namespace nuvrel {
 
 class WorkspacePort {
-public:
+  public:
     virtual ~WorkspacePort() = default;
     // The application owning the active window; absent when none (or no window manager).
     virtual std::optional<RunningApplication> frontmostApplication() = 0;

@@ -12,11 +12,14 @@ TEST(AppContextTest, DescribesItselfLineByLine) {
         const char* expected;
     };
     const Case cases[] = {
-        {"minimal", {"org.gnome.Nautilus", "Files", {}, AppCategory::native, false, {}, {}},
+        {"minimal",
+         {"org.gnome.Nautilus", "Files", {}, AppCategory::native, false, {}, {}},
          "App: Files (org.gnome.Nautilus)\nApp type: native"},
-        {"empty title still shown", {"code", "Code", "", AppCategory::electron, false, {}, {}},
+        {"empty title still shown",
+         {"code", "Code", "", AppCategory::electron, false, {}, {}},
          "App: Code (code)\nWindow: \"\"\nApp type: electron"},
-        {"modal without title", {"x", "X", {}, AppCategory::native, true, {}, {}},
+        {"modal without title",
+         {"x", "X", {}, AppCategory::native, true, {}, {}},
          "App: X (x)\nApp type: native\nA dialog 'unnamed' is currently open. Focus on elements "
          "within this dialog."},
         {"everything",

@@ -17,7 +17,8 @@ extern char** environ;
 namespace nuvrel::test {
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdoutFd) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            int stdoutFd) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     for (const auto& extra : env) envStrings.push_back(extra);
@@ -90,8 +91,9 @@ void ChildProcess::readLoop(int fd) {
     close(fd);
 }
 
-std::optional<std::string> ChildProcess::waitForLine(const std::function<bool(const std::string&)>& match,
-                                                     std::size_t from, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::waitForLine(
+    const std::function<bool(const std::string&)>& match, std::size_t from,
+    std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     std::optional<std::string> found;
     changed_.wait_for(lock, timeout, [&] {
@@ -125,7 +127,8 @@ std::unique_ptr<ChildProcess> startProbe(std::vector<std::string> args) {
     std::vector<std::string> argv{NUVREL_PROBE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     auto child = std::make_unique<ChildProcess>(
-        argv, std::vector<std::string>{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"});
+        argv,
+        std::vector<std::string>{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"});
     EXPECT_TRUE(child->waitForLine("ready")) << "the probe did not start";
     return child;
 }
@@ -136,13 +139,16 @@ std::unique_ptr<ChildProcess> startWidgetFactory() {
 }
 
 bool waitForFrontmost(DesktopPorts& desktop, pid_t pid, std::chrono::milliseconds timeout) {
-    return waitUntil([&] {
-        auto front = desktop.workspace().frontmostApplication();
-        return front && front->pid == pid;
-    }, timeout);
+    return waitUntil(
+        [&] {
+            auto front = desktop.workspace().frontmostApplication();
+            return front && front->pid == pid;
+        },
+        timeout);
 }
 
-static void collect(AccessibilityPort& ax, const AXElement& e, int depth, std::vector<FoundElement>& out) {
+static void collect(AccessibilityPort& ax, const AXElement& e, int depth,
+                    std::vector<FoundElement>& out) {
     FoundElement f;
     f.element = e;
     f.depth = depth;
@@ -168,33 +174,41 @@ std::vector<FoundElement> flatten(AccessibilityPort& ax, const AXElement& root) 
     return out;
 }
 
-std::vector<FoundElement> waitForTree(DesktopPorts& desktop, pid_t pid,
-                                      const std::function<bool(const std::vector<FoundElement>&)>& ready,
-                                      std::chrono::milliseconds timeout) {
+std::vector<FoundElement> waitForTree(
+    DesktopPorts& desktop, pid_t pid,
+    const std::function<bool(const std::vector<FoundElement>&)>& ready,
+    std::chrono::milliseconds timeout) {
     std::vector<FoundElement> elements;
-    waitUntil([&] {
-        elements = flatten(desktop.accessibility(), desktop.accessibility().applicationElement(pid));
-        return ready(elements);
-    }, timeout);
+    waitUntil(
+        [&] {
+            elements =
+                flatten(desktop.accessibility(), desktop.accessibility().applicationElement(pid));
+            return ready(elements);
+        },
+        timeout);
     return elements;
 }
 
 bool waitForSettledWindow(DesktopPorts& desktop, pid_t pid, std::chrono::milliseconds timeout) {
-    return waitUntil([&] {
-        auto windows = desktop.windowSystem().onScreenWindows();
-        if (!windows) return false;
-        auto& ax = desktop.accessibility();
-        auto app = ax.applicationElement(pid);
-        auto first = axElements(ax, app, "AXWindows");
-        if (!first || first->empty()) return false;
-        auto pos = axPoint(ax, first->front(), "AXPosition");
-        auto size = axSize(ax, first->front(), "AXSize");
-        if (!pos || !size) return false;
-        for (const auto& w : *windows) {
-            if (w.ownerPid == pid && w.bounds && w.bounds->origin() == *pos && w.bounds->size() == *size) return true;
-        }
-        return false;
-    }, timeout);
+    return waitUntil(
+        [&] {
+            auto windows = desktop.windowSystem().onScreenWindows();
+            if (!windows) return false;
+            auto& ax = desktop.accessibility();
+            auto app = ax.applicationElement(pid);
+            auto first = axElements(ax, app, "AXWindows");
+            if (!first || first->empty()) return false;
+            auto pos = axPoint(ax, first->front(), "AXPosition");
+            auto size = axSize(ax, first->front(), "AXSize");
+            if (!pos || !size) return false;
+            for (const auto& w : *windows) {
+                if (w.ownerPid == pid && w.bounds && w.bounds->origin() == *pos &&
+                    w.bounds->size() == *size)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
 }
 
 const FoundElement* findElement(const std::vector<FoundElement>& elements, const std::string& role,

@@ -1,7 +1,6 @@
 // The screen commands of nuvrel-cli, run as the user runs them, and the JSON shapes they print.
 #include <gtest/gtest.h>
 
-
 #include <string>
 
 #include "app/cli/RecordJson.h"
@@ -17,7 +16,9 @@ namespace {
 using Run = test::CliRun;
 using test::shellQuoted;
 
-Run cli(const std::string& arguments) { return test::runProgram(NUVREL_CLI_PATH, arguments); }
+Run cli(const std::string& arguments) {
+    return test::runProgram(NUVREL_CLI_PATH, arguments);
+}
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));

@@ -18,10 +18,9 @@ CliRun runProgram(const std::string& program, const std::string& arguments,
                   const std::string& input) {
     TempDir dir;
     writeFile(dir / "in", input);
-    const auto command = shellQuoted(program) + " " + arguments + " <" +
-                         shellQuoted((dir / "in").string()) + " >" +
-                         shellQuoted((dir / "out").string()) + " 2>" +
-                         shellQuoted((dir / "err").string());
+    const auto command =
+        shellQuoted(program) + " " + arguments + " <" + shellQuoted((dir / "in").string()) + " >" +
+        shellQuoted((dir / "out").string()) + " 2>" + shellQuoted((dir / "err").string());
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "out"), readFile(dir / "err")};
 }

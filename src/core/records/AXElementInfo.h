@@ -10,19 +10,19 @@ namespace nuvrel {
 
 // One element of the frontmost application's accessibility tree, as the extractor records it.
 struct AXElementInfo {
-    std::int64_t index = 0;               // position in one extraction's list, from 0
-    std::string role;                     // e.g. "AXButton"; empty when none
-    std::string label;                    // title, else description; never empty when recorded
-    Rect frame;                           // top-left global coordinates
+    std::int64_t index = 0;  // position in one extraction's list, from 0
+    std::string role;        // e.g. "AXButton"; empty when none
+    std::string label;       // title, else description; never empty when recorded
+    Rect frame;              // top-left global coordinates
     bool isEnabled = true;
     std::string roleDescription;
-    std::string subrole;                  // e.g. "AXURLField"
+    std::string subrole;  // e.g. "AXURLField"
     bool isFocused = false;
     bool isSelected = false;
-    std::optional<std::string> value;     // trimmed, cut to 50 characters + "..."
+    std::optional<std::string> value;  // trimmed, cut to 50 characters + "..."
     std::optional<std::string> placeholder;
     std::optional<std::string> parentLabel;
-    std::int64_t depth = 0;               // the application element is 0
+    std::int64_t depth = 0;  // the application element is 0
 
     bool operator==(const AXElementInfo&) const = default;
 };

@@ -4,9 +4,12 @@ namespace nuvrel {
 
 std::string_view rawValue(AppCategory category) {
     switch (category) {
-        case AppCategory::native: return "native";
-        case AppCategory::electron: return "electron";
-        case AppCategory::browser: return "browser";
+        case AppCategory::native:
+            return "native";
+        case AppCategory::electron:
+            return "electron";
+        case AppCategory::browser:
+            return "browser";
     }
     return "native";
 }

@@ -40,6 +40,7 @@ struct Scroll {
 
 }  // namespace cu
 
-using CUAction = std::variant<cu::Click, cu::DoubleClick, cu::RightClick, cu::Type, cu::Key, cu::Scroll>;
+using CUAction =
+    std::variant<cu::Click, cu::DoubleClick, cu::RightClick, cu::Type, cu::Key, cu::Scroll>;
 
 }  // namespace nuvrel

@@ -16,7 +16,7 @@ namespace nuvrel {
 class Clock;
 
 class CancelState {
-public:
+  public:
     bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
     void cancel();
     // `wake` runs once when cancelled (at once when already cancelled). Returns an id for
@@ -24,7 +24,7 @@ public:
     std::uint64_t addWaker(std::function<void()> wake);
     void removeWaker(std::uint64_t id);
 
-private:
+  private:
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
     std::map<std::uint64_t, std::function<void()>> wakers_;
@@ -32,7 +32,7 @@ private:
 };
 
 class CancelToken {
-public:
+  public:
     // A token that is never cancelled, sleeping on the system clock.
     CancelToken();
     CancelToken(std::shared_ptr<CancelState> state, const Clock& clock)
@@ -46,20 +46,20 @@ public:
     const Clock& clock() const { return *clock_; }
     const std::shared_ptr<CancelState>& state() const { return state_; }
 
-private:
+  private:
     std::shared_ptr<CancelState> state_;
     const Clock* clock_;
 };
 
 class CancelSource {
-public:
+  public:
     explicit CancelSource(const Clock& clock)
         : state_(std::make_shared<CancelState>()), clock_(&clock) {}
     CancelToken token() const { return CancelToken(state_, *clock_); }
     void cancel() { state_->cancel(); }
     bool isCancelled() const { return state_->isCancelled(); }
 
-private:
+  private:
     std::shared_ptr<CancelState> state_;
     const Clock* clock_;
 };

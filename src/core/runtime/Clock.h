@@ -12,7 +12,7 @@
 namespace nuvrel {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     virtual SystemTime wallNow() const = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     SystemTime wallNow() const override { return std::chrono::system_clock::now(); }
     bool sleepUntil(TimePoint deadline, const CancelToken& token) const override;
@@ -31,7 +31,7 @@ public:
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     ManualClock();
     TimePoint now() const override;
     SystemTime wallNow() const override;
@@ -47,7 +47,7 @@ public:
     bool waitForSleepers(std::size_t n,
                          std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     TimePoint now_;

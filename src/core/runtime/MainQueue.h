@@ -20,7 +20,7 @@ struct TimerState {
 // Handle of a delayed or repeating piece of work. Destroying a Timer cancels it, so an owner
 // that goes away never leaves work behind; release() lets a one-shot run unattended.
 class Timer {
-public:
+  public:
     Timer() = default;
     explicit Timer(std::shared_ptr<TimerState> state) : state_(std::move(state)) {}
     ~Timer() { cancel(); }
@@ -42,12 +42,12 @@ public:
     void release() { state_.reset(); }
     bool isScheduled() const { return state_ && !state_->cancelled; }
 
-private:
+  private:
     std::shared_ptr<TimerState> state_;
 };
 
 class MainQueue {
-public:
+  public:
     virtual ~MainQueue() = default;
     // Runs `work` on the main thread, after work already posted.
     virtual void post(std::function<void()> work) = 0;

@@ -74,9 +74,10 @@ bool ManualMainQueue::runUntil(const std::function<bool()>& done,
         if (std::chrono::steady_clock::now() >= deadline) return done();
         // Workers may change state without posting, so wake regularly to re-check.
         std::unique_lock lock(mutex_);
-        posted_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + 
-                                                        std::chrono::milliseconds(2)),
-                           [&] { return !work_.empty(); });
+        posted_.wait_until(
+            lock,
+            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
+            [&] { return !work_.empty(); });
     }
 }
 

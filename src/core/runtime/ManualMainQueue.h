@@ -14,7 +14,7 @@
 namespace nuvrel {
 
 class ManualMainQueue final : public MainQueue {
-public:
+  public:
     explicit ManualMainQueue(ManualClock& clock);
 
     void post(std::function<void()> work) override;
@@ -35,7 +35,7 @@ public:
                   std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
     bool hasPendingTimers();
 
-private:
+  private:
     bool runOne();
     ManualClock& clock_;
     std::thread::id mainThread_;

@@ -11,7 +11,7 @@
 namespace nuvrel {
 
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> end) : end_(std::move(end)) {}
     ~Subscription() { reset(); }
@@ -31,13 +31,13 @@ public:
         end_ = nullptr;
     }
 
-private:
+  private:
     std::function<void()> end_;
 };
 
 template <class... Args>
 class Signal {
-public:
+  public:
     using Slot = std::function<void(const Args&...)>;
 
     [[nodiscard]] Subscription connect(Slot slot) {
@@ -62,7 +62,7 @@ public:
         for (auto& [id, slot] : copy) (*slot)(args...);
     }
 
-private:
+  private:
     struct Slots {
         std::mutex mutex;
         std::map<std::uint64_t, std::shared_ptr<Slot>> map;
@@ -73,7 +73,7 @@ private:
 
 template <class T>
 class Observable {
-public:
+  public:
     Observable() = default;
     explicit Observable(T initial) : value_(std::move(initial)) {}
 
@@ -94,7 +94,7 @@ public:
         return changed_.connect(std::move(observer));
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     T value_{};
     Signal<T> changed_;

@@ -22,7 +22,7 @@ struct TaskState {
 };
 
 class TaskHandle {
-public:
+  public:
     TaskHandle() = default;
     explicit TaskHandle(std::shared_ptr<TaskState> state) : state_(std::move(state)) {}
 
@@ -38,7 +38,7 @@ public:
     void get() const;
     std::exception_ptr error() const;
 
-private:
+  private:
     std::shared_ptr<TaskState> state_;
 };
 

@@ -13,7 +13,7 @@
 namespace nuvrel {
 
 class ThreadMainQueue final : public MainQueue {
-public:
+  public:
     explicit ThreadMainQueue(const Clock& clock = SystemClock::shared());
 
     void post(std::function<void()> work) override;
@@ -26,7 +26,7 @@ public:
     int run();
     void quit(int code = 0);
 
-private:
+  private:
     const Clock& clock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

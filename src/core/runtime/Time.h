@@ -12,6 +12,8 @@ inline Duration fromSeconds(double seconds) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
 }
 
-inline double toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
+inline double toSeconds(Duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 }  // namespace nuvrel

@@ -12,7 +12,7 @@
 namespace nuvrel {
 
 class TimerQueue {
-public:
+  public:
     struct Entry {
         TimePoint deadline;
         std::uint64_t sequence;  // ties run in the order they were scheduled
@@ -32,7 +32,7 @@ public:
     std::optional<TimePoint> nextDeadline();
     bool empty();
 
-private:
+  private:
     void dropCancelled();
     std::set<Entry> entries_;
     std::uint64_t nextSequence_ = 0;

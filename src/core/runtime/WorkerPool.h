@@ -12,7 +12,7 @@
 namespace nuvrel {
 
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(unsigned threads = 2);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -22,7 +22,7 @@ public:
     // Blocks until every submitted item has finished (tests use it instead of sleeping).
     void waitIdle();
 
-private:
+  private:
     void loop();
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -18,12 +18,12 @@ struct SessionMessage {
 
 // One remembered turn.
 struct SessionEntry {
-    std::string role;                          // "user" or "assistant"
-    std::optional<std::string> query;          // user entries
+    std::string role;                            // "user" or "assistant"
+    std::optional<std::string> query;            // user entries
     std::optional<std::string> resolvedElement;  // assistant entries
     std::optional<std::int64_t> tier;
     std::optional<double> confidence;
-    std::optional<std::string> feedback;       // "good", "bad" or "implicit_bad"
+    std::optional<std::string> feedback;  // "good", "bad" or "implicit_bad"
     TimePoint timestamp;
 
     SessionMessage asSessionMessage() const;

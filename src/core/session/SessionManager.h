@@ -17,7 +17,7 @@
 namespace nuvrel {
 
 class SessionManager {
-public:
+  public:
     explicit SessionManager(const Clock& clock);
 
     static constexpr double defaultTimeout = 120;
@@ -38,7 +38,7 @@ public:
     std::optional<WorkflowLog> activeWorkflow() const;
     void setActiveWorkflow(std::optional<WorkflowLog> workflow);
 
-private:
+  private:
     void resetIfStaleLocked();
 
     const Clock& clock_;

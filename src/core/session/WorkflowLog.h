@@ -9,8 +9,8 @@ namespace nuvrel {
 
 struct WorkflowStepLog {
     std::int64_t stepNumber = 1;
-    std::string action;                    // the caption shown for the step
-    std::optional<std::string> outcome;    // "done" once a later step was added
+    std::string action;                  // the caption shown for the step
+    std::optional<std::string> outcome;  // "done" once a later step was added
     bool operator==(const WorkflowStepLog&) const = default;
 };
 

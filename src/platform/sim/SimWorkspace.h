@@ -12,7 +12,7 @@
 namespace nuvrel {
 
 class SimWorkspace final : public WorkspacePort {
-public:
+  public:
     std::optional<RunningApplication> frontmostApplication() override;
     std::vector<RunningApplication> runningApplications() override;
     bool openURL(const std::string& url) override;
@@ -21,7 +21,7 @@ public:
     void setRunning(std::vector<RunningApplication> apps);
     std::vector<std::string> openedURLs() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<RunningApplication> frontmost_;
     std::vector<RunningApplication> running_;

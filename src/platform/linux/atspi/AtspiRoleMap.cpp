@@ -115,7 +115,8 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 bool isAddressField(const AtspiNode& node) {
-    if (node.role != Role::entry && node.role != Role::comboBox && node.role != Role::text) return false;
+    if (node.role != Role::entry && node.role != Role::comboBox && node.role != Role::text)
+        return false;
     if (State::has(node.states, State::multiLine)) return false;
     for (const std::string& label : {lower(node.name), lower(node.description)}) {
         for (std::string_view pattern : {"enter address", "address and search", "address bar",
@@ -140,7 +141,8 @@ AXRoleInfo axRoleOf(const AtspiSnapshot& snapshot, int index) {
         const auto& hint = snapshot.activeWindow;
         const bool active = State::has(node.states, State::active);
         const bool dialog = isDialogRole(node.role) || (active && hint && hint->dialog);
-        return {"AXWindow", dialog ? "AXDialog" : "AXStandardWindow", dialog ? "dialog" : "standard window"};
+        return {"AXWindow", dialog ? "AXDialog" : "AXStandardWindow",
+                dialog ? "dialog" : "standard window"};
     }
     if (isAddressField(node)) return {"AXTextField", "AXURLField", "text field"};
     switch (node.role) {
@@ -161,10 +163,13 @@ AXRoleInfo axRoleOf(const AtspiSnapshot& snapshot, int index) {
             return {"AXPopUpButton", "", "pop up button"};
         }
         case Role::text:
-            if (State::has(node.states, State::multiLine)) return {"AXTextArea", "", "text entry area"};
+            if (State::has(node.states, State::multiLine))
+                return {"AXTextArea", "", "text entry area"};
             return {"AXTextField", "", "text field"};
-        case Role::passwordText: return {"AXTextField", "AXSecureTextField", "secure text field"};
-        default: break;
+        case Role::passwordText:
+            return {"AXTextField", "AXSecureTextField", "secure text field"};
+        default:
+            break;
     }
     for (const auto& row : kRows) {
         if (row.atspi == node.role) return {row.role, "", row.description};

@@ -10,9 +10,9 @@
 namespace nuvrel::atspi {
 
 struct AtspiNode {
-    std::string path;              // object path on the application's connection
-    int parent = -1;               // index in the snapshot; -1 for the application
-    std::vector<int> children;     // SHOWING children only, in the application's order
+    std::string path;           // object path on the application's connection
+    int parent = -1;            // index in the snapshot; -1 for the application
+    std::vector<int> children;  // SHOWING children only, in the application's order
     int depth = 0;
     std::uint32_t role = 0;
     std::uint64_t states = 0;      // bit n = AtspiStateType n

@@ -60,7 +60,9 @@ std::optional<std::string> readVariantString(sd_bus_message* m) {
 }
 
 std::function<int(sd_bus_message*)> property(const char* interface, const char* name) {
-    return [interface, name](sd_bus_message* m) { return sd_bus_message_append(m, "ss", interface, name); };
+    return [interface, name](sd_bus_message* m) {
+        return sd_bus_message_append(m, "ss", interface, name);
+    };
 }
 
 bool isTextField(std::uint32_t role) {
@@ -94,7 +96,8 @@ std::optional<std::vector<CacheItem>> parseCacheItems(sd_bus_message* m) {
         item.path = p1;
         item.parent = p3;
         item.interfaces = readInterfaces(m);
-        if (sd_bus_message_read(m, "sus", &name, &item.role, &description) <= 0) return std::nullopt;
+        if (sd_bus_message_read(m, "sus", &name, &item.role, &description) <= 0)
+            return std::nullopt;
         item.name = name;
         item.description = description;
         item.states = readStates(m);
@@ -116,7 +119,8 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
     rounds_ = 0;
     usedCache_ = false;
     std::vector<BusCall> probe(1);
-    probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr, nullptr};
+    probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
+                nullptr};
     ++rounds_;
     if (!bus_.callAll(probe, limits_.stall)) return std::nullopt;
     if (succeeded(probe[0])) {
@@ -148,14 +152,16 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
                     node.description = item.description;
                     node.childCount = item.childCount;
                     nodes.push_back(std::move(node));
-                    if (parent >= 0) nodes[parent].children.push_back(static_cast<int>(nodes.size()) - 1);
+                    if (parent >= 0)
+                        nodes[parent].children.push_back(static_cast<int>(nodes.size()) - 1);
                 };
                 add(*root->second, -1, 0);
                 for (std::size_t i = 0; i < nodes.size(); ++i) {
                     if (nodes[i].depth >= limits_.maxDepth) continue;
                     auto kids = byParent.find(nodes[i].path);
                     const std::size_t cached = kids == byParent.end() ? 0 : kids->second.size();
-                    if (nodes[i].childCount && static_cast<std::size_t>(*nodes[i].childCount) > cached) {
+                    if (nodes[i].childCount &&
+                        static_cast<std::size_t>(*nodes[i].childCount) > cached) {
                         // The cache lacks some of its children: ask the element itself.
                         expand.push_back(static_cast<int>(i));
                         continue;
@@ -192,14 +198,16 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         for (int i : details) {
             const AtspiNode& n = nodes[i];
             if (n.interfaces & Iface::component) {
-                calls.push_back({busName_, n.path, "org.a11y.atspi.Component", "GetExtents",
-                                 [](sd_bus_message* m) { return sd_bus_message_append(m, "u", 0u); }, nullptr});
+                calls.push_back(
+                    {busName_, n.path, "org.a11y.atspi.Component", "GetExtents",
+                     [](sd_bus_message* m) { return sd_bus_message_append(m, "u", 0u); }, nullptr});
                 detailSlots.push_back({i, 'e'});
             }
             if (readsText(n)) {
-                calls.push_back({busName_, n.path, "org.a11y.atspi.Text", "GetText",
-                                 [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 0, -1); },
-                                 nullptr});
+                calls.push_back(
+                    {busName_, n.path, "org.a11y.atspi.Text", "GetText",
+                     [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 0, -1); },
+                     nullptr});
                 detailSlots.push_back({i, 't'});
             } else if (n.interfaces & Iface::value) {
                 calls.push_back({busName_, n.path, kProperties, "Get",
@@ -213,15 +221,18 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         }
         const std::size_t expandStart = calls.size();
         for (int i : expand) {
-            calls.push_back({busName_, nodes[i].path, kAccessible, "GetChildren", nullptr, nullptr});
+            calls.push_back(
+                {busName_, nodes[i].path, kAccessible, "GetChildren", nullptr, nullptr});
         }
         const std::size_t candidateStart = calls.size();
         constexpr std::size_t kPerCandidate = 6;
         for (const auto& c : candidates) {
             calls.push_back({busName_, c.path, kAccessible, "GetRole", nullptr, nullptr});
             calls.push_back({busName_, c.path, kAccessible, "GetState", nullptr, nullptr});
-            calls.push_back({busName_, c.path, kProperties, "Get", property(kAccessible, "Name"), nullptr});
-            calls.push_back({busName_, c.path, kProperties, "Get", property(kAccessible, "Description"), nullptr});
+            calls.push_back(
+                {busName_, c.path, kProperties, "Get", property(kAccessible, "Name"), nullptr});
+            calls.push_back({busName_, c.path, kProperties, "Get",
+                             property(kAccessible, "Description"), nullptr});
             calls.push_back({busName_, c.path, kAccessible, "GetInterfaces", nullptr, nullptr});
             calls.push_back({busName_, c.path, kAccessible, "GetChildren", nullptr, nullptr});
         }
@@ -257,7 +268,8 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                     if (sd_bus_message_enter_container(m, 'a', "{ss}") <= 0) break;
                     const char *key = nullptr, *value = nullptr;
                     while (sd_bus_message_read(m, "{ss}", &key, &value) > 0) {
-                        if (std::strcmp(key, "placeholder-text") == 0 && *value) n.placeholder = value;
+                        if (std::strcmp(key, "placeholder-text") == 0 && *value)
+                            n.placeholder = value;
                     }
                     sd_bus_message_exit_container(m);
                     break;
@@ -268,10 +280,12 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         std::vector<Candidate> next;
         auto queueChildren = [&](int parent, sd_bus_message* m) {
             if (nodes[parent].depth >= limits_.maxDepth) return;
-            for (auto& path : readRefs(m)) next.push_back({std::move(path), parent, nodes[parent].depth + 1});
+            for (auto& path : readRefs(m))
+                next.push_back({std::move(path), parent, nodes[parent].depth + 1});
         };
         for (std::size_t k = 0; k < expand.size(); ++k) {
-            if (succeeded(calls[expandStart + k])) queueChildren(expand[k], calls[expandStart + k].reply.get());
+            if (succeeded(calls[expandStart + k]))
+                queueChildren(expand[k], calls[expandStart + k].reply.get());
         }
         std::vector<int> kept;
         for (std::size_t k = 0; k < candidates.size(); ++k) {
@@ -287,7 +301,8 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             if (cand.parent >= 0 && !State::has(node.states, State::showing)) continue;
             if (nodes.size() >= limits_.maxNodes) break;
             if (succeeded(c[2])) node.name = readVariantString(c[2].reply.get()).value_or("");
-            if (succeeded(c[3])) node.description = readVariantString(c[3].reply.get()).value_or("");
+            if (succeeded(c[3]))
+                node.description = readVariantString(c[3].reply.get()).value_or("");
             if (succeeded(c[4])) node.interfaces = readInterfaces(c[4].reply.get());
             nodes.push_back(std::move(node));
             const int index = static_cast<int>(nodes.size()) - 1;
@@ -297,12 +312,14 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                 auto refs = readRefs(c[5].reply.get());
                 nodes[index].childCount = static_cast<int>(refs.size());
                 if (nodes[index].depth < limits_.maxDepth) {
-                    for (auto& path : refs) next.push_back({std::move(path), index, nodes[index].depth + 1});
+                    for (auto& path : refs)
+                        next.push_back({std::move(path), index, nodes[index].depth + 1});
                 }
             }
         }
         // Never ask for more elements than the tree may still hold.
-        const std::size_t room = limits_.maxNodes > nodes.size() ? limits_.maxNodes - nodes.size() : 0;
+        const std::size_t room =
+            limits_.maxNodes > nodes.size() ? limits_.maxNodes - nodes.size() : 0;
         if (next.size() > room) next.resize(room);
         details = std::move(kept);
         expand.clear();

@@ -23,7 +23,7 @@ struct TreeLimits {
 };
 
 class AtspiTreeReader {
-public:
+  public:
     AtspiTreeReader(AtspiBus& bus, std::string busName, TreeLimits limits = {});
 
     // Nodes in breadth-first order, the application first; absent when the application
@@ -32,7 +32,7 @@ public:
     bool usedCache() const { return usedCache_; }
     int rounds() const { return rounds_; }
 
-private:
+  private:
     struct Candidate {
         std::string path;
         int parent;

@@ -8,7 +8,8 @@ WhisperSettings WhisperSettings::fromEnvironment(const Environment& env) {
     if (auto xdg = env.nonEmpty("XDG_CACHE_HOME");
         xdg && std::filesystem::path(*xdg).is_absolute()) {
         cache = *xdg;
-    } else if (auto home = env.nonEmpty("HOME"); home && std::filesystem::path(*home).is_absolute()) {
+    } else if (auto home = env.nonEmpty("HOME");
+               home && std::filesystem::path(*home).is_absolute()) {
         cache = std::filesystem::path(*home) / ".cache";
     }
     // Without a home of the user's own there is no folder for the model: a shared one such

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "platform/linux/speech/SpeechTestAudio.h"
 #include "platform/linux/speech/ChildProcess.h"
 #include "platform/linux/speech/PocketSphinxProvider.h"
 #include "platform/linux/speech/SpeechAudio.h"
+#include "platform/linux/speech/SpeechTestAudio.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel {
