@@ -34,7 +34,9 @@ void AppDelegate::startPreCapture() {
         if (!self) return;
         auto& s = self->services_;
         CaptureContext c;
-        c.screenshot = ScreenCapture::captureActiveWindow(s.workspace, s.windowSystem);
+        c.screenshot = ScreenCapture::captureActiveWindow(
+            s.workspace, s.windowSystem,
+            AccessibilityExtractor::secureFieldFrames(s.accessibility, s.workspace));
         c.appBundleId = frontmostBundleId(s.workspace);
         c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
         c.appContext = AppContextBuilder::makeForActiveApp(
@@ -70,7 +72,9 @@ CaptureContext AppDelegate::consumePreCaptureContext() {
     }
     auto& s = services_;
     if (!c.screenshot)
-        c.screenshot = ScreenCapture::captureActiveWindow(s.workspace, s.windowSystem);
+        c.screenshot = ScreenCapture::captureActiveWindow(
+            s.workspace, s.windowSystem,
+            AccessibilityExtractor::secureFieldFrames(s.accessibility, s.workspace));
     c.elements = elements ? std::move(*elements)
                           : AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
     c.appBundleId = bundleId ? std::move(*bundleId) : frontmostBundleId(s.workspace);
@@ -84,7 +88,9 @@ CaptureContext AppDelegate::consumePreCaptureContext() {
 CaptureContext AppDelegate::freshCaptureContext(bool includeBrowserURL) {
     auto& s = services_;
     CaptureContext c;
-    c.screenshot = ScreenCapture::captureActiveWindow(s.workspace, s.windowSystem);
+    c.screenshot = ScreenCapture::captureActiveWindow(
+        s.workspace, s.windowSystem,
+        AccessibilityExtractor::secureFieldFrames(s.accessibility, s.workspace));
     c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
     c.appBundleId = frontmostBundleId(s.workspace);
     c.appContext = AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appBundleId,

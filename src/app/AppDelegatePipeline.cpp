@@ -297,7 +297,7 @@ void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t numb
 
 void AppDelegate::recordResult(const ResolvedHighlight& result, const CaptureContext& context,
                                const std::string& question) {
-    lastResolvedTier_ = result.tier;
+    lastResolvedTier_ = tierNumber(result.tier);
     lastResolvedLabel_ = result.resolvedElementLabel ? result.resolvedElementLabel : result.caption;
     lastResolvedRole_ = result.resolvedElementRole;
     lastAppBundleId_ = context.appBundleId;
@@ -341,9 +341,9 @@ void AppDelegate::showAnswer(const std::optional<ResolvedHighlight>& result,
     if (result->guidanceText) {
         nvLog("[Nuvrel] Result: guidance-only tier=%d caption=%s", static_cast<int>(result->tier),
               result->guidanceText->c_str());
-        lastInteractionId_ =
-            logger.logInteraction(question, *result->guidanceText, result->confidence, result->tier,
-                                  false, std::nullopt, interaction, tokens);
+        lastInteractionId_ = logger.logInteraction(question, *result->guidanceText,
+                                                   result->confidence, tierNumber(result->tier),
+                                                   false, std::nullopt, interaction, tokens);
         overlay.showMessage(*result->guidanceText);
         return;
     }
@@ -354,9 +354,9 @@ void AppDelegate::showAnswer(const std::optional<ResolvedHighlight>& result,
     interaction.elementLabel = result->resolvedElementLabel;
     interaction.elementRole = result->resolvedElementRole;
     interaction.wasSnapped = result->resolvedElementLabel.has_value();
-    lastInteractionId_ = logger.logInteraction(question, caption, result->confidence, result->tier,
-                                               !result->isFinalStep, result->totalStepsEstimate,
-                                               interaction, tokens);
+    lastInteractionId_ = logger.logInteraction(question, caption, result->confidence,
+                                               tierNumber(result->tier), !result->isFinalStep,
+                                               result->totalStepsEstimate, interaction, tokens);
 
     const Point viewPoint = overlay.cgScreenToView(result->screenRect.center());
     flyTo(viewPoint, caption);

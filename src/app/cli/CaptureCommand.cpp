@@ -66,7 +66,7 @@ int measure(const Command& command, const std::vector<std::string>& args) {
     }
     std::optional<CapturedScreen> last;
     const auto times = timeRuns(*runs, [&] {
-        last = ScreenCapture::captureActiveWindow(desktop->workspace(), desktop->windowSystem());
+        last = ScreenCapture::captureActiveWindow(*desktop);
         return last && last->image;
     });
     if (!times) {

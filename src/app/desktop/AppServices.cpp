@@ -104,6 +104,10 @@ bool AppServices::backendConfigured() const {
     return logger_->isConfigured();
 }
 
+HttpTransport& AppServices::transport() {
+    return *transport_;
+}
+
 std::string AppServices::routerKey() const {
     std::string key = settings_->openrouterKey();
     if (key.empty()) key = environmentKey_;

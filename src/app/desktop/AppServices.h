@@ -57,7 +57,7 @@ class AppServices {
     APIClient& apiClient();
     bool backendConfigured() const;
     // The shared HTTP session (the speech engine's downloads use it too) and the preferences.
-    HttpTransport& transport() { return *transport_; }
+    HttpTransport& transport();
     PreferencesStore& preferences() { return *preferences_; }
 
     // Waits for the background writes started so far (backend requests, their follow-ups, the

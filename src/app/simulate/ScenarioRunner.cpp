@@ -182,11 +182,10 @@ class Simulation {
             [] { return std::string("sim-device"); },
             [this] { return CloudModel::vision(*preferences_, environment_); },
             [this] { return CloudModel::httpReferer(environment_); }};
-        auto& windows = windows_;
         auto client = std::make_unique<APIClient>(
             *server_, ScenarioServer::modelBaseURL, std::string(ScenarioServer::proxyURL),
             LiveAPIAuthProvider::forAuthClient(logger_->authPointer()), std::move(readers),
-            [&windows] { return ScreenCapture::captureMainDisplay(windows); });
+            [this] { return ScreenCapture::captureMainDisplay(desktop_); });
         return std::make_shared<ReasoningRouter>(std::move(client), std::move(store), desktop_,
                                                  runtime_.clock(),
                                                  ReasoningRouter::seededPick(kGreetingSeed));
