@@ -160,7 +160,8 @@ TEST(AtspiTreeReaderTest, ElementsMetAgainAreReadOnceAndHiddenOnesOnlyAskedTheir
          {"/e/item", {Role::menuItem, "Never read", true, {}}},
          {"/e/check", {Role::checkBox, "Remember me", true, {}}}},
         (dir / "peer.socket").string());
-    auto bus = AtspiBus::connectPeer(peer.address);
+    // The peer serves from this process, so its credentials are our own.
+    auto bus = AtspiBus::connectPeer(peer.address, ::getpid());
     ASSERT_TRUE(bus);
     AtspiTreeReader reader(*bus, "");
     const auto nodes = reader.read();
