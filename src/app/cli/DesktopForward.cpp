@@ -53,4 +53,24 @@ int runAsk(const std::vector<std::string>& args) {
     return forward("ask", args);
 }
 
+int runFeedback(const std::vector<std::string>& args) {
+    return forward("feedback", args);
+}
+
+int runHistory(const std::vector<std::string>& args) {
+    return forward("history", args);
+}
+
+int runSimulate(const std::vector<std::string>& args) {
+    return forward("simulate", args);
+}
+
+int runOverlay(const std::vector<std::string>& args) {
+    return forward("overlay", args);
+}
+
+int runPermissions(const std::vector<std::string>& args) {
+    return forward("permissions", args);
+}
+
 }  // namespace nuvrel::cli
