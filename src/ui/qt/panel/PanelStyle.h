@@ -30,7 +30,7 @@ QFont panelFont(double points, QFont::Weight weight = QFont::Normal);
 QLabel* makeLabel(const QString& text, double points, QColor color,
                   QFont::Weight weight = QFont::Normal);
 void setLabelColor(QLabel* label, const QColor& color);
-// A borderless text button (the design's plain links).
+// A borderless text button (the panel's plain links).
 QPushButton* makeLink(const QString& text, double points, QColor color);
 // The full-width ink button with paper text.
 QPushButton* makeInkButton(const QString& text);
