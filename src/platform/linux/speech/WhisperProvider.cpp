@@ -34,8 +34,8 @@ std::string WhisperProvider::downloadModel(const std::string& variant,
 
     const std::string file = whisperModelFileName(variant);
     const auto destination = settings_.modelFolder / file;
-    ModelDownloader(http_).fetch({settings_.urlFor(variant), destination, settings_.modelSha256},
-                                 progress);
+    ModelDownloader(http_).fetch(
+        {settings_.urlFor(variant), destination, settings_.checksumFor(variant)}, progress);
     if (!looksLikeWhisperModel(destination.string())) {
         // Without a configured checksum this is what catches an error page saved as a model.
         std::error_code ec;

@@ -20,7 +20,7 @@ struct WhisperSettings {
     std::string programPath;
     std::filesystem::path modelFolder;  // $XDG_CACHE_HOME/nuvrel/models
     std::string modelUrl;               // NUVREL_WHISPER_MODEL_URL; empty: the default per variant
-    std::string modelSha256;            // NUVREL_WHISPER_MODEL_SHA256; empty: not checked
+    std::string modelSha256;            // NUVREL_WHISPER_MODEL_SHA256
     std::string language = "en";
     std::chrono::milliseconds transcribeLimit{60000};
     std::chrono::milliseconds serverStartLimit{60000};
@@ -29,6 +29,10 @@ struct WhisperSettings {
     static WhisperSettings fromEnvironment(const Environment& env);
     // Where the model file of `variant` ("base") is fetched from.
     std::string urlFor(const std::string& variant) const;
+    // The SHA-256 the file of `variant` must have: the configured one; else, when it comes from
+    // the default source, the published checksum of the known variants; else empty (not
+    // checked beyond the ggml header).
+    std::string checksumFor(const std::string& variant) const;
 };
 
 // "ggml-base.bin" for "base".

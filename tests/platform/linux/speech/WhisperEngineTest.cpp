@@ -318,5 +318,26 @@ TEST(WhisperSettingsTest, ModelFolderIsInTheUserCache) {
     }
 }
 
+TEST(WhisperSettingsTest, ModelChecksumIsPinnedForTheDefaultSource) {
+    const std::string base = "60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe";
+    struct Case {
+        std::string url, sha, variant, expected;
+    } cases[] = {
+        {"", "", "base", base},
+        {"", "", "small.en", "c6138d6d58ecc8322097e0f987c32f1be8bb0a18532a3f88f734d1bbf9c41e5d"},
+        {"", "", "large-v9", ""},      // unknown: only the ggml header is checked
+        {"", "ab12", "base", "ab12"},  // a configured checksum wins
+        // A source of the user's own has no published checksum to compare with.
+        {"https://models.example/ggml-base.bin", "", "base", ""},
+        {"https://models.example/ggml-base.bin", "cd34", "base", "cd34"},
+    };
+    for (const auto& c : cases) {
+        WhisperSettings s;
+        s.modelUrl = c.url;
+        s.modelSha256 = c.sha;
+        EXPECT_EQ(s.checksumFor(c.variant), c.expected) << c.url << " " << c.variant;
+    }
+}
+
 }  // namespace
 }  // namespace nuvrel
