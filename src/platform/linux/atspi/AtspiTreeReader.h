@@ -29,8 +29,8 @@ class AtspiTreeReader {
     AtspiTreeReader(AtspiBus& bus, std::string busName, TreeLimits limits = {});
 
     // Nodes in breadth-first order, the application first. When the application stops
-    // answering (frozen, or gone) in the middle, the read ends after one stall with the
-    // elements of the rounds it finished; stalled() then tells.
+    // answering in the middle (frozen), the read ends after one stall with every element whose
+    // replies came; stalled() then tells.
     std::vector<AtspiNode> read();
     bool stalled() const { return stalled_; }
     bool usedCache() const { return usedCache_; }
