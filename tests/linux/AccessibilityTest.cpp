@@ -192,5 +192,47 @@ TEST_F(AccessibilityTest, FrozenApplicationCostsLittleAndOthersAreNeverAsked) {
                           std::chrono::seconds(10)));
 }
 
+// The probe stops at a chosen point of the walk: when its trap element, two containers below the
+// window, is asked for its state. The elements read before are kept.
+TEST_F(AccessibilityTest, ApplicationFreezingOrExitingMidReadLeavesWhatWasRead) {
+    auto& ax = desktop->accessibility();
+    for (const char* trap : {"freeze", "exit"}) {
+        SCOPED_TRACE(trap);
+        auto probe = startProbe({"--trap", trap});
+        ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
+        auto hasTrap = [](const std::vector<FoundElement>& all) {
+            return findElement(all, "AXStaticText", "Probe trap") != nullptr;
+        };
+        // Unarmed, the trap answers like any element.
+        ASSERT_TRUE(hasTrap(waitForTree(*desktop, probe->pid(), hasTrap)));
+        const auto from = probe->lineCount();
+        ASSERT_EQ(kill(probe->pid(), SIGUSR1), 0);
+        ASSERT_TRUE(probe->waitForLine("armed", from));
+
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        const auto app = ax.applicationElement(probe->pid());
+        // Bounded by the 250 ms stall limit, not by the bus's 10 s backstop.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const auto elements = flatten(ax, app);
+        const auto* entry = findElement(elements, "AXTextField", "Probe entry");
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(entry->frame);
+        EXPECT_TRUE(findElement(elements, "AXButton", "Probe button"));
+        EXPECT_FALSE(findElement(elements, "AXStaticText", "Probe trap"));
+
+        if (std::string(trap) == "freeze") {
+            // A frozen application is skipped for a while, and read whole once it runs again.
+            EXPECT_EQ(log.countPrefix("[Nuvrel] AX: application "), 1u);
+            ASSERT_EQ(kill(probe->pid(), SIGCONT), 0);
+            EXPECT_TRUE(hasTrap(waitForTree(*desktop, probe->pid(), hasTrap)));
+        } else {
+            // The bus answers for an application that is gone: no stall, nothing to skip.
+            EXPECT_EQ(log.countPrefix("[Nuvrel] AX: application "), 0u);
+            EXPECT_FALSE(ax.applicationElement(probe->pid()).valid());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nuvrel::test

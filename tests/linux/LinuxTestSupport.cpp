@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "core/Log.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -19,8 +22,16 @@ namespace {
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             int stdoutFd) {
+    // An entry of `env` replaces the inherited one of its name.
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string_view inherited(*e);
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& extra) {
+            return nameOf(extra) == nameOf(inherited);
+        });
+        if (!replaced) envStrings.emplace_back(inherited);
+    }
     for (const auto& extra : env) envStrings.push_back(extra);
     std::vector<char*> envp, args;
     for (auto& s : envStrings) envp.push_back(s.data());
@@ -179,11 +190,16 @@ std::vector<FoundElement> waitForTree(
     const std::function<bool(const std::vector<FoundElement>&)>& ready,
     std::chrono::milliseconds timeout) {
     std::vector<FoundElement> elements;
+    // A read the application stalled in the middle of holds only part of the tree (the adapter
+    // logs the stall): only a whole read counts.
+    LogCapture log(true);
+    constexpr std::string_view kStalled = "[Nuvrel] AX: application ";
     waitUntil(
         [&] {
+            const auto stallsBefore = log.countPrefix(kStalled);
             elements =
                 flatten(desktop.accessibility(), desktop.accessibility().applicationElement(pid));
-            return ready(elements);
+            return log.countPrefix(kStalled) == stallsBefore && ready(elements);
         },
         timeout);
     return elements;

@@ -25,6 +25,8 @@ bool inDesktopSession();
 
 class ChildProcess {
   public:
+    // `env` entries ("NAME=value") are added to this process's environment, replacing any of
+    // the same name.
     explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> env = {});
     ~ChildProcess();  // SIGCONT, SIGTERM, then SIGKILL after a grace period; always reaped
     ChildProcess(const ChildProcess&) = delete;
@@ -70,7 +72,8 @@ struct FoundElement {
     int depth = 0;
 };
 std::vector<FoundElement> flatten(AccessibilityPort& ax, const AXElement& root);
-// Reads the tree of `pid` and returns the elements, waiting until `ready` holds for them.
+// Reads the tree of `pid` and returns the elements, waiting until `ready` holds for them in a
+// read the application did not stall.
 std::vector<FoundElement> waitForTree(
     DesktopPorts& desktop, pid_t pid,
     const std::function<bool(const std::vector<FoundElement>&)>& ready,

@@ -1,16 +1,23 @@
 // The PulseAudio microphone against the session's audio server (a null sink whose monitor is
 // the default source), and against servers that are missing or never answer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "LinuxTestSupport.h"
+#include "core/Log.h"
+#include "core/runtime/ManualMainQueue.h"
 #include "platform/linux/audio/PulseAudioInput.h"
 #include "support/TestSupport.h"
+#include "voice/AudioCapture.h"
 
 namespace nuvrel {
 namespace {
@@ -110,6 +117,75 @@ TEST(PulseAudioInputTest, MissingOrSilentServerIsAnErrorAtStartNotAHang) {
         EXPECT_EQ(error, expected);
         input.stop();
     }
+}
+
+// The samples of recorded WAV bytes, read back through libsndfile as the speech engines read them.
+std::vector<float> samplesOf(const Bytes& bytes, const std::filesystem::path& scratch) {
+    test::writeFile(scratch, std::string(bytes.begin(), bytes.end()));
+    SF_INFO info{};
+    SNDFILE* file = sf_open(scratch.c_str(), SFM_READ, &info);
+    if (!file) {
+        ADD_FAILURE() << sf_strerror(nullptr);
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+TEST(PulseAudioInputTest, ServerKilledMidRecordingIsToldAndTheRecordingKept) {
+    ASSERT_TRUE(test::inDesktopSession()) << "run inside scripts/test-session";
+    // A server of this test's own, so that killing it leaves the session's server alone.
+    test::TempDir dir;
+    const std::string socket = (dir / "native").string();
+    test::writeFile(dir / "server.pa",
+                    "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket +
+                        "\nload-module module-null-sink sink_name=doomed rate=48000 channels=1\n"
+                        "set-default-source doomed.monitor\n");
+    test::ChildProcess server({"pulseaudio", "-n", "-F", (dir / "server.pa").string(),
+                               "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                               "--realtime=no", "--high-priority=no", "--log-target=stderr"},
+                              // Off the session bus, where the session's server holds the
+                              // PulseAudio name.
+                              {"DBUS_SESSION_BUS_ADDRESS=disabled:"});
+    PulseAudioOptions options;
+    options.server = "unix:" + socket;
+    PulseAudioInput input(options);
+    std::string error;
+    ASSERT_TRUE(test::waitUntil([&] { return input.inputSampleRate(error).has_value(); },
+                                std::chrono::seconds(15)))
+        << error;
+    // Noise into the sink: what the recording kept is then audibly not silence.
+    test::ChildProcess noise({"pacat", "--server=" + options.server, "--playback",
+                              "--device=doomed", "--format=s16le", "--rate=48000", "--channels=1",
+                              "--latency-msec=40", "/dev/urandom"});
+
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    test::TempDir temp;
+    AudioCapture capture(input, queue, temp.path());
+    int loudBuffers = 0;
+    auto levels = capture.currentPowerLevel().observe([&](double level) {
+        if (level > 0) ++loudBuffers;
+    });
+    LogCapture log;
+    capture.startRecording();
+    ASSERT_TRUE(capture.isRecording());
+    ASSERT_TRUE(queue.runUntil([&] { return loudBuffers >= 3; }));
+
+    ASSERT_EQ(kill(server.pid(), SIGKILL), 0);
+    ASSERT_TRUE(queue.runUntil([&] { return !capture.interruption().get().empty(); }));
+    EXPECT_EQ(capture.interruption().get(), "the audio server went away (Connection terminated)");
+    EXPECT_TRUE(log.contains(
+        "[Nuvrel] Recording interrupted: the audio server went away (Connection terminated)"))
+        << ::testing::PrintToString(log.lines());
+
+    const auto bytes = capture.stopRecording();
+    ASSERT_TRUE(bytes);
+    const auto samples = samplesOf(*bytes, dir / "readback.wav");
+    EXPECT_GE(samples.size(), 3u * 4096u);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float s) { return s != 0.0f; }));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 if(TARGET nuvrel_linux_audio)
   nuvrel_test(linux_audio_tests LABEL linux
     SOURCES PulseAudioInputTest.cpp
-    DEPS nuvrel_linux_audio)
+    DEPS nuvrel_linux_audio nuvrel_voice nuvrel_linux_testsupport)
 endif()
 
 if(TARGET nuvrel_linux_audio AND TARGET nuvrel_linux_speech AND TARGET nuvrel_voice)

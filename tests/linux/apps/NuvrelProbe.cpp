@@ -3,10 +3,18 @@
 // on request, a large tree or a modal dialog.
 //
 //   nuvrel-probe [--title T] [--buttons N] [--pattern] [--dialog] [--double-click-ms N]
+//                [--trap freeze|exit]
 //
 // Lines: "ready", "press left|right X Y", "double left X Y", "wheel DY", "key MODS KEY",
-// "text UTF8", "clicked NAME".
+// "text UTF8", "clicked NAME", "armed".
+//
+// With --trap, a "Probe trap" element sits two containers deep. Once SIGUSR1 has armed it, the
+// next question about its state stops the whole process (freeze) or ends it (exit): the
+// application stops in the middle of a reader's walk, after the elements above it were read.
 
+#include <unistd.h>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -21,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -66,6 +76,37 @@ class Pad : public QWidget {
     }
 };
 
+volatile std::sig_atomic_t trapArmed = 0;
+bool trapExits = false;
+
+void armTrap(int) {
+    trapArmed = 1;
+    static const char line[] = "armed\n";
+    [[maybe_unused]] auto written = write(STDOUT_FILENO, line, sizeof line - 1);
+}
+
+class TrapAccessible : public QAccessibleWidget {
+  public:
+    explicit TrapAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QAccessible::State state() const override {
+        if (trapArmed) {
+            trapArmed = 0;
+            if (trapExits) _exit(0);
+            raise(SIGSTOP);
+        }
+        return QAccessibleWidget::state();
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QStringLiteral("Probe trap") : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* trapFactory(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->objectName() == "probe-trap")
+        return new TrapAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 // Four quadrants of pure colours: red, green / blue, white.
 class Pattern : public QWidget {
   public:
@@ -91,6 +132,7 @@ int main(int argc, char** argv) {
     QString title = "Nuvrel Probe";
     int buttons = 0;
     bool pattern = false, dialog = false;
+    QString trap;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--title" && i + 1 < args.size())
@@ -101,6 +143,8 @@ int main(int argc, char** argv) {
             pattern = true;
         else if (args[i] == "--dialog")
             dialog = true;
+        else if (args[i] == "--trap" && i + 1 < args.size())
+            trap = args[++i];
         else if (args[i] == "--double-click-ms" && i + 1 < args.size())
             app.styleHints()->setMouseDoubleClickInterval(args[++i].toInt());
     }
@@ -132,6 +176,19 @@ int main(int argc, char** argv) {
             grid->addWidget(b, i / columns, i % columns);
         }
         layout->addLayout(grid);
+    }
+    if (!trap.isEmpty()) {
+        trapExits = trap == "exit";
+        QAccessible::installFactory(trapFactory);
+        std::signal(SIGUSR1, armTrap);
+        auto* nest = new QWidget;
+        auto* inner = new QWidget;
+        auto* trapWidget = new QWidget;
+        trapWidget->setObjectName("probe-trap");
+        trapWidget->setMinimumSize(40, 20);
+        (new QVBoxLayout(inner))->addWidget(trapWidget);
+        (new QVBoxLayout(nest))->addWidget(inner);
+        layout->addWidget(nest);
     }
     pad->setFocus();  // keys go to the pad, which reports them
     window.show();

@@ -89,23 +89,23 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     auto busName = busNameOfLocked(pid);
     if (!busName) return {};
     AtspiBus* connection = connectionForLocked(*busName, pid);
-    std::optional<std::vector<AtspiNode>> nodes;
+    std::vector<AtspiNode> nodes;
     AtspiTreeReader reader(connection ? *connection : *bus_, *busName, limits_);
     if (connection) nodes = reader.read();
-    if (!nodes || nodes->empty()) {
-        if (!nodes) {
-            frozenUntil_[pid] = now + kFrozenBackoff;
-            peerOwner_.clear();  // reconnect afresh once it answers again
-            peer_.reset();
-            nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
-                  static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
-        }
-        return {};
+    if (!connection || reader.stalled()) {
+        frozenUntil_[pid] = now + kFrozenBackoff;
+        peerOwner_.clear();  // reconnect afresh once it answers again
+        peer_.reset();
+        nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
+              static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
     }
+    // An application that stopped in the middle of the read still gave the elements read
+    // before: the caller works with those rather than with nothing.
+    if (nodes.empty()) return {};
     auto snapshot = std::make_shared<AtspiSnapshot>();
     snapshot->pid = pid;
     snapshot->busName = *busName;
-    snapshot->nodes = std::move(*nodes);
+    snapshot->nodes = std::move(nodes);
     if (hints && hints->pid == pid) snapshot->activeWindow = hints;
     lastRead_ = {reader.usedCache(), reader.rounds(), snapshot->nodes.size()};
     return elementOf(snapshot, 0);

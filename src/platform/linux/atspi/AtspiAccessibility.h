@@ -4,8 +4,9 @@
 // attribute read is then answered from it without touching the bus.
 //
 // It talks only to the frontmost application's process, and a batch that stalls for 250 ms
-// ends the read: a frozen application costs a caller well under 300 ms, and for two seconds
-// after that it is not asked again.
+// ends the read with the elements whose replies came (none when the application froze before
+// the read): a frozen application costs a caller one stall, and for two seconds after that it
+// is not asked again.
 
 #include <chrono>
 #include <functional>

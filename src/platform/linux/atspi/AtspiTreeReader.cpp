@@ -114,17 +114,21 @@ std::optional<std::vector<CacheItem>> parseCacheItems(sd_bus_message* m) {
 AtspiTreeReader::AtspiTreeReader(AtspiBus& bus, std::string busName, TreeLimits limits)
     : bus_(bus), busName_(std::move(busName)), limits_(limits) {}
 
-std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
+std::vector<AtspiNode> AtspiTreeReader::read() {
     std::vector<AtspiNode> nodes;
     std::vector<int> expand;
     rounds_ = 0;
     usedCache_ = false;
+    stalled_ = false;
     seen_.clear();
     std::vector<BusCall> probe(1);
     probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
                 nullptr};
     ++rounds_;
-    if (!bus_.callAll(probe, limits_.stall)) return std::nullopt;
+    if (!bus_.callAll(probe, limits_.stall)) {
+        stalled_ = true;
+        return nodes;
+    }
     if (succeeded(probe[0])) {
         if (auto items = parseCacheItems(probe[0].reply.get())) {
             std::map<std::string, const CacheItem*> byPath;
@@ -179,13 +183,13 @@ std::optional<std::vector<AtspiNode>> AtspiTreeReader::read() {
                 }
                 std::vector<int> details(nodes.size());
                 for (std::size_t i = 0; i < nodes.size(); ++i) details[i] = static_cast<int>(i);
-                if (!walk(nodes, std::move(details), std::move(expand), {})) return std::nullopt;
+                stalled_ = !walk(nodes, std::move(details), std::move(expand), {});
                 return nodes;
             }
         }
     }
     seen_.insert(kRootPath);
-    if (!walk(nodes, {}, {}, {{kRootPath, -1, 0, 0}})) return std::nullopt;
+    stalled_ = !walk(nodes, {}, {}, {{kRootPath, -1, 0, 0}});
     return nodes;
 }
 
@@ -250,7 +254,9 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             calls.push_back({busName_, c.path, kAccessible, "GetState", nullptr, nullptr});
         }
         ++rounds_;
-        if (!bus_.callAll(calls, limits_.stall)) return false;
+        // A round that stalled still keeps the replies that came: unanswered calls count as
+        // elements gone meanwhile, and no further round is sent.
+        const bool answered = bus_.callAll(calls, limits_.stall);
 
         for (std::size_t k = 0; k < detailSlots.size(); ++k) {
             if (!succeeded(calls[k])) continue;
@@ -348,6 +354,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             limits_.maxNodes > nodes.size() ? limits_.maxNodes - nodes.size() : 0;
         if (next.size() > room) next.resize(room);
         if (nowShown.size() > room) nowShown.resize(room);
+        if (!answered) return false;
         details = std::move(kept);
         expand.clear();
         candidates = std::move(next);

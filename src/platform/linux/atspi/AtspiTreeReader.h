@@ -28,9 +28,11 @@ class AtspiTreeReader {
   public:
     AtspiTreeReader(AtspiBus& bus, std::string busName, TreeLimits limits = {});
 
-    // Nodes in breadth-first order, the application first; absent when the application
-    // stopped answering.
-    std::optional<std::vector<AtspiNode>> read();
+    // Nodes in breadth-first order, the application first. When the application stops
+    // answering in the middle (frozen), the read ends after one stall with every element whose
+    // replies came; stalled() then tells.
+    std::vector<AtspiNode> read();
+    bool stalled() const { return stalled_; }
     bool usedCache() const { return usedCache_; }
     int rounds() const { return rounds_; }
 
@@ -50,6 +52,7 @@ class AtspiTreeReader {
     TreeLimits limits_;
     std::unordered_set<std::string> seen_;  // paths already met in this read
     bool usedCache_ = false;
+    bool stalled_ = false;
     int rounds_ = 0;
 };
 

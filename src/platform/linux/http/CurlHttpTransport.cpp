@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -61,9 +62,10 @@ class Share {
 struct PollWaker {
     std::mutex mutex;
     CURLM* multi = nullptr;
+    std::atomic<std::uint64_t>* woken = nullptr;  // counts wake-ups of a live poll
     void wake() {
         std::lock_guard lock(mutex);
-        if (multi) curl_multi_wakeup(multi);
+        if (multi && curl_multi_wakeup(multi) == CURLM_OK) ++*woken;
     }
     void attach(CURLM* m) {
         std::lock_guard lock(mutex);
@@ -252,6 +254,7 @@ struct CurlHttpTransport::Impl {
     const std::chrono::milliseconds housekeeping;
     Share share;
     CancelSource asyncCancel{SystemClock::shared()};
+    std::atomic<std::uint64_t> cancelWakeups{0};
     WorkerPool pool;  // last, so it is joined before the rest goes
 
     HttpResponse send(const HttpRequest& request, const CancelToken& token);
@@ -320,6 +323,7 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
 
     curl_multi_add_handle(multi.get(), e);
     auto waker = std::make_shared<PollWaker>();
+    waker->woken = &cancelWakeups;
     waker->attach(multi.get());
     const auto wakerId = token.state()->addWaker([waker] { waker->wake(); });
 
@@ -422,6 +426,10 @@ void CurlHttpTransport::sendAsync(
         }
         if (done) done(std::move(response), std::move(error));
     });
+}
+
+std::uint64_t CurlHttpTransport::cancelWakeups() const {
+    return impl_->cancelWakeups.load();
 }
 
 void CurlHttpTransport::waitIdle() {

@@ -47,6 +47,10 @@ class CurlHttpTransport final : public HttpTransport {
     // For tests and orderly shutdown.
     void waitIdle();
 
+    // How many cancellations interrupted a transfer waiting in its poll. libcurl's own timers
+    // also end a poll now and then, so only this tells a wake-up from a late look at the token.
+    std::uint64_t cancelWakeups() const;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -44,6 +44,9 @@ RootWatcher::RootWatcher(Kind kind, std::unique_ptr<XConnection> x, std::functio
         }
     }
     trap.sync();
+    // Read before start() returns, not when the thread gets going: a change made right after
+    // subscribing would otherwise already be in this first reading and never be reported.
+    last_ = observe();
 }
 
 RootWatcher::~RootWatcher() {
@@ -88,7 +91,6 @@ void RootWatcher::run() {
     const int fd = ConnectionNumber(d);
     const Atom activeAtom = x_->atom("_NET_ACTIVE_WINDOW");
     const Atom wmCheckAtom = x_->atom("_NET_SUPPORTING_WM_CHECK");
-    std::string last = observe();
     while (!stop_) {
         bool relevant = false;
         while (XPending(d) > 0) {
@@ -112,8 +114,8 @@ void RootWatcher::run() {
         }
         if (relevant) {
             std::string now = observe();
-            if (now != last) {
-                last = std::move(now);
+            if (now != last_) {
+                last_ = std::move(now);
                 onChange_();
             }
             continue;  // reading may have queued more events

@@ -37,6 +37,7 @@ class RootWatcher {
     std::unique_ptr<XConnection> x_;
     std::function<void()> onChange_;
     int randrEventBase_ = -1;
+    std::string last_;  // the observed value last reported (or found at start)
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -60,7 +61,7 @@ XTestEventPoster::~XTestEventPoster() {
     for (auto& [code, keycodes] : heldFor_) {
         for (KeyCode kc : keycodes) fakeKey(kc, false);
     }
-    restoreSpareLocked();
+    restoreSparesLocked();
     XSync(x_->display(), False);
 }
 
@@ -176,14 +177,17 @@ void XTestEventPoster::keyLocked(const SyntheticEvent& event, bool down) {
 
 void XTestEventPoster::typeLocked(const std::u16string& text) {
     for (char32_t cp : text::codePoints(text)) typeCodePointLocked(cp);
-    restoreSpareLocked();
 }
 
 void XTestEventPoster::typeCodePointLocked(char32_t cp) {
     Display* d = x_->display();
     const KeySym sym = keysymForCodePoint(cp);
     KeyCode kc = XKeysymToKeycode(d, sym);
-    if (kc == spare_) kc = 0;  // our own earlier mapping, maybe stale in Xlib's copy
+    // Our own mappings: Xlib's copy of the map may be stale for them.
+    if (std::any_of(spares_.begin(), spares_.end(),
+                    [kc](const SpareKey& s) { return s.keycode == kc; })) {
+        kc = 0;
+    }
     bool shift = false;
     if (kc) {
         if (XkbKeycodeToKeysym(d, kc, 0, 0) == sym) {
@@ -203,17 +207,14 @@ void XTestEventPoster::typeCodePointLocked(char32_t cp) {
         keysSincePause_ = true;
         return;
     }
-    KeyCode spare = spareKeycodeLocked();
+    KeyCode spare = spareKeycodeForLocked(sym);
     if (!spare) return;
-    KeySym syms[2] = {sym, sym};
-    changeSpareLocked(syms, 2);
-    spareChanged_ = true;
     fakeKey(spare, true);
     fakeKey(spare, false);
     keysSincePause_ = true;
 }
 
-void XTestEventPoster::changeSpareLocked(const KeySym* syms, int count) {
+void XTestEventPoster::changeSpareLocked(KeyCode keycode, const KeySym* syms, int count) {
     Display* d = x_->display();
     // A client that has not read its pending keys when the map changes loses them (Qt does),
     // and one that has not reloaded its map before the next key reads the old symbol: pause on
@@ -223,38 +224,67 @@ void XTestEventPoster::changeSpareLocked(const KeySym* syms, int count) {
         std::this_thread::sleep_for(kRemapPause);
         keysSincePause_ = false;
     }
-    XChangeKeyboardMapping(d, spare_, count, const_cast<KeySym*>(syms), 1);
+    XChangeKeyboardMapping(d, keycode, count, const_cast<KeySym*>(syms), 1);
     XSync(d, False);
     std::this_thread::sleep_for(kRemapPause);
 }
 
-KeyCode XTestEventPoster::spareKeycodeLocked() {
-    if (spare_) return spare_;
+void XTestEventPoster::findSparesLocked() {
+    sparesFound_ = true;
     Display* d = x_->display();
     int minKc = 0, maxKc = 0;
     XDisplayKeycodes(d, &minKc, &maxKc);
     int perKeycode = 0;
     KeySym* map =
         XGetKeyboardMapping(d, static_cast<KeyCode>(minKc), maxKc - minKc + 1, &perKeycode);
-    if (!map) return 0;
-    for (int kc = maxKc; kc >= minKc; --kc) {
+    if (!map) return;
+    symsPerKeycode_ = perKeycode;
+    for (int kc = maxKc; kc >= minKc && spares_.size() < kMaxSpares; --kc) {
         bool empty = true;
         for (int j = 0; j < perKeycode; ++j)
             empty = empty && map[(kc - minKc) * perKeycode + j] == NoSymbol;
-        if (empty) {
-            spare_ = static_cast<KeyCode>(kc);
-            spareOriginal_.assign(perKeycode, NoSymbol);
-            break;
-        }
+        if (empty) spares_.push_back({static_cast<KeyCode>(kc), NoSymbol, 0});
     }
     XFree(map);
-    return spare_;
 }
 
-void XTestEventPoster::restoreSpareLocked() {
-    if (!spareChanged_ || !spare_) return;
-    changeSpareLocked(spareOriginal_.data(), static_cast<int>(spareOriginal_.size()));
-    spareChanged_ = false;
+KeyCode XTestEventPoster::spareKeycodeForLocked(KeySym sym) {
+    if (!sparesFound_) findSparesLocked();
+    if (spares_.empty()) return 0;
+    ++uses_;
+    for (auto& s : spares_) {
+        if (s.sym == sym) {
+            s.lastUse = uses_;
+            return s.keycode;
+        }
+    }
+    // A keycode never used yet has lastUse 0 and goes first.
+    auto victim =
+        std::min_element(spares_.begin(), spares_.end(),
+                         [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+    KeySym syms[2] = {sym, sym};
+    changeSpareLocked(victim->keycode, syms, 2);
+    victim->sym = sym;
+    victim->lastUse = uses_;
+    return victim->keycode;
+}
+
+void XTestEventPoster::restoreSparesLocked() {
+    Display* d = x_->display();
+    std::vector<KeySym> none(static_cast<std::size_t>(std::max(symsPerKeycode_, 1)), NoSymbol);
+    bool paused = !keysSincePause_;
+    for (auto& s : spares_) {
+        if (s.sym == NoSymbol) continue;
+        // Once, before the first change: the last keys typed get their moment to be read.
+        if (!paused) {
+            XSync(d, False);
+            std::this_thread::sleep_for(kRemapPause);
+            paused = true;
+        }
+        XChangeKeyboardMapping(d, s.keycode, static_cast<int>(none.size()), none.data(), 1);
+        s.sym = NoSymbol;
+    }
+    keysSincePause_ = false;
 }
 
 }  // namespace nuvrel::x11

@@ -35,6 +35,8 @@ class XTestEventPoster final : public EventPosterPort {
 
     // How long a client gets to notice a keyboard-map change before the key that needs it.
     static constexpr std::chrono::milliseconds kRemapPause{25};
+    // At most this many spare keycodes carry symbols at once.
+    static constexpr std::size_t kMaxSpares = 32;
 
   private:
     XTestEventPoster(std::unique_ptr<XConnection> x, std::shared_ptr<PostedKeys> posted);
@@ -43,9 +45,11 @@ class XTestEventPoster final : public EventPosterPort {
     void keyLocked(const SyntheticEvent& event, bool down);
     void typeLocked(const std::u16string& text);
     void typeCodePointLocked(char32_t cp);
-    KeyCode spareKeycodeLocked();
-    void restoreSpareLocked();
-    void changeSpareLocked(const KeySym* syms, int count);
+    // The spare keycode that types `sym`, mapped onto it when it is not already.
+    KeyCode spareKeycodeForLocked(KeySym sym);
+    void findSparesLocked();
+    void restoreSparesLocked();
+    void changeSpareLocked(KeyCode keycode, const KeySym* syms, int count);
 
     std::mutex mutex_;
     std::unique_ptr<XConnection> x_;
@@ -56,9 +60,15 @@ class XTestEventPoster final : public EventPosterPort {
     std::map<std::uint16_t, std::vector<KeyCode>> heldFor_;
     // Key codes whose key-down typed text: their key-up has nothing left to release.
     std::map<std::uint16_t, int> textKeyDowns_;
-    KeyCode spare_ = 0;
-    std::vector<KeySym> spareOriginal_;
-    bool spareChanged_ = false;
+    struct SpareKey {
+        KeyCode keycode = 0;
+        KeySym sym = 0;  // 0 while the keycode still has no symbols
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<SpareKey> spares_;  // keycodes without any symbol, highest first
+    bool sparesFound_ = false;
+    int symsPerKeycode_ = 0;
+    std::uint64_t uses_ = 0;
     bool keysSincePause_ = false;  // keys a client may not have read yet
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -33,12 +34,17 @@ struct FakeElement {
     std::vector<std::string> children;
 };
 
+// What the application does when asked for the state of the trap element: nothing more ever
+// (frozen), or it ends its connection (exited).
+enum class Trap { none, freeze, exit };
+
 // Serves Accessible, Component and the Name/Description properties for the elements; has no
 // Cache (as Qt), so the reader walks. Records every (path, member) it answered.
 class FakePeer {
   public:
-    FakePeer(std::map<std::string, FakeElement> elements, const std::string& socketPath)
-        : elements_(std::move(elements)) {
+    FakePeer(std::map<std::string, FakeElement> elements, const std::string& socketPath,
+             std::string trapPath = {}, Trap trap = Trap::none)
+        : elements_(std::move(elements)), trapPath_(std::move(trapPath)), trap_(trap) {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -76,7 +82,7 @@ class FakePeer {
             sd_bus_unref(bus);
             return;
         }
-        while (!stop_) {
+        while (!stop_ && !exited_) {
             const int r = sd_bus_process(bus, nullptr);
             if (r < 0) break;
             if (r == 0) sd_bus_wait(bus, 20000);
@@ -90,11 +96,17 @@ class FakePeer {
 
     int answer(sd_bus_message* m) {
         if (!sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+        if (frozen_) return 1;  // read, never answered
         const std::string path = sd_bus_message_get_path(m) ? sd_bus_message_get_path(m) : "";
         const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
         {
             std::lock_guard lock(mutex_);
             asked_[path].push_back(member);
+        }
+        if (path == trapPath_ && member == "GetState") {
+            frozen_ = trap_ == Trap::freeze;
+            exited_ = trap_ == Trap::exit;
+            return 1;
         }
         auto found = elements_.find(path);
         if (found == elements_.end()) {
@@ -139,6 +151,10 @@ class FakePeer {
     }
 
     std::map<std::string, FakeElement> elements_;
+    std::string trapPath_;
+    Trap trap_;
+    bool frozen_ = false;  // the serving thread's own
+    bool exited_ = false;
     int listener_ = -1;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -165,13 +181,13 @@ TEST(AtspiTreeReaderTest, ElementsMetAgainAreReadOnceAndHiddenOnesOnlyAskedTheir
     ASSERT_TRUE(bus);
     AtspiTreeReader reader(*bus, "");
     const auto nodes = reader.read();
-    ASSERT_TRUE(nodes);
+    ASSERT_FALSE(reader.stalled());
 
     std::multiset<std::string> paths;
-    for (const auto& n : *nodes) paths.insert(n.path);
+    for (const auto& n : nodes) paths.insert(n.path);
     EXPECT_EQ(paths,
               (std::multiset<std::string>{kRoot, "/e/frame", "/e/toolbar", "/e/back", "/e/check"}));
-    for (const auto& n : *nodes) {
+    for (const auto& n : nodes) {
         if (n.path == "/e/check") {
             EXPECT_EQ(n.name, "Remember me");
             EXPECT_EQ(n.role, Role::checkBox);
@@ -185,6 +201,41 @@ TEST(AtspiTreeReaderTest, ElementsMetAgainAreReadOnceAndHiddenOnesOnlyAskedTheir
     // The toolbar is read once although two elements list it.
     const auto toolbar = peer.asked("/e/toolbar");
     EXPECT_EQ(std::count(toolbar.begin(), toolbar.end(), "GetChildren"), 1);
+}
+
+// An application that freezes or exits while it is being read: the read ends after one stall
+// at most, with every element whose replies came.
+TEST(AtspiTreeReaderTest, ApplicationStoppingInTheMiddleLeavesWhatWasRead) {
+    for (Trap trap : {Trap::freeze, Trap::exit}) {
+        SCOPED_TRACE(trap == Trap::freeze ? "frozen" : "exited");
+        test::TempDir dir;
+        FakePeer peer({{kRoot, {Role::application, "app", true, {"/e/frame"}}},
+                       {"/e/frame", {Role::frame, "Window", true, {"/e/ok", "/e/box"}}},
+                       {"/e/ok", {Role::pushButton, "OK", true, {}}},
+                       {"/e/box", {Role::panel, "Box", true, {"/e/trap"}}},
+                       {"/e/trap", {Role::pushButton, "Never seen", true, {}}}},
+                      (dir / "peer.socket").string(), "/e/trap", trap);
+        auto bus = AtspiBus::connectPeer(peer.address, ::getpid());
+        ASSERT_TRUE(bus);
+        AtspiTreeReader reader(*bus, "", TreeLimits{});
+        const auto start = std::chrono::steady_clock::now();
+        const auto nodes = reader.read();
+        // The stall limit (250 ms) ended it, not the bus's own backstop of several seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        // A frozen application stalls the read; a closed connection answers every call left
+        // with an error at once.
+        EXPECT_EQ(reader.stalled(), trap == Trap::freeze);
+
+        std::multiset<std::string> paths;
+        for (const auto& n : nodes) paths.insert(n.path);
+        EXPECT_EQ(paths, (std::multiset<std::string>{kRoot, "/e/frame", "/e/ok", "/e/box"}));
+        // The button's extents came in the very round that stalled, ahead of the trap.
+        for (const auto& n : nodes) {
+            if (n.path == "/e/ok") {
+                EXPECT_EQ(n.width, 50);
+            }
+        }
+    }
 }
 
 }  // namespace

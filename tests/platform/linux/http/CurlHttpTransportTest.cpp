@@ -146,7 +146,7 @@ TEST_F(CurlHttpTransportTest, CancellingWakesAWaitingRequestAtOnce) {
         test::waitUntil([&] { return release.load(); }, std::chrono::seconds(30));
         return HttpTestServer::Reply(200);
     });
-    // Housekeeping only once a minute: a cancellation seen well before that was woken.
+    // Housekeeping only once a minute, so it cannot be what ends the wait.
     CurlHttpTransport lazy(SystemClock::shared(), std::chrono::seconds(60));
     for (std::string path : {"/hold", "/silent"}) {
         SCOPED_TRACE(path);
@@ -160,9 +160,13 @@ TEST_F(CurlHttpTransportTest, CancellingWakesAWaitingRequestAtOnce) {
                 [](std::string_view) { return true; });
         });
         ASSERT_TRUE(server.waitForRequests(1));
+        const auto woken = lazy.cancelWakeups();
         source.cancel();
         ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_THROW(result.get(), CancellationError);
+        // libcurl wakes its poll on timers of its own (every 200 ms here), so returning soon
+        // alone would not show it: the cancellation itself ended the wait.
+        EXPECT_EQ(lazy.cancelWakeups(), woken + 1);
     }
     release = true;
     server.stop();  // its handlers read locals of this test: they end first
