@@ -12,18 +12,8 @@ cli=$(realpath "$1")
 probe=$(realpath "$2")
 runs=${3:-15}
 
-wait_front() {  # until the active window belongs to pid $1
-  for _ in $(seq 300); do
-    local w
-    w=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
-    if [ -n "$w" ] && [ "$w" != "0x0" ] && xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
-      sleep 1  # let the application finish building its tree
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=bench/linux/front.sh
+source "$root/bench/linux/front.sh"
 
 measure() {  # name pid
   local ours theirs

@@ -4,18 +4,8 @@ set -euo pipefail
 bin=$NUVREL_BENCH_BIN
 runs=$NUVREL_BENCH_RUNS
 
-wait_front() {  # until the active window belongs to pid $1
-  for _ in $(seq 300); do
-    local w
-    w=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
-    if [ -n "$w" ] && [ "$w" != "0x0" ] && xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
-      sleep 1  # let the application finish building its tree
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=bench/linux/front.sh
+source "$NUVREL_BENCH_DIR/front.sh"
 
 ratio() { python3 -c "print('%.1f' % ($1 / $2))"; }
 value() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }

@@ -53,6 +53,7 @@ void AppDelegate::shutdown() {
         audioCapture_->stopRecording();
         audioCapture_.reset();
     }
+    dropSpeechStream();
     isRecording_ = false;
     auto& overlay = *services_.overlayManager;
     overlay.onDismiss = nullptr;

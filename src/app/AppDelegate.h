@@ -133,7 +133,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void startPreCapture();
     void storePreCapture(CaptureContext context);
     void prepareForAnswer();
-    void runQuestionTask(const Bytes& audio, std::uint64_t number, const CancelToken& token);
+    void runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
+                         std::uint64_t number, const CancelToken& token);
+    void dropSpeechStream();
     void resolveAndShow(const std::string& question, std::uint64_t number,
                         const CancelToken& token);
     void recordResult(const ResolvedHighlight& result, const CaptureContext& context,
@@ -187,6 +189,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     bool isRecording_ = false;
     std::optional<TimePoint> hotkeyPressedAt_;
     std::unique_ptr<AudioCapture> audioCapture_;
+    // The press's recording as the speech engine decodes it while the keys are held; null when
+    // the engine only takes whole recordings.
+    std::shared_ptr<SpeechStream> speechStream_;
     Subscription audioPowerSubscription_;
     bool companionAutoActivated_ = false;
     TaskHandle currentTask_;

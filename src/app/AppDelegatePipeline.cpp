@@ -63,7 +63,8 @@ void AppDelegate::handleHotkeyPressed() {
                         ? std::make_unique<AudioCapture>(services_.audioInput, services_.mainQueue)
                         : std::make_unique<AudioCapture>(services_.audioInput, services_.mainQueue,
                                                          services_.temporaryFolder);
-    audioCapture_->startRecording();
+    speechStream_ = services_.transcriber->startStream();
+    audioCapture_->startRecording(speechStream_);
 
     startPreCapture();
 
@@ -106,22 +107,24 @@ void AppDelegate::handleHotkeyReleased() {
         audio = audioCapture_->stopRecording();
         audioCapture_.reset();
     }
-
     if (isShortPress) {
         workflowAutoAdvanceTask_.cancel();
         workflowAutoAdvanceTask_ = TaskHandle();
         nvLog("[Nuvrel] Short press (%.2fs) \u2014 advancing workflow step %d (manual)", hold,
               static_cast<int>(workflowStepNumber_ + 1));
+        dropSpeechStream();
         advanceWorkflowStep();
         return;
     }
 
     const auto state = services_.transcriber->modelState().get();
     if (!std::holds_alternative<ModelStates::Ready>(state)) {
+        dropSpeechStream();
         voiceModelRefusal(state);
         return;
     }
     if (!audio) {
+        dropSpeechStream();
         services_.overlayManager->hideAll();
         return;
     }
@@ -129,9 +132,19 @@ void AppDelegate::handleHotkeyReleased() {
     prepareForAnswer();
     currentTask_.cancel();
     const std::uint64_t number = ++requestId_;
-    currentTask_ = spawnTask(
-        clock_, [self = shared_from_this(), audio = std::move(*audio), number](
-                    const CancelToken& token) { self->runQuestionTask(audio, number, token); });
+    currentTask_ =
+        spawnTask(clock_, [self = shared_from_this(), audio = std::move(*audio),
+                           speech = std::move(speechStream_), number](const CancelToken& token) {
+            self->runQuestionTask(audio, speech, number, token);
+        });
+}
+
+void AppDelegate::dropSpeechStream() {
+    if (!speechStream_) return;
+    // Releasing a stream waits for its decoder to put down the buffer in hand: not on the
+    // thread that serves the hotkey.
+    spawnTask(clock_,
+              [speech = std::move(speechStream_)](const CancelToken&) mutable { speech.reset(); });
 }
 
 void AppDelegate::voiceModelRefusal(const Transcriber::ModelState& state) {
@@ -170,6 +183,7 @@ void AppDelegate::handleHotkeyCancel() {
         audioCapture_->stopRecording();
         audioCapture_.reset();
     }
+    dropSpeechStream();
     std::lock_guard lock(preCaptureMutex_);
     ++preCaptureGeneration_;
     preCapture_.reset();
@@ -178,10 +192,11 @@ void AppDelegate::handleHotkeyCancel() {
     preAppContext_.reset();
 }
 
-void AppDelegate::runQuestionTask(const Bytes& audio, std::uint64_t number,
-                                  const CancelToken& token) {
+void AppDelegate::runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
+                                  std::uint64_t number, const CancelToken& token) {
     try {
-        const std::string transcription = services_.transcriber->transcribe(audio);
+        const std::string transcription = speech ? services_.transcriber->finishStream(*speech)
+                                                 : services_.transcriber->transcribe(audio);
         nvLog("[Nuvrel][I] %s",
               ("Transcription: <" + std::to_string(text::characterCount(transcription)) + "c>")
                   .c_str());

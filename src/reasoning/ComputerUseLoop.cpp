@@ -10,6 +10,7 @@
 #include "core/text/Graphemes.h"
 #include "reasoning/APIClient.h"
 #include "reasoning/ActionSignature.h"
+#include "reasoning/CaptionCourier.h"
 #include "screen/AccessibilityExtractor.h"
 #include "screen/ActionExecutor.h"
 #include "screen/AppContextBuilder.h"
@@ -68,17 +69,6 @@ ComputerUseLoop::Look ComputerUseLoop::look() {
     return result;
 }
 
-void ComputerUseLoop::deliverDetached(const OnCaption& onCaption, const std::string& caption) {
-    if (!onCaption) return;
-    runDetached_([onCaption, caption] {
-        // A delivery has nobody to report to; a throwing callback must not end the process.
-        try {
-            onCaption(caption);
-        } catch (...) {
-        }
-    });
-}
-
 ActLoopResult ComputerUseLoop::run(const std::string& goal,
                                    const std::vector<SessionMessage>& sessionHistory,
                                    const OnAction& onAction, const OnCaption& onCaption,
@@ -87,6 +77,8 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
     SignatureWindow recentSignatures;
     bool nudged = false;
     ActionExecutor executor(desktop_.eventPoster());
+    // Closed when the loop ends: a streamed caption must not land over its last message.
+    CaptionCourier captions(onCaption, runDetached_, token);
     const auto append = [&](std::string role, std::string content) {
         history.push_back({std::move(role), std::move(content), token.clock().now()});
     };
@@ -111,8 +103,7 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
 
         const auto result = apiClient_.reasonComputerUseStreaming(
             *before.capture, goal, history, context, before.elements, false, std::nullopt,
-            std::nullopt,
-            [&](const std::string& captionSoFar) { deliverDetached(onCaption, captionSoFar); },
+            std::nullopt, [&](const std::string& captionSoFar) { captions.send(captionSoFar); },
             token);
         if (!result) {
             nvLog("[Nuvrel] Act loop: CU returned nil at iteration %d", step);
@@ -121,6 +112,7 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         token.throwIfCancelled();
 
         if (!result->action) {
+            captions.close();
             if (onCaption) onCaption(result->caption);
             nvLog("[Nuvrel] Act loop: no action returned at iteration %d", step);
             return {step, result->caption};

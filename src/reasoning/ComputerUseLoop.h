@@ -25,6 +25,7 @@
 #include "core/runtime/Time.h"
 #include "core/session/SessionEntry.h"
 #include "platform/DesktopPorts.h"
+#include "reasoning/CaptionCourier.h"
 
 namespace nuvrel {
 
@@ -58,12 +59,13 @@ class ComputerUseLoop {
     // Called in line, before the action is performed, with the action and its description
     // (ActionExecutor::describe); the action waits until it returns.
     using OnAction = std::function<void(const CUAction& action, const std::string& description)>;
-    // Receives a caption to show: the streamed captions through detached deliveries (in no
-    // particular order, possibly after the loop has ended), the final one of a reply without an
+    // Receives a caption to show: the streamed captions on work detached from the loop, one
+    // delivery at a time, the newest waiting caption only, none once the loop is cancelled or
+    // has ended (one already under way may still finish); the final one of a reply without an
     // action in line.
     using OnCaption = std::function<void(const std::string& caption)>;
     // Runs a piece of work detached from the loop; the default starts a detached thread.
-    using RunDetached = std::function<void(std::function<void()> work)>;
+    using RunDetached = CaptionCourier::RunDetached;
 
     // `apiClient` and `desktop` (what the loop looks at and acts on) must outlive the loop.
     ComputerUseLoop(APIClient& apiClient, DesktopPorts& desktop, RunDetached runDetached = {});
@@ -91,7 +93,6 @@ class ComputerUseLoop {
     };
 
     Look look();
-    void deliverDetached(const OnCaption& onCaption, const std::string& caption);
 
     APIClient& apiClient_;
     DesktopPorts& desktop_;

@@ -399,6 +399,81 @@ TEST(OrchestratorTest, ActLoopCancelledByAPressOrFailing) {
     EXPECT_TRUE(t.loggedPrefix("[Nuvrel] Act loop error: "));
 }
 
+TEST(OrchestratorTest, StreamedSpeechIsFinishedByTheQuestionAndDroppedOtherwise) {
+    const auto shownAt =
+        answerFlights(
+            simulate(scenarioWith(Json::array({ask(0, "how do I save a copy")}), {kStep1}, 4000)))
+            .at(0)["t"]
+            .get<std::int64_t>();
+    struct Case {
+        const char* name;
+        Json events;
+        Json changes;
+        // What the engine saw, "event samples" in order, from the press at 0 on.
+        std::vector<std::string> speech;
+        std::size_t modelRequests;
+    };
+    const std::vector<Case> cases = {
+        {"answered",
+         Json::array({ask(0, "where do I save")}),
+         Json::object(),
+         {"stream_started 0", "stream_finished 8000", "stream_released 8000"},
+         1},
+        {"cancelled while held",
+         Json::array(
+             {Json::array({{{"at", 0}, {"do", "press"}}, {{"at", 400}, {"do", "cancel"}}})}),
+         Json::object(),
+         {"stream_started 0", "stream_released 0"},
+         0},
+        {"nothing recorded",
+         Json::array(
+             {Json::array({{{"at", 0}, {"do", "press"}}, {{"at", 1000}, {"do", "release"}}})}),
+         Json::object(),
+         {"stream_started 0", "stream_released 0"},
+         0},
+        {"short press advances the workflow",
+         Json::array({ask(0, "how do I save a copy"), ask(shownAt + 1000, "", 200)}),
+         Json::object(),
+         {"stream_started 0", "stream_finished 8000", "stream_released 8000", "stream_started 0",
+          "stream_released 8000"},
+         2},
+        {"voice model still loading",
+         Json::array({ask(0, "where do I save")}),
+         Json({{"voice_model", "loading"}}),
+         {},
+         0},
+    };
+    for (const auto& c : cases) {
+        Json s = scenarioWith(c.events, {kStep1, clickReply("Now click Save.", 1130, 25, false)},
+                              shownAt + 6000);
+        if (std::string(c.name) == "answered") s["replies"] = {kSave};
+        s["streamed_speech"] = true;
+        s.update(c.changes);
+        const Timeline t = simulate(s);
+        std::vector<std::string> speech;
+        for (const auto& line : t.with("speech")) {
+            speech.push_back(line["speech"].get<std::string>() + " " +
+                             std::to_string(line["samples"].get<std::size_t>()));
+        }
+        EXPECT_EQ(speech, c.speech) << c.name;
+        EXPECT_EQ(t.with("model_request").size(), c.modelRequests) << c.name;
+    }
+
+    // The text is the stream's, ready at the release itself; no whole file is transcribed.
+    Json s = scenarioWith(Json::array({ask(0, "where do I save")}), {kSave}, 6000);
+    s["streamed_speech"] = true;
+    const Timeline t = simulate(s);
+    EXPECT_EQ(t.timeOf("speech", Json("stream_finished")), 1000);
+    EXPECT_FALSE(t.timeOf("speech", Json("file")).has_value());
+    ASSERT_EQ(t.with("model_request").size(), 1u);
+    EXPECT_NE(t.with("model_request")[0]["model_request"]["user_text"].get<std::string>().find(
+                  "The user asked: \"where do I save\""),
+              std::string::npos);
+    // An engine without streams takes the whole recording at release, as before.
+    s["streamed_speech"] = false;
+    EXPECT_EQ(simulate(s).with("model_request").size(), 1u);
+}
+
 TEST(OrchestratorTest, SameScenarioSameReport) {
     Json s = scenarioWith(
         Json::array({ask(0, "where do I save"), ask(1100, "how do I save a copy", 300)}),

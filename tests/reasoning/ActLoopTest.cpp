@@ -139,12 +139,14 @@ class ActLoopTest : public ::testing::Test {
             if (reply) {
                 // The caption first, the action block in a second delta.
                 const auto marker = reply->find("\n---ACTION---");
-                if (marker == std::string::npos) {
-                    out.write(event(*reply));
+                const std::string caption = reply->substr(0, marker);
+                if (captionDelta == 0) {
+                    out.write(event(caption));
                 } else {
-                    out.write(event(reply->substr(0, marker)));
-                    out.write(event(reply->substr(marker)));
+                    for (std::size_t at = 0; at < caption.size(); at += captionDelta)
+                        out.write(event(caption.substr(at, captionDelta)));
                 }
+                if (marker != std::string::npos) out.write(event(reply->substr(marker)));
             }
             out.write("data: [DONE]\n\n");
         });
@@ -208,18 +210,22 @@ class ActLoopTest : public ::testing::Test {
     TaskHandle start(std::vector<std::optional<std::string>> script) {
         replies = std::move(script);
         client = makeClient();
-        loop = std::make_unique<ComputerUseLoop>(
-            *client, desktop,
-            [this](std::function<void()> work) { captionPool.submit(std::move(work)); });
+        ComputerUseLoop::RunDetached detached = runDetached;
+        if (!detached)
+            detached = [this](std::function<void()> work) { captionPool.submit(std::move(work)); };
+        loop = std::make_unique<ComputerUseLoop>(*client, desktop, std::move(detached));
         auto task = spawnTask(clock, [this](const CancelToken& token) {
             loopThread = std::this_thread::get_id();
             result = loop->run(
                 kGoal, {{"user", kGoal, clock.now()}},
                 [this](const CUAction& action, const std::string& description) {
                     actions.push_back({action, description});
+                    // The reply's streamed caption has landed before anything is done.
+                    captionPool.waitIdle();
                     if (onActionHook) onActionHook();
                 },
                 [this](const std::string& caption) {
+                    if (onCaptionHook) onCaptionHook(caption);
                     std::lock_guard lock(captionsMutex);
                     captions.emplace_back(caption, std::this_thread::get_id() == loopThread);
                 },
@@ -285,6 +291,9 @@ class ActLoopTest : public ::testing::Test {
     std::optional<ActLoopResult> result;
     std::vector<ActionSeen> actions;
     std::function<void()> onActionHook;
+    std::function<void(const std::string&)> onCaptionHook;
+    std::size_t captionDelta = 0;  // the caption in events of this many bytes; 0: one event
+    ComputerUseLoop::RunDetached runDetached;  // none: the caption pool
     WorkerPool captionPool{1};
     std::vector<TaskHandle> tasks;
 };
@@ -357,11 +366,58 @@ TEST_F(ActLoopTest, ActsWaitsHalfASecondAndTellsTheModelWhatChanged) {
         EXPECT_EQ(text.find("Browsing:"), std::string::npos);
     }
 
-    // Streamed captions arrive off the loop's thread; the final one in line.
-    EXPECT_EQ(captionCount("Click Save.", false), 2u);
-    EXPECT_EQ(captionCount("The draft is saved.", false), 1u);
+    // Streamed captions arrive off the loop's thread, each text once (the action block repeats
+    // the caption so far); the final one in line, and a streamed copy of it waiting then is
+    // dropped rather than shown after it.
+    EXPECT_EQ(captionCount("Click Save.", false), 1u);
+    EXPECT_LE(captionCount("The draft is saved.", false), 1u);
     EXPECT_EQ(captionCount("The draft is saved.", true), 1u);
     EXPECT_EQ(captionCount("Click Save.", true), 0u);
+}
+
+TEST_F(ActLoopTest, ManyCaptionFragmentsShareOneDeliveryInOrder) {
+    // A long caption streamed a few bytes per event, while the interface takes its time with the
+    // first caption it gets (until the whole reply has been read): the fragments that arrive
+    // meanwhile wait as one newest caption instead of each starting work of its own.
+    std::string caption;
+    while (caption.size() < 3000) caption += "Click the Save button. ";
+    captionDelta = 3;
+    WorkerPool workers(8);
+    std::atomic<int> started{0}, running{0}, mostAtOnce{0};
+    runDetached = [&](std::function<void()> work) {
+        ++started;
+        workers.submit([&, work = std::move(work)] {
+            const int now = ++running;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            work();
+            --running;
+        });
+    };
+    std::atomic<bool> replyRead{false};
+    onActionHook = [&] { replyRead = true; };
+    onCaptionHook = [&](const std::string&) {
+        if (std::this_thread::get_id() != loopThread)
+            test::waitUntil([&] { return replyRead.load(); });
+    };
+    // The second reply has no content at all, so the loop ends without another caption.
+    auto task = start({clickAt(caption, 60, 72), std::nullopt});
+    finish(task);
+    task.get();
+    workers.waitIdle();
+
+    EXPECT_EQ(started.load(), 1);
+    EXPECT_EQ(mostAtOnce.load(), 1);
+    std::vector<std::string> streamed;
+    {
+        std::lock_guard lock(captionsMutex);
+        for (const auto& [text, inLine] : captions)
+            if (!inLine) streamed.push_back(text);
+    }
+    // At most a prefix seen first, then the whole caption; never an older text after a newer.
+    ASSERT_FALSE(streamed.empty());
+    EXPECT_LE(streamed.size(), 2u);
+    EXPECT_EQ(streamed.back(), caption.substr(0, caption.find_last_not_of(' ') + 1));
+    EXPECT_TRUE(streamed.back().starts_with(streamed.front()));
 }
 
 TEST_F(ActLoopTest, NudgesOnceThenGivesUpOnTheNextRepetition) {
@@ -692,11 +748,16 @@ TEST_F(ActLoopTest, TheRouterRunsTheLoopOnItsClientAndDesktop) {
         std::vector<std::string> texts;
     };
     auto seen = std::make_shared<Captions>();
-    auto task = spawnTask(clock, [this, seen](const CancelToken& token) {
+    const auto count = [seen](const std::string& text) {
+        std::lock_guard lock(seen->mutex);
+        return std::count(seen->texts.begin(), seen->texts.end(), text);
+    };
+    auto task = spawnTask(clock, [this, seen, count](const CancelToken& token) {
         result = router->executeComputerUseLoop(
             kGoal, {},
-            [this](const CUAction& action, const std::string& description) {
+            [this, count](const CUAction& action, const std::string& description) {
                 actions.push_back({action, description});
+                EXPECT_TRUE(test::waitUntil([&] { return count("Click Save.") == 1; }));
             },
             [seen](const std::string& caption) {
                 std::lock_guard lock(seen->mutex);
@@ -713,11 +774,10 @@ TEST_F(ActLoopTest, TheRouterRunsTheLoopOnItsClientAndDesktop) {
     EXPECT_EQ(actions[0].action, CUAction(cu::Click{{60, 72}}));
     EXPECT_EQ(poster.posted().size(), 3u);
     EXPECT_NE(sentText(1).find(observation(true, 2, 1)), std::string::npos);
-    // Two streamed "Click Save.", one streamed and one final "The draft is saved.".
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(seen->mutex);
-        return seen->texts.size() == 4;
-    }));
+    // One streamed "Click Save." (its repetition with the action block is not sent again) and
+    // the final "The draft is saved.".
+    EXPECT_EQ(count("Click Save."), 1);
+    EXPECT_GE(count("The draft is saved."), 1);
 }
 
 }  // namespace

@@ -2,4 +2,5 @@
 nuvrel_test(reasoning_actloop_tests LABEL reasoning
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActionSignatureTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ActLoopTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CaptionCourierTest.cpp
   DEPS nuvrel_reasoning nuvrel_platform nuvrel_linux_http)

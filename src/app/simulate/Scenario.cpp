@@ -221,6 +221,8 @@ Scenario Scenario::parse(const Json& json) {
     if (const Json* v = field(json, "permissions")) s.permissions = flag(*v, "permissions");
     if (const Json* v = field(json, "voice_model"))
         s.voiceModel = readVoiceModel(*v, "voice_model");
+    if (const Json* v = field(json, "streamed_speech"))
+        s.streamedSpeech = flag(*v, "streamed_speech");
     if (const Json* v = field(json, "display")) {
         const Point size = point(*v, "display");
         if (size.x < 1 || size.y < 1 || size.x > 16384 || size.y > 16384)

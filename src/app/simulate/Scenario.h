@@ -93,6 +93,9 @@ struct Scenario {
     bool companion = true;
     bool permissions = true;
     ScenarioVoiceModel voiceModel = VoiceModels::Ready{};
+    // The speech engine decodes while the keys are held (as PocketSphinx does) instead of
+    // taking the whole recording at release (as Whisper does); its inputs are then reported.
+    bool streamedSpeech = false;
     Size display{1920, 1080};
     Point pointer{400, 300};
     std::vector<ScenarioMapping> mappings;

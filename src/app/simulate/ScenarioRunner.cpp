@@ -139,6 +139,11 @@ class Simulation {
             std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", ++count);
             return std::string(id);
         });
+        if (s.streamedSpeech) {
+            speech_.setObserver([this](const std::string& event, std::size_t samples) {
+                output_.emit({{"speech", event}, {"samples", samples}});
+            });
+        }
         transcriber_ =
             std::make_shared<Transcriber>(speech_, runtime_.mainQueue(), runtime_.clock());
         overlay_ =
@@ -237,6 +242,7 @@ class Simulation {
                 auto& model = transcriber_->modelState();
                 if constexpr (std::is_same_v<T, VoiceModels::Ready>) {
                     speech_.setDownloadProgress({1.0});
+                    speech_.setStreaming(scenario_.streamedSpeech);
                     transcriber_->warmup();
                 } else if constexpr (std::is_same_v<T, VoiceModels::Loading>) {
                     model.set(ModelStates::Loading{});

@@ -6,16 +6,45 @@
 
 namespace nuvrel {
 
-// An engine of the simulated provider; answers from the provider's script.
-class SimSpeechEngine final : public SpeechEngine {
+// One utterance fed to a simulated engine. Heard nothing, it says nothing.
+class SimSpeechStream final : public SpeechStream {
   public:
-    explicit SimSpeechEngine(SimSpeechProvider& provider) : provider_(provider) {}
-    std::vector<TranscriptionResult> transcribe(const std::string& wavPath) override {
-        return provider_.transcribe(wavPath);
+    explicit SimSpeechStream(SimSpeechProvider& provider) : provider_(provider) {
+        provider_.report("stream_started", 0);
+    }
+    ~SimSpeechStream() override { provider_.report("stream_released", fed_); }
+    void feed(const float* samples, std::size_t count, double) override {
+        if (samples != nullptr && !finished_) fed_ += count;
+    }
+    std::vector<TranscriptionResult> finish() override {
+        finished_ = true;
+        provider_.report("stream_finished", fed_);
+        if (fed_ == 0) return {};
+        return provider_.scriptedResults();
     }
 
   private:
     SimSpeechProvider& provider_;
+    std::size_t fed_ = 0;
+    bool finished_ = false;
+};
+
+// An engine of the simulated provider; answers from the provider's script.
+class SimSpeechEngine final : public SpeechEngine {
+  public:
+    SimSpeechEngine(SimSpeechProvider& provider, bool streaming)
+        : provider_(provider), streaming_(streaming) {}
+    std::vector<TranscriptionResult> transcribe(const std::string& wavPath) override {
+        return provider_.transcribe(wavPath);
+    }
+    std::unique_ptr<SpeechStream> startStream() override {
+        if (!streaming_) return nullptr;
+        return std::make_unique<SimSpeechStream>(provider_);
+    }
+
+  private:
+    SimSpeechProvider& provider_;
+    bool streaming_;
 };
 
 std::string SimSpeechProvider::downloadModel(const std::string& variant,
@@ -47,7 +76,7 @@ std::unique_ptr<SpeechEngine> SimSpeechProvider::createEngine(const std::string&
         creationFailures_.pop_front();
         throw std::runtime_error(failure);
     }
-    return std::make_unique<SimSpeechEngine>(*this);
+    return std::make_unique<SimSpeechEngine>(*this, streaming_);
 }
 
 std::vector<TranscriptionResult> SimSpeechProvider::transcribe(const std::string& wavPath) {
@@ -58,10 +87,36 @@ std::vector<TranscriptionResult> SimSpeechProvider::transcribe(const std::string
     if (in)
         call.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 
+    report("file", 0);
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
     if (transcriptionFailure_) throw std::runtime_error(*transcriptionFailure_);
     return results_;
+}
+
+std::vector<TranscriptionResult> SimSpeechProvider::scriptedResults() {
+    std::lock_guard lock(mutex_);
+    if (transcriptionFailure_) throw std::runtime_error(*transcriptionFailure_);
+    return results_;
+}
+
+void SimSpeechProvider::report(const std::string& event, std::size_t samples) {
+    Observer observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer(event, samples);
+}
+
+void SimSpeechProvider::setStreaming(bool enabled) {
+    std::lock_guard lock(mutex_);
+    streaming_ = enabled;
+}
+
+void SimSpeechProvider::setObserver(Observer observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void SimSpeechProvider::setDownloadProgress(std::vector<double> fractions) {

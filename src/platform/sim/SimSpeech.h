@@ -1,7 +1,9 @@
 #pragma once
 // The simulated speech engine: the test scripts the model download (progress reports and
 // failures), engine creation failures and the transcription results, and reads back which
-// files were handed to the engine and what they held at that moment.
+// files were handed to the engine and what they held at that moment. With streaming on, its
+// engines also decode "as they go": a stream answers the scripted results once it was fed any
+// samples, and reports its start, its end and its release to an observer.
 
 #include <cstdint>
 #include <deque>
@@ -37,6 +39,14 @@ class SimSpeechProvider final : public SpeechEngineProvider {
     // What every transcription returns, or the error it throws while one is set.
     void setResults(std::vector<TranscriptionResult> results);
     void setTranscriptionFailure(std::optional<std::string> error);
+    // Whether engines made from now on offer streams (off: whole files only, as Whisper).
+    void setStreaming(bool enabled);
+
+    // What happened to the engine's inputs, as it happens, on the thread it happens on:
+    // "stream_started", "stream_finished" (with the samples fed), "stream_released" (the
+    // stream object is gone, with the samples fed) and "file" (a whole-file transcription).
+    using Observer = std::function<void(const std::string& event, std::size_t samples)>;
+    void setObserver(Observer observer);
 
     // Records.
     int downloadCount() const;
@@ -48,7 +58,10 @@ class SimSpeechProvider final : public SpeechEngineProvider {
 
   private:
     friend class SimSpeechEngine;
+    friend class SimSpeechStream;
     std::vector<TranscriptionResult> transcribe(const std::string& wavPath);
+    std::vector<TranscriptionResult> scriptedResults();
+    void report(const std::string& event, std::size_t samples);
 
     mutable std::mutex mutex_;
     std::vector<double> progress_{0.5, 1.0};
@@ -56,6 +69,8 @@ class SimSpeechProvider final : public SpeechEngineProvider {
     std::deque<std::string> creationFailures_;
     std::vector<TranscriptionResult> results_;
     std::optional<std::string> transcriptionFailure_;
+    bool streaming_ = false;
+    Observer observer_;
     std::vector<std::string> variants_;
     std::vector<std::string> folders_;
     std::vector<TranscribeCall> calls_;

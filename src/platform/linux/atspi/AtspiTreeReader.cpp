@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/linux/atspi/AtspiConstants.h"
@@ -80,14 +80,26 @@ struct CacheItem {
     std::uint64_t states = 0;
 };
 
+// A Cache.GetItems reply as far as it was decoded: the application's own item, the SHOWING
+// items under their parents (only those can be kept), and how many children of each parent the
+// reply listed at all, hidden ones included.
+struct CacheContents {
+    std::optional<CacheItem> root;
+    std::unordered_map<std::string, std::vector<CacheItem>> showingByParent;
+    std::unordered_map<std::string, std::size_t> listedByParent;
+    std::size_t decoded = 0;
+};
+
 // Cache.GetItems as GTK and Firefox answer it: a((so)(so)(so)iiassusau). Others (Qt 6.4 sends
-// another signature with no items) count as no cache.
-std::optional<std::vector<CacheItem>> parseCacheItems(sd_bus_message* m) {
+// another signature with no items) count as no cache. Decoding stops after `maxItems` items:
+// the rest of the reply is never read.
+std::optional<CacheContents> parseCacheItems(sd_bus_message* m, std::size_t maxItems) {
     const char* signature = sd_bus_message_get_signature(m, 1);
     if (!signature || std::strcmp(signature, "a((so)(so)(so)iiassusau)") != 0) return std::nullopt;
-    std::vector<CacheItem> items;
+    CacheContents contents;
     if (sd_bus_message_enter_container(m, 'a', "((so)(so)(so)iiassusau)") <= 0) return std::nullopt;
-    while (sd_bus_message_enter_container(m, 'r', "(so)(so)(so)iiassusau") > 0) {
+    while (contents.decoded < maxItems &&
+           sd_bus_message_enter_container(m, 'r', "(so)(so)(so)iiassusau") > 0) {
         CacheItem item;
         const char *n1, *p1, *n2, *p2, *n3, *p3, *name, *description;
         if (sd_bus_message_read(m, "(so)(so)(so)ii", &n1, &p1, &n2, &p2, &n3, &p3,
@@ -99,14 +111,22 @@ std::optional<std::vector<CacheItem>> parseCacheItems(sd_bus_message* m) {
         item.interfaces = readInterfaces(m);
         if (sd_bus_message_read(m, "sus", &name, &item.role, &description) <= 0)
             return std::nullopt;
-        item.name = name;
-        item.description = description;
         item.states = readStates(m);
         sd_bus_message_exit_container(m);
-        items.push_back(std::move(item));
+        ++contents.decoded;
+        ++contents.listedByParent[item.parent];
+        if (item.path == kRootPath) {
+            item.name = name;
+            item.description = description;
+            contents.root = std::move(item);
+        } else if (State::has(item.states, State::showing)) {
+            item.name = name;
+            item.description = description;
+            auto& kids = contents.showingByParent[item.parent];
+            kids.push_back(std::move(item));
+        }
     }
-    sd_bus_message_exit_container(m);
-    return items;
+    return contents;
 }
 
 }  // namespace
@@ -120,6 +140,7 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
     rounds_ = 0;
     usedCache_ = false;
     stalled_ = false;
+    cacheItemsDecoded_ = 0;
     seen_.clear();
     std::vector<BusCall> probe(1);
     probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
@@ -130,62 +151,57 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
         return nodes;
     }
     if (succeeded(probe[0])) {
-        if (auto items = parseCacheItems(probe[0].reply.get())) {
-            std::map<std::string, const CacheItem*> byPath;
-            std::map<std::string, std::vector<const CacheItem*>> byParent;
-            for (const auto& item : *items) {
-                byPath[item.path] = &item;
-                byParent[item.parent].push_back(&item);
+        auto contents = parseCacheItems(probe[0].reply.get(), limits_.maxCacheItems);
+        if (contents) cacheItemsDecoded_ = contents->decoded;
+        if (contents && contents->root) {
+            usedCache_ = true;
+            for (auto& [parent, kids] : contents->showingByParent) {
+                std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) {
+                    return a.indexInParent < b.indexInParent;
+                });
             }
-            auto root = byPath.find(kRootPath);
-            if (root != byPath.end()) {
-                usedCache_ = true;
-                for (auto& [parent, kids] : byParent) {
-                    std::stable_sort(kids.begin(), kids.end(), [](auto* a, auto* b) {
-                        return a->indexInParent < b->indexInParent;
-                    });
+            // Breadth first through the cached tree, SHOWING elements only.
+            auto add = [&](const CacheItem& item, int parent, int depth) {
+                // An element met again further down would repeat its whole subtree.
+                if (!seen_.insert(item.path).second) return;
+                AtspiNode node;
+                node.path = item.path;
+                node.parent = parent;
+                node.depth = depth;
+                node.role = item.role;
+                node.states = item.states;
+                node.interfaces = item.interfaces;
+                node.name = item.name;
+                node.description = item.description;
+                node.childCount = item.childCount;
+                nodes.push_back(std::move(node));
+                if (parent >= 0)
+                    nodes[parent].children.push_back(static_cast<int>(nodes.size()) - 1);
+            };
+            add(*contents->root, -1, 0);
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                if (nodes[i].depth >= limits_.maxDepth) continue;
+                const auto listed = contents->listedByParent.find(nodes[i].path);
+                const std::size_t cached =
+                    listed == contents->listedByParent.end() ? 0 : listed->second;
+                if (nodes[i].childCount &&
+                    static_cast<std::size_t>(*nodes[i].childCount) > cached) {
+                    // The cache lacks some of its children (or they lie past what was
+                    // decoded): ask the element itself.
+                    expand.push_back(static_cast<int>(i));
+                    continue;
                 }
-                // Breadth first through the cached tree, SHOWING elements only.
-                auto add = [&](const CacheItem& item, int parent, int depth) {
-                    // An element met again further down would repeat its whole subtree.
-                    if (!seen_.insert(item.path).second) return;
-                    AtspiNode node;
-                    node.path = item.path;
-                    node.parent = parent;
-                    node.depth = depth;
-                    node.role = item.role;
-                    node.states = item.states;
-                    node.interfaces = item.interfaces;
-                    node.name = item.name;
-                    node.description = item.description;
-                    node.childCount = item.childCount;
-                    nodes.push_back(std::move(node));
-                    if (parent >= 0)
-                        nodes[parent].children.push_back(static_cast<int>(nodes.size()) - 1);
-                };
-                add(*root->second, -1, 0);
-                for (std::size_t i = 0; i < nodes.size(); ++i) {
-                    if (nodes[i].depth >= limits_.maxDepth) continue;
-                    auto kids = byParent.find(nodes[i].path);
-                    const std::size_t cached = kids == byParent.end() ? 0 : kids->second.size();
-                    if (nodes[i].childCount &&
-                        static_cast<std::size_t>(*nodes[i].childCount) > cached) {
-                        // The cache lacks some of its children: ask the element itself.
-                        expand.push_back(static_cast<int>(i));
-                        continue;
-                    }
-                    if (kids == byParent.end()) continue;
-                    for (const CacheItem* kid : kids->second) {
-                        if (!State::has(kid->states, State::showing)) continue;
-                        if (nodes.size() >= limits_.maxNodes) break;
-                        add(*kid, static_cast<int>(i), nodes[i].depth + 1);
-                    }
+                const auto kids = contents->showingByParent.find(nodes[i].path);
+                if (kids == contents->showingByParent.end()) continue;
+                for (const CacheItem& kid : kids->second) {
+                    if (nodes.size() >= limits_.maxNodes) break;
+                    add(kid, static_cast<int>(i), nodes[i].depth + 1);
                 }
-                std::vector<int> details(nodes.size());
-                for (std::size_t i = 0; i < nodes.size(); ++i) details[i] = static_cast<int>(i);
-                stalled_ = !walk(nodes, std::move(details), std::move(expand), {});
-                return nodes;
             }
+            std::vector<int> details(nodes.size());
+            for (std::size_t i = 0; i < nodes.size(); ++i) details[i] = static_cast<int>(i);
+            stalled_ = !walk(nodes, std::move(details), std::move(expand), {});
+            return nodes;
         }
     }
     seen_.insert(kRootPath);

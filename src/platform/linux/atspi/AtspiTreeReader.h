@@ -21,6 +21,9 @@ namespace nuvrel::atspi {
 struct TreeLimits {
     int maxDepth = 24;            // the application is depth 0
     std::size_t maxNodes = 2000;  // bounds the work on huge trees (tables, long lists)
+    // Items of a Cache.GetItems reply decoded at most; the application chooses how many it
+    // sends. Elements whose children lie past this are asked for them one by one instead.
+    std::size_t maxCacheItems = 10000;
     std::chrono::milliseconds stall{250};
 };
 
@@ -34,6 +37,8 @@ class AtspiTreeReader {
     std::vector<AtspiNode> read();
     bool stalled() const { return stalled_; }
     bool usedCache() const { return usedCache_; }
+    // Items of the cache reply decoded by the last read.
+    std::size_t cacheItemsDecoded() const { return cacheItemsDecoded_; }
     int rounds() const { return rounds_; }
 
   private:
@@ -53,6 +58,7 @@ class AtspiTreeReader {
     std::unordered_set<std::string> seen_;  // paths already met in this read
     bool usedCache_ = false;
     bool stalled_ = false;
+    std::size_t cacheItemsDecoded_ = 0;
     int rounds_ = 0;
 };
 

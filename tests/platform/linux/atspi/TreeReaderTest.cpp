@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -34,17 +35,24 @@ struct FakeElement {
     std::vector<std::string> children;
 };
 
+// Writes the items of a Cache.GetItems reply into its open array.
+using CacheWriter = std::function<void(sd_bus_message* items)>;
+
 // What the application does when asked for the state of the trap element: nothing more ever
 // (frozen), or it ends its connection (exited).
 enum class Trap { none, freeze, exit };
 
-// Serves Accessible, Component and the Name/Description properties for the elements; has no
-// Cache (as Qt), so the reader walks. Records every (path, member) it answered.
+// Serves Accessible, Component and the Name/Description properties for the elements, and
+// Cache.GetItems when given a cache writer (as GTK); without one it has no cache (as Qt), so the
+// reader walks. Records every (path, member) it answered.
 class FakePeer {
   public:
     FakePeer(std::map<std::string, FakeElement> elements, const std::string& socketPath,
-             std::string trapPath = {}, Trap trap = Trap::none)
-        : elements_(std::move(elements)), trapPath_(std::move(trapPath)), trap_(trap) {
+             CacheWriter cache = {}, std::string trapPath = {}, Trap trap = Trap::none)
+        : elements_(std::move(elements)),
+          cache_(std::move(cache)),
+          trapPath_(std::move(trapPath)),
+          trap_(trap) {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -108,6 +116,16 @@ class FakePeer {
             exited_ = trap_ == Trap::exit;
             return 1;
         }
+        if (cache_ && path == "/org/a11y/atspi/cache" && member == "GetItems") {
+            sd_bus_message* reply = nullptr;
+            sd_bus_message_new_method_return(m, &reply);
+            sd_bus_message_open_container(reply, 'a', "((so)(so)(so)iiassusau)");
+            cache_(reply);
+            sd_bus_message_close_container(reply);
+            const int r = sd_bus_send(nullptr, reply, nullptr);
+            sd_bus_message_unref(reply);
+            return r < 0 ? r : 1;
+        }
         auto found = elements_.find(path);
         if (found == elements_.end()) {
             return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject",
@@ -151,6 +169,7 @@ class FakePeer {
     }
 
     std::map<std::string, FakeElement> elements_;
+    CacheWriter cache_;
     std::string trapPath_;
     Trap trap_;
     bool frozen_ = false;  // the serving thread's own
@@ -161,6 +180,79 @@ class FakePeer {
     std::mutex mutex_;
     std::map<std::string, std::vector<std::string>> asked_;
 };
+
+std::uint64_t stateBits(bool showing) {
+    return (std::uint64_t{1} << State::enabled) | (std::uint64_t{1} << State::visible) |
+           (showing ? std::uint64_t{1} << State::showing : 0);
+}
+
+// One item as GTK lists it: itself, the application, its parent, its index, its child count,
+// its interfaces, name, role, description and states.
+void appendCacheItem(sd_bus_message* m, const std::string& path, const std::string& parent,
+                     int index, int children, std::uint32_t role, const std::string& name) {
+    sd_bus_message_open_container(m, 'r', "(so)(so)(so)iiassusau");
+    sd_bus_message_append(m, "(so)(so)(so)ii", "", path.c_str(), "", kRoot, "", parent.c_str(),
+                          index, children);
+    sd_bus_message_append(m, "as", 1, "org.a11y.atspi.Component");
+    sd_bus_message_append(m, "sus", name.c_str(), role, "");
+    const std::uint64_t bits = stateBits(true);
+    sd_bus_message_append(m, "au", 2, static_cast<std::uint32_t>(bits),
+                          static_cast<std::uint32_t>(bits >> 32));
+    sd_bus_message_close_container(m);
+}
+
+// A window with two buttons and a list whose rows the application lists in its cache, as many
+// as it likes. Decoding stops at the item cap; the list, whose rows then lie past it, is asked
+// for its children itself, and only what the tree may hold is read.
+TEST(AtspiTreeReaderTest, CacheRepliesAreDecodedOnlyUpToTheCap) {
+    // Building a long reply takes the peer a while; that wait is not what is tried here.
+    const TreeLimits limits{.stall = std::chrono::seconds(30)};
+    struct Case {
+        int rows;
+        std::size_t decoded;
+        bool listAsked;
+        std::size_t rowsKept;
+    };
+    for (const Case c : {Case{50, 55, false, 50}, Case{60000, limits.maxCacheItems, true, 2}}) {
+        SCOPED_TRACE(c.rows);
+        test::TempDir dir;
+        FakePeer peer({{"/e/list", {Role::list, "Results", true, {"/e/row/0", "/e/row/1"}}},
+                       {"/e/row/0", {Role::listItem, "Row 0", true, {}}},
+                       {"/e/row/1", {Role::listItem, "Row 1", true, {}}}},
+                      (dir / "peer.socket").string(), [rows = c.rows](sd_bus_message* m) {
+                          appendCacheItem(m, kRoot, "/org/a11y/atspi/null", 0, 1, Role::application,
+                                          "app");
+                          appendCacheItem(m, "/e/frame", kRoot, 0, 3, Role::frame, "Window");
+                          appendCacheItem(m, "/e/save", "/e/frame", 0, 0, Role::pushButton, "Save");
+                          appendCacheItem(m, "/e/open", "/e/frame", 1, 0, Role::pushButton, "Open");
+                          appendCacheItem(m, "/e/list", "/e/frame", 2, rows, Role::list, "Results");
+                          for (int i = 0; i < rows; ++i) {
+                              appendCacheItem(m, "/e/row/" + std::to_string(i), "/e/list", i, 0,
+                                              Role::listItem, "Row " + std::to_string(i));
+                          }
+                      });
+        auto bus = AtspiBus::connectPeer(peer.address, ::getpid());
+        ASSERT_TRUE(bus);
+        AtspiTreeReader reader(*bus, "", limits);
+        const auto nodes = reader.read();
+        ASSERT_FALSE(reader.stalled());
+        EXPECT_TRUE(reader.usedCache());
+        EXPECT_EQ(reader.cacheItemsDecoded(), c.decoded);
+        EXPECT_LE(nodes.size(), limits.maxNodes);
+
+        std::set<std::string> names;
+        std::size_t rowsKept = 0;
+        for (const auto& n : nodes) {
+            names.insert(n.name);
+            if (n.role == Role::listItem) ++rowsKept;
+        }
+        for (const char* name : {"app", "Window", "Save", "Open", "Results", "Row 0", "Row 1"})
+            EXPECT_TRUE(names.contains(name)) << name;
+        EXPECT_EQ(rowsKept, c.rowsKept);
+        const auto asked = peer.asked("/e/list");
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "GetChildren") == 1, c.listAsked);
+    }
+}
 
 // Firefox's shape: below the toolbar, a button lists the toolbar again among its children, so a
 // walk that follows every reference reads the toolbar's subtree over and over to the depth
@@ -214,7 +306,7 @@ TEST(AtspiTreeReaderTest, ApplicationStoppingInTheMiddleLeavesWhatWasRead) {
                        {"/e/ok", {Role::pushButton, "OK", true, {}}},
                        {"/e/box", {Role::panel, "Box", true, {"/e/trap"}}},
                        {"/e/trap", {Role::pushButton, "Never seen", true, {}}}},
-                      (dir / "peer.socket").string(), "/e/trap", trap);
+                      (dir / "peer.socket").string(), {}, "/e/trap", trap);
         auto bus = AtspiBus::connectPeer(peer.address, ::getpid());
         ASSERT_TRUE(bus);
         AtspiTreeReader reader(*bus, "", TreeLimits{});

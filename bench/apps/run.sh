@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Real applications as a new user meets them, in one private session: Firefox ESR and Chromium
+# (with its accessibility switch) on a local form page, LibreOffice Writer with its print
+# dialog open, gtk4-demo, and gtk3-widget-factory as the native baseline. For each one that is
+# installed it reports the elements extracted, the snapshot time (`nuvrel-cli ax time`), the
+# category, the address field for browsers and the modal dialog (`nuvrel-cli context`).
+# Not part of `make test`.
+#
+# Usage: bench/apps/run.sh NUVREL_CLI [RUNS] [--install]
+#   --install  first installs the missing applications from Debian packages (root, network)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${NUVREL_SESSION_DIR:-}" ]; then
+  cli=${1:?usage: bench/apps/run.sh NUVREL_CLI [RUNS] [--install]}
+  if [ "${3:-}" = "--install" ] || [ "${2:-}" = "--install" ]; then
+    apt-get install -y -qq firefox-esr chromium libreoffice-writer gtk-4-examples >/dev/null
+  fi
+  exec "$root/scripts/test-session" bash "$0" "$(realpath "$cli")" "${2:-7}"
+fi
+cli=$1
+runs=${2:-7}
+[ "$runs" = "--install" ] && runs=7
+# shellcheck source=bench/linux/front.sh
+source "$root/bench/linux/front.sh"
+
+page="$NUVREL_SESSION_DIR/form.html"
+cat >"$page" <<'HTML'
+<!doctype html>
+<html><head><title>Nuvrel form</title></head><body>
+<h1>Delivery</h1>
+<form>
+<label>Name <input type="text" name="name"></label>
+<label>Country <select name="country"><option>France</option><option>Japan</option></select></label>
+<label><input type="checkbox" name="news"> Send me news</label>
+<button type="submit">Order</button>
+</form>
+</body></html>
+HTML
+url="file://$page"
+
+missing=()
+report() {  # name pid [process-name] [keys to press once in front]
+  local name=$1 pid=$2 match=${3:-} keys=${4:-}
+  if ! wait_front "$pid" "$match"; then
+    echo "$name: no window came to the front"
+    return 0
+  fi
+  if [ -n "$keys" ]; then
+    xdotool key --clearmodifiers "$keys"
+    sleep 2
+  fi
+  local timing context elements
+  timing=$("$cli" ax time --runs "$runs" 2>/dev/null)
+  context=$("$cli" context 2>/dev/null)
+  elements=$("$cli" ax dump 2>/dev/null | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  python3 - "$name" "$timing" "$context" "$elements" <<'PY'
+import json, sys
+name, timing, context, elements = sys.argv[1], json.loads(sys.argv[2]), json.loads(sys.argv[3]), sys.argv[4]
+parts = [f"{name}: {elements} elements",
+         f"snapshot median {timing['median_ms']:.1f} ms (min {timing['min_ms']:.1f})",
+         f"category {context['category']}"]
+if context["browser_url"] is not None or context["category"] == "browser":
+    parts.append(f"address {context['browser_url']}")
+parts.append(f"modal {context['modal_title'] if context['is_modal'] else 'none'}")
+print(", ".join(parts))
+PY
+}
+
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+GDK_BACKEND=x11 gtk3-widget-factory >/dev/null 2>&1 &
+app=$!
+report gtk3-widget-factory $app
+stop $app
+
+if command -v firefox-esr >/dev/null; then
+  firefox-esr --no-remote --profile "$NUVREL_SESSION_DIR/firefox" --new-instance "$url" \
+    >/dev/null 2>&1 &
+  app=$!
+  mkdir -p "$NUVREL_SESSION_DIR/firefox"
+  report "Firefox ESR" $app firefox
+  stop $app
+else
+  missing+=("Firefox ESR (firefox-esr)")
+fi
+
+if command -v chromium >/dev/null; then
+  chromium --force-renderer-accessibility --no-first-run --no-default-browser-check \
+    --user-data-dir="$NUVREL_SESSION_DIR/chromium" "$url" >/dev/null 2>&1 &
+  app=$!
+  report "Chromium" $app chromium
+  stop $app
+else
+  missing+=("Chromium (chromium)")
+fi
+
+if command -v lowriter >/dev/null; then
+  SAL_USE_VCLPLUGIN=gtk3 lowriter --norestore -env:UserInstallation="file://$NUVREL_SESSION_DIR/lo" \
+    >/dev/null 2>&1 &
+  app=$!
+  report "LibreOffice Writer" $app soffice
+  # The print dialog is modal: it must be reported as such.
+  report "LibreOffice Writer, print dialog" $app soffice ctrl+p
+  stop $app
+else
+  missing+=("LibreOffice Writer (libreoffice-writer)")
+fi
+
+if command -v gtk4-demo >/dev/null; then
+  GDK_BACKEND=x11 gtk4-demo >/dev/null 2>&1 &
+  app=$!
+  report gtk4-demo $app
+  stop $app
+else
+  missing+=("gtk4-demo (gtk-4-examples)")
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "not installed (bench/apps/run.sh NUVREL_CLI RUNS --install adds them):"
+  printf '  %s\n' "${missing[@]}"
+fi
