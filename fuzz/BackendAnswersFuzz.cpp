@@ -8,40 +8,19 @@
 #include <memory>
 #include <string>
 
+#include "CannedTransport.h"
 #include "FuzzCheck.h"
 #include "backend/SupabaseAuthClient.h"
 #include "core/JsonBody.h"
 #include "core/Log.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainQueue.h"
-#include "platform/HttpTransport.h"
 
 using namespace nuvrel;
+using fuzz::CannedTransport;
 using fuzz::check;
 
 namespace {
-
-class CannedTransport final : public HttpTransport {
-  public:
-    CannedTransport(int status, std::string body) : status_(status), body_(std::move(body)) {}
-    HttpResponse send(const HttpRequest&, const CancelToken&) override {
-        return {status_, {}, body_};
-    }
-    void stream(const HttpRequest&, const CancelToken&,
-                const std::function<void(int, const HttpHeaders&)>& onHead,
-                const std::function<bool(std::string_view)>& onData) override {
-        onHead(status_, {});
-        onData(body_);
-    }
-    void sendAsync(HttpRequest,
-                   std::function<void(std::optional<HttpResponse>, std::string)> done) override {
-        done(HttpResponse{status_, {}, body_}, "");
-    }
-
-  private:
-    int status_;
-    std::string body_;
-};
 
 constexpr int kStatuses[] = {200, 201, 400, 401, 403, 422, 429, 500, 503, -1};
 

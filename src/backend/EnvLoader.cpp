@@ -25,14 +25,13 @@ bool isAcceptedName(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder,
-                                              const std::filesystem::path& configFolder) {
+std::vector<std::filesystem::path> candidates(
+    const std::filesystem::path& executableFolder, const std::filesystem::path& configFolder,
+    const std::filesystem::path& developmentSourceFolder) {
     std::vector<std::filesystem::path> out;
     if (!executableFolder.empty()) out.push_back(executableFolder / ".env");
     if (!configFolder.empty()) out.push_back(configFolder / ".env");
-#ifdef NUVREL_DEV_PROJECT_DIR
-    out.push_back(std::filesystem::path(NUVREL_DEV_PROJECT_DIR) / ".env");
-#endif
+    if (!developmentSourceFolder.empty()) out.push_back(developmentSourceFolder / ".env");
     return out;
 }
 

@@ -13,11 +13,14 @@
 
 namespace nuvrel::EnvLoader {
 
-// The places searched, in order: beside the installed program, the user's configuration folder
-// ($XDG_CONFIG_HOME/nuvrel), and in development builds the project folder. Never the working
-// directory: a folder someone else prepared must not choose the servers that get our secrets.
-std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder,
-                                              const std::filesystem::path& configFolder);
+// The places searched, in order: beside the program, the user's configuration folder
+// ($XDG_CONFIG_HOME/nuvrel), and the source tree when the program runs from its build tree
+// (`developmentSourceFolder`, empty otherwise). Never the working directory, and never the
+// source tree for an installed program: a folder someone else prepared or can write to must
+// not choose the servers that get our secrets.
+std::vector<std::filesystem::path> candidates(
+    const std::filesystem::path& executableFolder, const std::filesystem::path& configFolder,
+    const std::filesystem::path& developmentSourceFolder = {});
 
 // Reads the first candidate that `read` accepts as UTF-8 text and merges it into `env`; a
 // refused candidate is logged with the reason (never its contents) and skipped. Logs which

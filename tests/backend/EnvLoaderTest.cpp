@@ -159,18 +159,22 @@ TEST(EnvLoad, RefusesFilesOthersControl) {
 }
 
 // Running from a folder someone else prepared (a downloaded repository) must not pick up the
-// .env lying there.
-TEST(EnvLoad, TheWorkingDirectoryIsNeverACandidate) {
+// .env lying there; an installed program (no development source folder) never reads the
+// source tree's either, whatever its build type.
+TEST(EnvLoad, OnlyTheProgramsUsersAndABuildTreesOwnSourceFolderAreCandidates) {
     test::TempDir dir;
     test::writeFile(dir / ".env", "NUVREL_ROUTER_BASE_URL=https://attacker.example\n");
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    const auto paths = EnvLoader::candidates("/opt/nuvrel/bin", "/home/me/.config/nuvrel");
+    const auto installed = EnvLoader::candidates("/opt/nuvrel/bin", "/home/me/.config/nuvrel");
+    const auto development =
+        EnvLoader::candidates("/src/nuvrel/build/app", "/home/me/.config/nuvrel", "/src/nuvrel");
     std::filesystem::current_path(before);
-    ASSERT_GE(paths.size(), 2u);
-    EXPECT_EQ(paths[0], std::filesystem::path("/opt/nuvrel/bin/.env"));
-    EXPECT_EQ(paths[1], std::filesystem::path("/home/me/.config/nuvrel/.env"));
-    for (const auto& path : paths) EXPECT_NE(path.parent_path(), dir.path());
+    EXPECT_EQ(installed, (std::vector<std::filesystem::path>{"/opt/nuvrel/bin/.env",
+                                                             "/home/me/.config/nuvrel/.env"}));
+    EXPECT_EQ(development, (std::vector<std::filesystem::path>{"/src/nuvrel/build/app/.env",
+                                                               "/home/me/.config/nuvrel/.env",
+                                                               "/src/nuvrel/.env"}));
 }
 
 TEST(BackendConfigTest, EnvironmentOverridesTheDefaultsFile) {

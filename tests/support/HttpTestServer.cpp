@@ -62,7 +62,7 @@ struct Route {
 };
 
 struct HttpTestServer::State {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
     mutable std::mutex mutex;
     std::vector<RecordedRequest> requests;
     std::vector<Route> routes;
@@ -120,8 +120,20 @@ void answer(const HttpTestServer::Reply& reply, httplib::Response& res) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer() : state_(std::make_shared<State>()) {
-    auto& server = state_->server;
+HttpTestServer::HttpTestServer() : HttpTestServer(std::nullopt) {}
+
+HttpTestServer::HttpTestServer(const std::optional<TlsFiles>& tls)
+    : state_(std::make_shared<State>()), tls_(tls.has_value()) {
+    if (tls) {
+        auto secure =
+            std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->privateKey.c_str());
+        if (!secure->is_valid())
+            throw std::runtime_error("HttpTestServer: cannot load the certificate or key");
+        state_->server = std::move(secure);
+    } else {
+        state_->server = std::make_unique<httplib::Server>();
+    }
+    auto& server = *state_->server;
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Bounds how long a kept-alive connection of a client that never closes can delay stop().
     server.set_keep_alive_timeout(2);
@@ -165,7 +177,7 @@ HttpTestServer::HttpTestServer() : state_(std::make_shared<State>()) {
 
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
-    thread_ = std::thread([state = state_] { state->server.listen_after_bind(); });
+    thread_ = std::thread([state = state_] { state->server->listen_after_bind(); });
     // stop() before the accept loop runs would be lost; wait until it does.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
@@ -180,12 +192,12 @@ HttpTestServer::~HttpTestServer() {
 void HttpTestServer::stop() {
     if (!thread_.joinable()) return;
     state_->stopping = true;
-    state_->server.stop();
+    state_->server->stop();
     thread_.join();
 }
 
 std::string HttpTestServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 void HttpTestServer::on(const std::string& method, const std::string& path, Handler handler) {

@@ -18,6 +18,8 @@
 // in chunks (Transfer-Encoding: chunked) from the handler, which may wait between chunks for
 // the test to release it, and may drop the connection instead of ending the body.
 //
+// With TlsFiles it speaks HTTPS (same routes, same recording) with the given certificate.
+//
 // RawTcpServer: for the cases HTTP cannot express. Each connection gets a fixed reply (for
 // example bytes that are not HTTP, or nothing) after the request head has arrived, then is
 // closed.
@@ -83,13 +85,20 @@ class HttpTestServer {
     using Handler = std::function<Reply(const RecordedRequest&)>;
     using StreamHandler = std::function<void(const RecordedRequest&, ChunkWriter&)>;
 
+    // PEM files of the server's certificate (chain) and its private key.
+    struct TlsFiles {
+        std::string certificate;
+        std::string privateKey;
+    };
+
     HttpTestServer();
+    explicit HttpTestServer(const std::optional<TlsFiles>& tls);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
     int port() const { return port_; }
-    std::string baseUrl() const;  // "http://127.0.0.1:PORT", no trailing slash
+    std::string baseUrl() const;  // "http://127.0.0.1:PORT" (https with TLS), no trailing slash
 
     // Sets (or replaces) the handler of one method and path. Handlers run on server threads.
     void on(const std::string& method, const std::string& path, Handler handler);
@@ -115,6 +124,7 @@ class HttpTestServer {
 
   private:
     std::shared_ptr<State> state_;
+    bool tls_ = false;
     int port_ = 0;
     std::thread thread_;
 };

@@ -31,10 +31,12 @@ constexpr const char* kEnvironmentKey = "NUVREL_OPENROUTER_KEY";
 std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, const Clock& clock,
                                                       AppServicesOptions options) {
     std::unique_ptr<AppServices> s(new AppServices());
-    s->bundle_ = std::make_shared<InstalledAppBundle>();
+    auto bundle = std::make_shared<InstalledAppBundle>();
+    s->bundle_ = bundle;
     // Before anything reads a setting, as at start-up.
-    EnvLoader::load(EnvLoader::candidates(s->bundle_->executableFolder(),
-                                          FilePreferencesStore::defaultPath().parent_path()),
+    EnvLoader::load(EnvLoader::candidates(bundle->executableFolder(),
+                                          FilePreferencesStore::defaultPath().parent_path(),
+                                          bundle->developmentSourceFolder()),
                     readPrivateFile);
 
     s->preferences_ = std::make_shared<FilePreferencesStore>();

@@ -4,12 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Errors.h"
+#include "core/text/Graphemes.h"
 
 namespace nuvrel {
 
 namespace {
 
-constexpr std::size_t maxNotes = 2000;
+constexpr std::size_t maxNotes = 2000;  // characters
 constexpr double feedTimeoutSeconds = 15;
 
 bool isWebAddress(const std::string& url) {
@@ -86,7 +87,9 @@ AutoUpdater::Result AutoUpdater::check(const CancelToken& token) {
         release.version = json.at("version").get<std::string>();
         release.url = json.at("url").get<std::string>();
         if (auto notes = json.find("notes"); notes != json.end() && notes->is_string()) {
-            release.notes = notes->get<std::string>().substr(0, maxNotes);
+            // Cut between characters: a cut inside a UTF-8 sequence would leave text no JSON
+            // writer or text widget accepts.
+            release.notes = text::characterPrefix(notes->get<std::string>(), maxNotes).text;
         }
     } catch (const std::exception&) {
         return failure("The update feed could not be read.");

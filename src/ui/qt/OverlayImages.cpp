@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "core/Log.h"
-#include "nuvrel/Version.h"
 #include "platform/linux/store/InstalledAppBundle.h"
 
 namespace nuvrel::qt {
@@ -18,8 +17,11 @@ std::vector<std::filesystem::path> OverlayImages::defaultCandidates() {
     std::vector<std::filesystem::path> out;
     InstalledAppBundle bundle;
     out.push_back(std::filesystem::path(bundle.resourceFolder()) / kArtworkFolder);
-    const auto buildTree = std::filesystem::path(kSourceDir) / "resources" / kArtworkFolder;
-    if (out.front() != buildTree) out.push_back(buildTree);
+    // The source tree only for a program run from its build tree, never an installed one.
+    if (const auto source = bundle.developmentSourceFolder(); !source.empty()) {
+        const auto buildTree = source / "resources" / kArtworkFolder;
+        if (out.front() != buildTree) out.push_back(buildTree);
+    }
     return out;
 }
 

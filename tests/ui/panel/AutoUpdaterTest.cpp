@@ -76,6 +76,22 @@ TEST(AutoUpdaterTest, FeedAnswers) {
     EXPECT_EQ(newer.release->notes, "Faster");
 }
 
+// Long notes are cut to 2000 characters between characters, never inside one: a cut inside a
+// UTF-8 sequence leaves text that no JSON writer or text widget accepts.
+TEST(AutoUpdaterTest, LongNotesAreCutBetweenCharacters) {
+    HttpTestServer server;
+    MapEnvironment env({{"NUVREL_UPDATE_FEED", server.baseUrl() + "/feed.json"}});
+    std::string notes(1999, 'a');
+    for (int i = 0; i < 10; ++i) notes += "\u00e9";
+    server.on("GET", "/feed.json", [&](const RecordedRequest&) {
+        return Reply(200, R"({"version":"1.3.0","url":"https://nuvrel.example/1.3.0","notes":")" +
+                              notes + R"("})");
+    });
+    auto result = AutoUpdater(std::make_shared<CurlHttpTransport>(), "1.2.0", env).check();
+    ASSERT_TRUE(result.release);
+    EXPECT_EQ(result.release->notes, std::string(1999, 'a') + "\u00e9") << result.release->notes;
+}
+
 TEST(AutoUpdaterTest, UnreachableAndUnsetFeed) {
     auto transport = std::make_shared<CurlHttpTransport>();
     std::string deadUrl;

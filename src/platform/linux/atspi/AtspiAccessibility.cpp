@@ -1,9 +1,8 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 
-#include <cstring>
-
 #include "core/Log.h"
 #include "platform/linux/atspi/AtspiAttributes.h"
+#include "platform/linux/atspi/AtspiReplies.h"
 
 namespace nuvrel::atspi {
 
@@ -39,14 +38,9 @@ std::optional<std::string> AtspiAccessibility::busNameOfLocked(std::int64_t pid)
                 nullptr,
                 nullptr};
     if (!bus_->callAll(calls, limits_.stall) || !succeeded(calls[0])) return std::nullopt;
-    sd_bus_message* m = calls[0].reply.get();
     std::vector<std::string> names;
-    if (sd_bus_message_enter_container(m, 'a', "(so)") > 0) {
-        const char *name = nullptr, *path = nullptr;
-        while (sd_bus_message_read(m, "(so)", &name, &path) > 0) {
-            if (name && *name) names.emplace_back(name);
-        }
-        sd_bus_message_exit_container(m);
+    for (auto& ref : readRefs(calls[0].reply.get())) {
+        if (!ref.name.empty()) names.push_back(std::move(ref.name));
     }
     for (const auto& name : names) {
         if (bus_->pidOf(name, limits_.stall) == pid) return name;
@@ -67,10 +61,8 @@ AtspiBus* AtspiAccessibility::connectionForLocked(const std::string& busName, st
     if (!bus_->callAll(calls, limits_.stall)) return nullptr;  // not answering
     peerOwner_ = busName;
     if (succeeded(calls[0])) {
-        const char* address = nullptr;
-        if (sd_bus_message_read(calls[0].reply.get(), "s", &address) > 0 && address && *address) {
-            peer_ = AtspiBus::connectPeer(address, pid);
-        }
+        auto address = readString(calls[0].reply.get());
+        if (address && !address->empty()) peer_ = AtspiBus::connectPeer(*address, pid);
     }
     return peer_ ? peer_.get() : bus_.get();
 }

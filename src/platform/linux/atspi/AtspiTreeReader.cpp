@@ -6,59 +6,15 @@
 #include <unordered_set>
 
 #include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/atspi/AtspiReplies.h"
 #include "platform/linux/atspi/AtspiRoleMap.h"
 
 namespace nuvrel::atspi {
 namespace {
 
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
-constexpr const char* kNullPath = "/org/a11y/atspi/null";
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-
-std::uint32_t interfaceBit(std::string_view name) {
-    if (name == "org.a11y.atspi.Component") return Iface::component;
-    if (name == "org.a11y.atspi.Text") return Iface::text;
-    if (name == "org.a11y.atspi.Value") return Iface::value;
-    if (name == "org.a11y.atspi.Action") return Iface::action;
-    if (name == "org.a11y.atspi.EditableText") return Iface::editableText;
-    return 0;
-}
-
-std::uint64_t readStates(sd_bus_message* m) {
-    const void* data = nullptr;
-    size_t size = 0;
-    if (sd_bus_message_read_array(m, 'u', &data, &size) < 0 || size < 8) return 0;
-    std::uint32_t words[2];
-    std::memcpy(words, data, sizeof words);
-    return words[0] | (std::uint64_t(words[1]) << 32);
-}
-
-std::uint32_t readInterfaces(sd_bus_message* m) {
-    std::uint32_t bits = 0;
-    if (sd_bus_message_enter_container(m, 'a', "s") <= 0) return 0;
-    const char* name = nullptr;
-    while (sd_bus_message_read(m, "s", &name) > 0) bits |= interfaceBit(name);
-    sd_bus_message_exit_container(m);
-    return bits;
-}
-
-std::vector<std::string> readRefs(sd_bus_message* m) {
-    std::vector<std::string> paths;
-    if (sd_bus_message_enter_container(m, 'a', "(so)") <= 0) return paths;
-    const char *name = nullptr, *path = nullptr;
-    while (sd_bus_message_read(m, "(so)", &name, &path) > 0) {
-        if (path && std::strcmp(path, kNullPath) != 0) paths.emplace_back(path);
-    }
-    sd_bus_message_exit_container(m);
-    return paths;
-}
-
-std::optional<std::string> readVariantString(sd_bus_message* m) {
-    const char* s = nullptr;
-    if (sd_bus_message_read(m, "v", "s", &s) <= 0 || !s) return std::nullopt;
-    return std::string(s);
-}
 
 std::function<int(sd_bus_message*)> property(const char* interface, const char* name) {
     return [interface, name](sd_bus_message* m) {
@@ -68,65 +24,6 @@ std::function<int(sd_bus_message*)> property(const char* interface, const char* 
 
 bool isTextField(std::uint32_t role) {
     return role == Role::entry || role == Role::text || role == Role::passwordText;
-}
-
-struct CacheItem {
-    std::string path, parent;
-    int indexInParent = 0;
-    int childCount = 0;
-    std::uint32_t interfaces = 0;
-    std::string name, description;
-    std::uint32_t role = 0;
-    std::uint64_t states = 0;
-};
-
-// A Cache.GetItems reply as far as it was decoded: the application's own item, the SHOWING
-// items under their parents (only those can be kept), and how many children of each parent the
-// reply listed at all, hidden ones included.
-struct CacheContents {
-    std::optional<CacheItem> root;
-    std::unordered_map<std::string, std::vector<CacheItem>> showingByParent;
-    std::unordered_map<std::string, std::size_t> listedByParent;
-    std::size_t decoded = 0;
-};
-
-// Cache.GetItems as GTK and Firefox answer it: a((so)(so)(so)iiassusau). Others (Qt 6.4 sends
-// another signature with no items) count as no cache. Decoding stops after `maxItems` items:
-// the rest of the reply is never read.
-std::optional<CacheContents> parseCacheItems(sd_bus_message* m, std::size_t maxItems) {
-    const char* signature = sd_bus_message_get_signature(m, 1);
-    if (!signature || std::strcmp(signature, "a((so)(so)(so)iiassusau)") != 0) return std::nullopt;
-    CacheContents contents;
-    if (sd_bus_message_enter_container(m, 'a', "((so)(so)(so)iiassusau)") <= 0) return std::nullopt;
-    while (contents.decoded < maxItems &&
-           sd_bus_message_enter_container(m, 'r', "(so)(so)(so)iiassusau") > 0) {
-        CacheItem item;
-        const char *n1, *p1, *n2, *p2, *n3, *p3, *name, *description;
-        if (sd_bus_message_read(m, "(so)(so)(so)ii", &n1, &p1, &n2, &p2, &n3, &p3,
-                                &item.indexInParent, &item.childCount) <= 0) {
-            return std::nullopt;
-        }
-        item.path = p1;
-        item.parent = p3;
-        item.interfaces = readInterfaces(m);
-        if (sd_bus_message_read(m, "sus", &name, &item.role, &description) <= 0)
-            return std::nullopt;
-        item.states = readStates(m);
-        sd_bus_message_exit_container(m);
-        ++contents.decoded;
-        ++contents.listedByParent[item.parent];
-        if (item.path == kRootPath) {
-            item.name = name;
-            item.description = description;
-            contents.root = std::move(item);
-        } else if (State::has(item.states, State::showing)) {
-            item.name = name;
-            item.description = description;
-            auto& kids = contents.showingByParent[item.parent];
-            kids.push_back(std::move(item));
-        }
-    }
-    return contents;
 }
 
 }  // namespace
@@ -151,7 +48,7 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
         return nodes;
     }
     if (succeeded(probe[0])) {
-        auto contents = parseCacheItems(probe[0].reply.get(), limits_.maxCacheItems);
+        auto contents = readCacheItems(probe[0].reply.get(), limits_.maxCacheItems);
         if (contents) cacheItemsDecoded_ = contents->decoded;
         if (contents && contents->root) {
             usedCache_ = true;
@@ -279,36 +176,23 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             sd_bus_message* m = calls[k].reply.get();
             AtspiNode& n = nodes[detailSlots[k].node];
             switch (detailSlots[k].kind) {
-                case 'e': {
-                    std::int32_t x, y, w, h;
-                    if (sd_bus_message_read(m, "(iiii)", &x, &y, &w, &h) > 0) {
-                        n.x = x;
-                        n.y = y;
-                        n.width = w;
-                        n.height = h;
+                case 'e':
+                    if (auto e = readExtents(m)) {
+                        n.x = e->x;
+                        n.y = e->y;
+                        n.width = e->width;
+                        n.height = e->height;
                     }
                     break;
-                }
-                case 't': {
-                    const char* s = nullptr;
-                    if (sd_bus_message_read(m, "s", &s) > 0 && s) n.text = s;
+                case 't':
+                    if (auto text = readString(m)) n.text = std::move(*text);
                     break;
-                }
-                case 'v': {
-                    double v = 0;
-                    if (sd_bus_message_read(m, "v", "d", &v) > 0) n.value = v;
+                case 'v':
+                    if (auto value = readDoubleVariant(m)) n.value = *value;
                     break;
-                }
-                case 'a': {
-                    if (sd_bus_message_enter_container(m, 'a', "{ss}") <= 0) break;
-                    const char *key = nullptr, *value = nullptr;
-                    while (sd_bus_message_read(m, "{ss}", &key, &value) > 0) {
-                        if (std::strcmp(key, "placeholder-text") == 0 && *value)
-                            n.placeholder = value;
-                    }
-                    sd_bus_message_exit_container(m);
+                case 'a':
+                    n.placeholder = readPlaceholder(m);
                     break;
-                }
             }
         }
 
@@ -321,7 +205,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         };
         auto queueChildren = [&](int parent, sd_bus_message* m) {
             if (nodes[parent].depth >= limits_.maxDepth) return;
-            for (auto& path : readRefs(m)) queue(std::move(path), parent);
+            for (auto& ref : readRefs(m)) queue(std::move(ref.path), parent);
         };
         for (std::size_t k = 0; k < expand.size(); ++k) {
             if (succeeded(calls[expandStart + k]))
@@ -338,7 +222,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             node.parent = cand.parent;
             node.depth = cand.depth;
             node.states = cand.states;
-            sd_bus_message_read(c[0].reply.get(), "u", &node.role);
+            node.role = readRole(c[0].reply.get()).value_or(0);
             if (succeeded(c[1])) node.name = readVariantString(c[1].reply.get()).value_or("");
             if (succeeded(c[2]))
                 node.description = readVariantString(c[2].reply.get()).value_or("");
@@ -351,7 +235,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                 auto refs = readRefs(c[4].reply.get());
                 nodes[index].childCount = static_cast<int>(refs.size());
                 if (nodes[index].depth < limits_.maxDepth) {
-                    for (auto& path : refs) queue(std::move(path), index);
+                    for (auto& ref : refs) queue(std::move(ref.path), index);
                 }
             }
         }

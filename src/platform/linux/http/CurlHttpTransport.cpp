@@ -248,10 +248,12 @@ void configureMethod(CURL* easy, const HttpRequest& request) {
 }  // namespace
 
 struct CurlHttpTransport::Impl {
-    Impl(const Clock& clock, std::chrono::milliseconds housekeeping, unsigned threads)
-        : clock(clock), housekeeping(housekeeping), pool(threads) {}
+    Impl(const Clock& clock, std::chrono::milliseconds housekeeping, unsigned threads,
+         std::string caBundle)
+        : clock(clock), housekeeping(housekeeping), caBundle(std::move(caBundle)), pool(threads) {}
     const Clock& clock;
     const std::chrono::milliseconds housekeeping;
+    const std::string caBundle;  // empty: the system's authorities
     Share share;
     CancelSource asyncCancel{SystemClock::shared()};
     std::atomic<std::uint64_t> cancelWakeups{0};
@@ -308,6 +310,7 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     }
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.c_str());
     // Lets a reply without a status line through, so it can be reported as "not HTTP".
     curl_easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
@@ -369,13 +372,18 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     t.deliverHead();
 }
 
-CurlHttpTransport::CurlHttpTransport(unsigned backgroundThreads)
-    : CurlHttpTransport(SystemClock::shared(), std::chrono::seconds(1), backgroundThreads) {}
+CurlHttpTransport::CurlHttpTransport(unsigned backgroundThreads, const Environment& environment)
+    : CurlHttpTransport(SystemClock::shared(), std::chrono::seconds(1), backgroundThreads,
+                        environment) {}
 
 CurlHttpTransport::CurlHttpTransport(const Clock& clock, std::chrono::milliseconds housekeeping,
-                                     unsigned backgroundThreads) {
+                                     unsigned backgroundThreads, const Environment& environment) {
     initCurlOnce();
-    impl_ = std::make_unique<Impl>(clock, housekeeping, backgroundThreads);
+    // libcurl itself reads neither variable; the curl program and OpenSSL do, in this order.
+    auto caBundle = environment.nonEmpty("CURL_CA_BUNDLE");
+    if (!caBundle) caBundle = environment.nonEmpty("SSL_CERT_FILE");
+    impl_ = std::make_unique<Impl>(clock, housekeeping, backgroundThreads,
+                                   caBundle.value_or(std::string()));
 }
 
 CurlHttpTransport::~CurlHttpTransport() {

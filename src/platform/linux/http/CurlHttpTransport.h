@@ -7,7 +7,10 @@
 // - `timeoutSeconds` of a request is an idle timeout, as URL sessions have it: the request
 //   fails when nothing is sent or received for that long (the connect phase included); a slow
 //   stream that keeps delivering never times out.
-// - TLS peers and host names are always verified; redirects are followed (http/https only).
+// - TLS peers and host names are always verified, loopback addresses included, against the
+//   system's certificate authorities, or against the bundle named by CURL_CA_BUNDLE (else
+//   SSL_CERT_FILE), the variables curl and OpenSSL honour, read when the transport is made.
+//   Redirects are followed only when a request asks for it, and only to https.
 // - Cancellation: the token is checked from curl's transfer callbacks and cancelling wakes the
 //   transfer at once; send/stream then throw CancellationError.
 // - A peer that answers with something that is not HTTP yields status -1 with the bytes it
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <memory>
 
+#include "core/Environment.h"
 #include "core/runtime/Clock.h"
 
 #include "platform/HttpTransport.h"
@@ -27,10 +31,12 @@ namespace nuvrel {
 
 class CurlHttpTransport final : public HttpTransport {
   public:
-    explicit CurlHttpTransport(unsigned backgroundThreads = 2);
+    explicit CurlHttpTransport(unsigned backgroundThreads = 2,
+                               const Environment& environment = Environment::process());
     // Idle timeouts measured on `clock`, checked at least every `housekeeping` (real time).
     CurlHttpTransport(const Clock& clock, std::chrono::milliseconds housekeeping,
-                      unsigned backgroundThreads = 2);
+                      unsigned backgroundThreads = 2,
+                      const Environment& environment = Environment::process());
     ~CurlHttpTransport() override;
     CurlHttpTransport(const CurlHttpTransport&) = delete;
     CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;

@@ -48,10 +48,21 @@ std::filesystem::path InstalledAppBundle::resourceFolderOf(
     for (const auto& candidate : {installed, exe / "resources"}) {
         if (!exe.empty() && std::filesystem::is_directory(candidate, ec)) return candidate;
     }
+    const auto source = developmentSourceFolderOf(exe, buildFolder, sourceFolder);
+    return source.empty() ? installed : source / "resources";
+}
+
+std::filesystem::path InstalledAppBundle::developmentSourceFolderOf(
+    const std::filesystem::path& exe, const std::filesystem::path& buildFolder,
+    const std::filesystem::path& sourceFolder) {
+    if (exe.empty() || buildFolder.empty() || sourceFolder.empty()) return {};
     const auto inBuild = exe.lexically_normal().lexically_relative(buildFolder.lexically_normal());
-    const bool fromBuildTree =
-        !exe.empty() && !buildFolder.empty() && !inBuild.empty() && *inBuild.begin() != "..";
-    return fromBuildTree ? sourceFolder / "resources" : installed;
+    const bool fromBuildTree = !inBuild.empty() && *inBuild.begin() != "..";
+    return fromBuildTree ? sourceFolder : std::filesystem::path();
+}
+
+std::filesystem::path InstalledAppBundle::developmentSourceFolder() {
+    return developmentSourceFolderOf(executableFolder(), NUVREL_BUILD_DIR, kSourceDir);
 }
 
 std::string InstalledAppBundle::resourceFolder() {

@@ -25,6 +25,13 @@ class InstalledAppBundle final : public AppBundle {
     static std::filesystem::path resourceFolderOf(const std::filesystem::path& executableFolder,
                                                   const std::filesystem::path& buildFolder,
                                                   const std::filesystem::path& sourceFolder);
+    // The source tree this program was built from, when it runs from inside its build tree (a
+    // developer's build, whatever its build type); empty for a program anywhere else, so that
+    // an installed program never reads development files.
+    std::filesystem::path developmentSourceFolder();
+    static std::filesystem::path developmentSourceFolderOf(
+        const std::filesystem::path& executableFolder, const std::filesystem::path& buildFolder,
+        const std::filesystem::path& sourceFolder);
     std::string osVersion() override;
 
   private:

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "core/Log.h"
-#include "nuvrel/Version.h"
 #include "platform/linux/store/InstalledAppBundle.h"
 #include "ui/qt/panel/PanelStyle.h"
 
@@ -14,14 +13,16 @@ namespace nuvrel::qt::panel {
 
 namespace {
 
-// The installed resource folder, then the source tree's.
+// The installed resource folder, then the source tree's for a program run from its build tree.
 QString findArtwork(const char* file) {
     InstalledAppBundle bundle;
     const std::string folder = bundle.resourceFolder();
     nvLog("[Nuvrel] Loading app icon — resource folder=%s",
           folder.empty() ? "nil" : folder.c_str());
+    const auto source = bundle.developmentSourceFolder();
     for (const auto& base :
-         {std::filesystem::path(folder), std::filesystem::path(kSourceDir) / "resources"}) {
+         {std::filesystem::path(folder), source.empty() ? source : source / "resources"}) {
+        if (base.empty()) continue;
         const auto path = base / "app" / file;
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {

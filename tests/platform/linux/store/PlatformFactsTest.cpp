@@ -61,6 +61,24 @@ TEST(InstalledAppBundleTest, OnlyABuildTreeProgramFallsBackToTheSourceTree) {
     std::filesystem::create_directories(dir / "prefix" / "share" / "nuvrel");
     EXPECT_EQ(InstalledAppBundle::resourceFolderOf(dir / "prefix" / "bin", build, source),
               dir / "prefix" / "share" / "nuvrel");
+
+    // The same decision gives the source folder whose development files (.env) may be read.
+    struct Case {
+        std::filesystem::path exe;
+        std::filesystem::path expected;
+    } cases[] = {
+        {build / "app", source},
+        {build / "tests" / "app" / ".." / "cli", source},
+        {dir / "prefix" / "bin", {}},
+        {build / ".." / "build2", {}},  // a sibling folder is not the build tree
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InstalledAppBundle::developmentSourceFolderOf(c.exe, build, source), c.expected)
+            << c.exe;
+    }
+    EXPECT_EQ(InstalledAppBundle::developmentSourceFolderOf(build / "app", {}, source),
+              std::filesystem::path());
 }
 
 }  // namespace
