@@ -90,7 +90,9 @@ class PanelWidgetTest : public ::testing::Test {
             [this] { settings->setHasCompletedOnboarding(true); },
             [this] { ++quits; },
             {}};
-        panel = std::make_unique<PanelWidget>(std::move(context), nullptr);
+        // The loopback auth server is a hosted backend: sign-in comes first.
+        context.backendConfigured = true;
+        panel = std::make_unique<PanelWidget>(std::move(context));
         panel->show();
     }
     ~PanelWidgetTest() override {
