@@ -16,6 +16,13 @@ std::string trimmedCopy(const std::string& text) {
     return std::string(text::trimmed(text));
 }
 
+// Two spellings of one address (blanks, trailing slashes).
+bool sameServer(std::string_view a, std::string_view b) {
+    const auto urlsA = APIClient::makeURLs(a);
+    const auto urlsB = APIClient::makeURLs(b);
+    return urlsA && urlsB && urlsA->warmup == urlsB->warmup;
+}
+
 }  // namespace
 
 std::shared_ptr<OwnModelForm> OwnModelForm::create(MainQueue& mainQueue,
@@ -41,6 +48,9 @@ OwnModelForm::~OwnModelForm() {
 void OwnModelForm::load() {
     baseURL_ = ModelServer::baseURL(settings_->routerBaseURL(), environment_);
     key_ = settings_->openrouterKey();
+    loadedBaseURL_ = baseURL_;
+    loadedKey_ = key_;
+    keyTyped_ = false;
     if (auto fromEnvironment = environment_.nonEmpty(kModelVariable)) {
         model_ = *fromEnvironment;
     } else if (const std::string saved = settings_->visionModel(); !saved.empty()) {
@@ -69,11 +79,15 @@ std::string OwnModelForm::effectiveBaseURL() const {
 void OwnModelForm::setBaseURL(std::string text) {
     if (baseURLFromEnvironment()) return;
     baseURL_ = std::move(text);
+    // The stored key belongs to the server it was saved for: it is not offered to another
+    // one (a local server would otherwise receive the router's key), unless the user types it.
+    if (!keyTyped_) key_ = sameServer(baseURL_, loadedBaseURL_) ? loadedKey_ : std::string();
     edited();
 }
 
 void OwnModelForm::setKey(std::string text) {
     key_ = std::move(text);
+    keyTyped_ = true;
     edited();
 }
 

@@ -42,6 +42,7 @@ class OwnModelForm : public std::enable_shared_from_this<OwnModelForm> {
     // the last test and save results (the screen calls it each time the form appears).
     void load();
 
+    // Another server drops a stored key from the key field (it is not the new server's).
     void setBaseURL(std::string text);
     void setKey(std::string text);
     void setModel(std::string text);
@@ -86,6 +87,10 @@ class OwnModelForm : public std::enable_shared_from_this<OwnModelForm> {
     std::string baseURL_;
     std::string key_;
     std::string model_;
+    // What load() found, and whether the user typed a key since.
+    std::string loadedBaseURL_;
+    std::string loadedKey_;
+    bool keyTyped_ = false;
     bool isTesting_ = false;
     std::optional<ModelServerCheck> testResult_;
     std::optional<std::string> saveError_;

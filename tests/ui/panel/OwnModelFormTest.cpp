@@ -91,7 +91,10 @@ TEST_F(OwnModelFormTest, SavingALocalServerWithoutKeyConfiguresTheApp) {
     auto form = makeForm();
     EXPECT_EQ(form->key(), "sk-old");
     form->setBaseURL(" http://127.0.0.1:8080/v1 ");
-    form->setKey("");
+    EXPECT_EQ(form->key(), "");  // the router's key is not offered to another server
+    form->setBaseURL("https://openrouter.ai/api/v1/");
+    EXPECT_EQ(form->key(), "sk-old");
+    form->setBaseURL(" http://127.0.0.1:8080/v1 ");
     form->setModel(" qwen2.5-vl ");
     ASSERT_TRUE(form->save());
     EXPECT_TRUE(settings->isConfigured());
