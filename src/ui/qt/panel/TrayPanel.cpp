@@ -106,6 +106,12 @@ bool TrayPanel::belongsToPanel(QPoint point) const {
     return false;
 }
 
+bool TrayPanel::reopensAfterOutsidePress() const {
+    // Only where the host hides the icon's place: elsewhere presses on the icon are known.
+    return tray_ && tray_->geometry().isEmpty() && closedByOutsidePress_.isValid() &&
+           closedByOutsidePress_.elapsed() < 400;
+}
+
 void TrayPanel::pressedAt(QPoint point) {
     if (!isOpen() || belongsToPanel(point)) return;
     closedByOutsidePress_.start();
@@ -163,7 +169,7 @@ bool TrayPanel::isOpen() const {
 void TrayPanel::toggle() {
     if (isOpen()) {
         close();
-    } else if (!closedByOutsidePress_.isValid() || closedByOutsidePress_.elapsed() > 400) {
+    } else if (!reopensAfterOutsidePress()) {
         open();
     }
 }

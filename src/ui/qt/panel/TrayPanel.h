@@ -76,6 +76,8 @@ class TrayPanel {
     // A press somewhere on the display while the panel is open.
     void pressedAt(QPoint point);
     bool belongsToPanel(QPoint point) const;
+    // The activation that follows an outside press on an icon of unknown place.
+    bool reopensAfterOutsidePress() const;
 
     Services services_;
     std::unique_ptr<PanelWidget> panel_;

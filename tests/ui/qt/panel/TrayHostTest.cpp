@@ -4,6 +4,7 @@
 // the panel is a window opened near the pointer that closes on a click outside it and on being
 // activated again. Clicks are real X input (xdotool over XTest).
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -45,6 +46,23 @@ bool trayHostRunning() {
     return owned;
 }
 
+// Whether the X server shows `widget`'s window, its client area where Qt says it is.
+bool viewableAt(const QWidget& widget) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window window = static_cast<Window>(widget.winId());
+    XWindowAttributes attributes{};
+    bool placed = false;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        placed = QPoint(x, y) == widget.geometry().topLeft();
+    }
+    XCloseDisplay(display);
+    return placed;
+}
+
 // Pumps the Qt loop until `done` holds (at most `ms`).
 bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer timer;
@@ -54,9 +72,11 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
     return done();
 }
 
+// XTest input is handled in order, so the press lands where the pointer was moved. (No
+// --sync: xdotool then waits for a motion that never comes when the pointer is already there.)
 bool click(QPoint at) {
-    return runProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x()),
-                       std::to_string(at.y()), "click", "1"}) == 0;
+    return runProgram({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()),
+                       "click", "1"}) == 0;
 }
 
 class TrayHostTest : public ::testing::Test {
@@ -104,6 +124,9 @@ class TrayHostTest : public ::testing::Test {
     void clickInsideStaysOpen() {
         QPushButton* link = insideLink();
         ASSERT_TRUE(link);
+        // Mapped, and placed where Qt has it, on the X server (the window manager may still
+        // be reparenting a newly mapped window).
+        ASSERT_TRUE(pumpUntil([&] { return viewableAt(tray->panel()); }));
         const QString before = link->text();
         ASSERT_TRUE(click(link->mapToGlobal(link->rect().center())));
         ASSERT_TRUE(pumpUntil([&] { return link->text() != before; }));
@@ -166,7 +189,8 @@ TEST_F(TrayHostTest, WithoutATrayHostThePanelIsAWindowNearThePointer) {
     makeTray();
     ASSERT_FALSE(tray->hasTrayHost());
     const QPoint pointer(700, 300);
-    ASSERT_EQ(runProgram({"xdotool", "mousemove", "--sync", "700", "300"}), 0);
+    ASSERT_EQ(runProgram({"xdotool", "mousemove", "700", "300"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return QCursor::pos() == pointer; }));
     tray->toggle();
     ASSERT_TRUE(pumpUntil([&] { return tray->isOpen(); }));
     const QPoint expected = expectedPlace(QRect(), pointer);
