@@ -13,6 +13,7 @@
 
 #include "app/desktop/AppServices.h"
 #include "app/lifecycle/AppLifecycle.h"
+#include "app/lifecycle/Autostart.h"
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "backend/SettingsManager.h"
@@ -60,6 +61,23 @@ class DesktopPanel final : public nuvrel::StatusPanel {
   private:
     nuvrel::qt::panel::TrayPanel tray_;
 };
+
+// "Start at login" writes an autostart entry that starts this very program.
+nuvrel::AutostartEntry autostartEntry() {
+    std::error_code ignored;
+    const std::filesystem::path executable =
+        std::filesystem::read_symlink("/proc/self/exe", ignored);
+    return {
+        [] { return nuvrel::Autostart::isEnabled(); },
+        [executable](bool enabled, std::string& error) {
+            if (enabled && executable.empty()) {
+                error = "cannot tell where the program is installed";
+                return false;
+            }
+            return nuvrel::Autostart::setEnabled(enabled, executable, error);
+        },
+    };
+}
 
 }  // namespace
 
@@ -133,16 +151,17 @@ int main(int argc, char** argv) {
     lifecycle->applicationDidFinishLaunching(
         [&mainQueue](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
             return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{
-                mainQueue,
-                nuvrel::SettingsManager::sharedPointer(),
-                owner.transcriberPointer(),
-                owner.supabaseLoggerPointer(),
-                owner.permissionGuidePointer(),
-                nullptr,
-                {},
-                {},
-                [&owner] { owner.handleSetupComplete(); },
-                [] { QApplication::quit(); },
+                .mainQueue = mainQueue,
+                .settings = nuvrel::SettingsManager::sharedPointer(),
+                .transcriber = owner.transcriberPointer(),
+                .supabaseLogger = owner.supabaseLoggerPointer(),
+                .permissionGuide = owner.permissionGuidePointer(),
+                .updater = nullptr,
+                .openURL = {},
+                .onSetupComplete = [&owner] { owner.handleSetupComplete(); },
+                .onQuit = [] { QApplication::quit(); },
+                .transport = &owner.transport(),
+                .autostart = autostartEntry(),
             });
         },
         [&]() -> nuvrel::OverlayWindowPort& {

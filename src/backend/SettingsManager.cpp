@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "backend/Keychain.h"
+#include "backend/ModelServer.h"
 #include "core/Log.h"
 
 namespace nuvrel {
@@ -37,14 +38,19 @@ bool storedBool(PreferencesStore& store, const char* key) {
 }  // namespace
 
 SettingsManager::SettingsManager(std::shared_ptr<PreferencesStore> preferences,
-                                 std::shared_ptr<SecretStore> secrets)
-    : preferences_(std::move(preferences)), secrets_(std::move(secrets)) {
+                                 std::shared_ptr<SecretStore> secrets,
+                                 const Environment& environment)
+    : preferences_(std::move(preferences)),
+      secrets_(std::move(secrets)),
+      environment_(environment) {
     preferences_->remove("anthropicKey");
     migrateRouterKey();
     userEmail_ = storedString(*preferences_, kUserEmail).value_or("");
     companionEnabled_ = storedBool(*preferences_, kCompanionEnabled);
     actModeEnabled_ = storedBool(*preferences_, kActModeEnabled);
     hasCompletedOnboarding_ = storedBool(*preferences_, kHasCompletedOnboarding);
+    routerBaseURL_ = storedString(*preferences_, kRouterBaseURL).value_or("");
+    visionModel_ = storedString(*preferences_, kVisionModel).value_or("");
     accessToken_ = Keychain::get(*secrets_, kAccessTokenItem).value_or("");
     refreshToken_ = Keychain::get(*secrets_, kRefreshTokenItem).value_or("");
 }
@@ -111,6 +117,14 @@ std::string SettingsManager::refreshToken() const {
     std::lock_guard lock(mutex_);
     return refreshToken_;
 }
+std::string SettingsManager::routerBaseURL() const {
+    std::lock_guard lock(mutex_);
+    return routerBaseURL_;
+}
+std::string SettingsManager::visionModel() const {
+    std::lock_guard lock(mutex_);
+    return visionModel_;
+}
 
 void SettingsManager::setOpenrouterKey(const std::string& value) {
     {
@@ -126,6 +140,14 @@ void SettingsManager::setOpenrouterKey(const std::string& value) {
 
 void SettingsManager::setUserEmail(const std::string& value) {
     setString(Setting::userEmail, userEmail_, kUserEmail, value);
+}
+
+void SettingsManager::setRouterBaseURL(const std::string& value) {
+    setString(Setting::routerBaseURL, routerBaseURL_, kRouterBaseURL, value);
+}
+
+void SettingsManager::setVisionModel(const std::string& value) {
+    setString(Setting::visionModel, visionModel_, kVisionModel, value);
 }
 
 void SettingsManager::setString(Setting which, std::string& field, const char* key,
@@ -208,6 +230,10 @@ const char* SettingsManager::nameOf(Setting which) {
             return "the sign-in token";
         case Setting::refreshToken:
             return "the refresh token";
+        case Setting::routerBaseURL:
+            return "the model server address";
+        case Setting::visionModel:
+            return "the model name";
     }
     return "a setting";
 }
@@ -220,7 +246,8 @@ bool SettingsManager::isAuthenticated() const {
 bool SettingsManager::isConfigured() const {
     std::lock_guard lock(mutex_);
     if (!accessToken_.empty() && !userEmail_.empty()) return true;
-    return !openrouterKey_.empty();
+    if (!openrouterKey_.empty()) return true;
+    return ModelServer::isOwnServer(ModelServer::baseURL(routerBaseURL_, environment_));
 }
 
 void SettingsManager::signOut() {

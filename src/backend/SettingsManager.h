@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "core/Environment.h"
 #include "core/runtime/Observable.h"
 #include "platform/PreferencesStore.h"
 #include "platform/SecretStore.h"
@@ -28,6 +29,8 @@ class SettingsManager {
         hasCompletedOnboarding,
         accessToken,
         refreshToken,
+        routerBaseURL,
+        visionModel,
     };
 
     // Persisted names.
@@ -39,11 +42,16 @@ class SettingsManager {
     static constexpr const char* kHasCompletedOnboarding = "hasCompletedOnboarding";
     static constexpr const char* kAccessTokenItem = "nuvrel_access_token";
     static constexpr const char* kRefreshTokenItem = "nuvrel_refresh_token";
+    // The model server the user chose on the panel, and the model it runs.
+    static constexpr const char* kRouterBaseURL = "routerBaseURL";
+    static constexpr const char* kVisionModel = "openrouterVisionModel";
 
     // Reads the stored values. Also drops the retired "anthropicKey" and moves a router key
     // still kept in the preferences into the secret store.
+    // `environment` (which must outlive the settings) is asked for NUVREL_ROUTER_BASE_URL.
     SettingsManager(std::shared_ptr<PreferencesStore> preferences,
-                    std::shared_ptr<SecretStore> secrets);
+                    std::shared_ptr<SecretStore> secrets,
+                    const Environment& environment = Environment::process());
 
     static void installShared(std::shared_ptr<SettingsManager> settings);
     // The installed instance; throws std::logic_error before installShared.
@@ -57,6 +65,10 @@ class SettingsManager {
     bool hasCompletedOnboarding() const;
     std::string accessToken() const;
     std::string refreshToken() const;
+    // As saved on the panel; empty when never saved (the environment and the built-in
+    // defaults are applied by ModelServer::baseURL and CloudModel::vision).
+    std::string routerBaseURL() const;
+    std::string visionModel() const;
 
     void setOpenrouterKey(const std::string& value);
     void setUserEmail(const std::string& value);
@@ -66,8 +78,12 @@ class SettingsManager {
     // The secret store is touched only when the value changes.
     void setAccessToken(const std::string& value);
     void setRefreshToken(const std::string& value);
+    void setRouterBaseURL(const std::string& value);
+    void setVisionModel(const std::string& value);
 
     bool isAuthenticated() const;
+    // Signed in, or a router key is stored, or the model server (the environment's, else the
+    // saved one) is one of the user's own, which may need no key.
     bool isConfigured() const;
     // Clears both tokens and the e-mail; keeps the router key and the switches.
     void signOut();
@@ -91,6 +107,7 @@ class SettingsManager {
 
     std::shared_ptr<PreferencesStore> preferences_;
     std::shared_ptr<SecretStore> secrets_;
+    const Environment& environment_;
     mutable std::mutex mutex_;
     std::string openrouterKey_;
     std::string userEmail_;
@@ -99,6 +116,8 @@ class SettingsManager {
     bool hasCompletedOnboarding_ = false;
     std::string accessToken_;
     std::string refreshToken_;
+    std::string routerBaseURL_;
+    std::string visionModel_;
     // Set when the secret store could not take the router key: it then stays in the
     // preferences rather than being lost.
     bool routerKeyInPreferences_ = false;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "backend/DeviceID.h"
+#include "backend/ModelServer.h"
 #include "backend/SettingsManager.h"
 #include "core/Base64.h"
 #include "core/Errors.h"
@@ -60,7 +61,26 @@ APIClient::Settings APIClient::liveSettings(SettingsManager& settings, Preferenc
         [&identity, &defaults] { return DeviceID::current(identity, defaults); },
         [&defaults, &env] { return CloudModel::vision(defaults, env); },
         [&env] { return CloudModel::httpReferer(env); },
+        [&settings, &env] { return CloudModel::routerBaseURL(settings, env); },
     };
+}
+
+APIClient::URLs APIClient::currentURLs() const {
+    if (!settings_.baseURL) return urls_;
+    const std::string base = settings_.baseURL();
+    auto urls = makeURLs(base);
+    if (!urls)
+        throw NuvrelError::reasoningFailed("The model server's address is not a URL: " + base);
+    return std::move(*urls);
+}
+
+HttpHeaders APIClient::directHeaders(const std::string& key, const std::string& httpReferer) {
+    HttpHeaders headers;
+    if (!key.empty()) headers.emplace_back("Authorization", "Bearer " + key);
+    headers.emplace_back("Content-Type", "application/json");
+    headers.emplace_back("HTTP-Referer", httpReferer);
+    headers.emplace_back("X-Title", "Nuvrel");
+    return headers;
 }
 
 std::optional<APIClient::URLs> APIClient::makeURLs(std::string_view baseURL) {
@@ -98,13 +118,11 @@ HttpRequest APIClient::makeRequest(bool proxyRoute) const {
                            {"Content-Type", "application/json"}};
         return request;
     }
+    const URLs urls = currentURLs();
     const std::string key = settings_.openrouterKey();
-    if (key.empty()) throw NuvrelError::noApiKey();
-    request.url = urls_.chatCompletions;
-    request.headers = {{"Authorization", "Bearer " + key},
-                       {"Content-Type", "application/json"},
-                       {"HTTP-Referer", settings_.httpReferer()},
-                       {"X-Title", "Nuvrel"}};
+    if (key.empty() && !ModelServer::isOwnServer(urls.warmup)) throw NuvrelError::noApiKey();
+    request.url = urls.chatCompletions;
+    request.headers = directHeaders(key, settings_.httpReferer());
     return request;
 }
 
@@ -151,11 +169,16 @@ void APIClient::warmup() {
     if (usesProxyRoute()) {
         request.method = "OPTIONS";
         request.url = *proxyBaseURL_;
-    } else if (!settings_.openrouterKey().empty()) {
-        request.method = "HEAD";
-        request.url = urls_.warmup;
     } else {
-        return;
+        std::optional<URLs> urls;
+        try {
+            urls = currentURLs();
+        } catch (const NuvrelError&) {
+            return;  // the question will say so
+        }
+        if (settings_.openrouterKey().empty() && !ModelServer::isOwnServer(urls->warmup)) return;
+        request.method = "HEAD";
+        request.url = urls->warmup;
     }
     session_.sendAsync(std::move(request), [](std::optional<HttpResponse>, std::string) {});
 }

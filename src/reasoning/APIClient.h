@@ -57,6 +57,9 @@ class APIClient {
         std::function<std::string()> deviceId;
         std::function<std::string()> visionModel;  // CloudModel::vision in the app
         std::function<std::string()> httpReferer;  // CloudModel::httpReferer in the app
+        // The direct route's base URL (CloudModel::routerBaseURL over the settings in the
+        // app); when empty, the one given to the constructor.
+        std::function<std::string()> baseURL = {};
     };
 
     // Readers over the app's settings store, user defaults, device identity and environment
@@ -85,8 +88,14 @@ class APIClient {
     // chat completions that text + "/chat/completions". None when empty or not an http(s) URL.
     static std::optional<URLs> makeURLs(std::string_view baseURL);
 
-    const std::string& chatCompletionsURL() const { return urls_.chatCompletions; }
-    const std::string& warmupURL() const { return urls_.warmup; }
+    // As they are now. Throw NuvrelError::reasoningFailed when the base URL read from the
+    // settings is not a URL.
+    std::string chatCompletionsURL() const { return currentURLs().chatCompletions; }
+    std::string warmupURL() const { return currentURLs().warmup; }
+
+    // The direct route's headers: the key as a bearer token when there is one (a server of
+    // the user's own may take none), the content type and the router's attribution.
+    static HttpHeaders directHeaders(const std::string& key, const std::string& httpReferer);
     const std::optional<std::string>& proxyBaseURL() const { return proxyBaseURL_; }
 
     // Whether a request goes through the proxy: an endpoint that is an http(s) URL and a
@@ -94,7 +103,8 @@ class APIClient {
     bool usesProxyRoute() const;
 
     // The request's route, method, timeout and headers (no body yet). Throws
-    // NuvrelError::noApiKey without a token (proxy) or router key (direct).
+    // NuvrelError::noApiKey without a token (proxy), or without a key on the direct route to
+    // the model router (a server of the user's own is asked without one).
     HttpRequest makeRequest() const;
 
     // With a proxy endpoint and a signed-in user, has the auth provider refresh the access
@@ -108,8 +118,8 @@ class APIClient {
                                  const std::vector<AXElementInfo>& elements,
                                  std::int64_t sessionDepth) const;
 
-    // Opens the connection early: OPTIONS to the proxy, or HEAD to the router's base URL when
-    // a router key is set; nothing otherwise. Fire and forget.
+    // Opens the connection early: OPTIONS to the proxy, or HEAD to the base URL when a key is
+    // set or the server is the user's own; nothing otherwise. Fire and forget.
     void warmup();
 
     // Refreshes the proxy token, captures the main display afresh (`screenshot` is the
@@ -129,6 +139,7 @@ class APIClient {
     std::optional<TokenUsage> lastTokenUsage() const;
 
   private:
+    URLs currentURLs() const;
     HttpRequest makeRequest(bool proxyRoute) const;
     void applyRouteFields(nlohmann::json& body, bool proxyRoute, std::string_view requestType,
                           const std::string& model, std::string_view question,

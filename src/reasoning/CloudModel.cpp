@@ -13,8 +13,11 @@ std::string vision(PreferencesStore& defaults, const Environment& environment) {
 }
 
 std::string routerBaseURL(const Environment& environment) {
-    return environment.nonEmpty("NUVREL_ROUTER_BASE_URL")
-        .value_or(std::string(defaultRouterBaseURL));
+    return ModelServer::baseURL({}, environment);
+}
+
+std::string routerBaseURL(const SettingsManager& settings, const Environment& environment) {
+    return ModelServer::baseURL(settings.routerBaseURL(), environment);
 }
 
 std::string httpReferer(const Environment& environment) {

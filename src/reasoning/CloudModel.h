@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "backend/ModelServer.h"
+#include "backend/SettingsManager.h"
 #include "core/Environment.h"
 #include "platform/PreferencesStore.h"
 
@@ -14,7 +16,7 @@ namespace nuvrel::CloudModel {
 
 inline constexpr std::string_view defaultVisionModel = "anthropic/claude-sonnet-4.6";
 // The model router's public OpenAI-compatible API base.
-inline constexpr std::string_view defaultRouterBaseURL = "https://openrouter.ai/api/v1";
+inline constexpr std::string_view defaultRouterBaseURL = ModelServer::routerBaseURL;
 // The product web site, sent as "HTTP-Referer" so the router can attribute requests.
 inline constexpr std::string_view defaultHttpReferer = "https://nuvrel.app";
 inline constexpr std::string_view proxyPath = "/functions/v1/proxy";
@@ -26,6 +28,9 @@ std::string vision(PreferencesStore& defaults, const Environment& env = Environm
 // The direct route's base URL: NUVREL_ROUTER_BASE_URL, else the router's public API base. Any
 // OpenAI-compatible server will do (a local llama.cpp or Ollama server included).
 std::string routerBaseURL(const Environment& env = Environment::process());
+// The same with the address the user saved on the panel between the two.
+std::string routerBaseURL(const SettingsManager& settings,
+                          const Environment& env = Environment::process());
 
 // The "HTTP-Referer" header of the direct route: NUVREL_HTTP_REFERER, else the web site.
 std::string httpReferer(const Environment& env = Environment::process());

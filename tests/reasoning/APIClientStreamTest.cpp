@@ -55,6 +55,25 @@ AXElementInfo element(std::string role, std::string label) {
     return e;
 }
 
+// For clients that must not send anything: every use is a test failure.
+class NoNetwork final : public HttpTransport {
+  public:
+    HttpResponse send(const HttpRequest& request, const CancelToken&) override {
+        ADD_FAILURE() << "sent " << request.url;
+        throw TransportError("no network");
+    }
+    void stream(const HttpRequest& request, const CancelToken&,
+                const std::function<void(int, const HttpHeaders&)>&,
+                const std::function<bool(std::string_view)>&) override {
+        ADD_FAILURE() << "streamed " << request.url;
+        throw TransportError("no network");
+    }
+    void sendAsync(HttpRequest request,
+                   std::function<void(std::optional<HttpResponse>, std::string)>) override {
+        ADD_FAILURE() << "sent " << request.url;
+    }
+};
+
 class APIClientStreamTest : public ::testing::Test {
   protected:
     APIClientStreamTest() {
@@ -62,9 +81,8 @@ class APIClientStreamTest : public ::testing::Test {
         fresh = test::capturedScreen(1512, 982, 1512, 982);
     }
 
-    std::unique_ptr<APIClient> makeClient(std::optional<std::string> proxy = std::nullopt,
-                                          double timeoutSeconds = 10) {
-        APIClient::Settings readers{
+    APIClient::Settings readers() {
+        return APIClient::Settings{
             [this] { return settings->isAuthenticated(); },
             [this] { return settings->accessToken(); },
             [this] { return settings->openrouterKey(); },
@@ -72,10 +90,13 @@ class APIClientStreamTest : public ::testing::Test {
             [this] { return CloudModel::vision(*preferences, env); },
             [this] { return CloudModel::httpReferer(env); },
         };
+    }
+    std::unique_ptr<APIClient> makeClient(std::optional<std::string> proxy = std::nullopt,
+                                          double timeoutSeconds = 10) {
         APIClientOptions options;
         options.requestTimeoutSeconds = timeoutSeconds;
         return std::make_unique<APIClient>(
-            transport, server.baseUrl() + "/api/v1/", std::move(proxy), auth, std::move(readers),
+            transport, server.baseUrl() + "/api/v1/", std::move(proxy), auth, readers(),
             [this] { return fresh; }, options);
     }
 
@@ -268,15 +289,20 @@ TEST_F(APIClientStreamTest, RouteFollowsTheSignInStateAndAParsableProxyURL) {
     EXPECT_EQ(Json::parse(server.requests().back().body)["model"], "test/vision");
     EXPECT_FALSE(Json::parse(server.requests().back().body).contains("device_id"));
 
-    // Signed out without a router key: nothing is sent.
+    // Signed out without a router key: nothing is sent to the router (a loopback server
+    // counts as the user's own, which may take requests without a key).
     settings->signOut();
     settings->setOpenrouterKey("");
+    NoNetwork noNetwork;
+    APIClient router(noNetwork, CloudModel::defaultRouterBaseURL, proxyURL(), auth, readers(),
+                     [this] { return fresh; });
     try {
-        ask(*client);
+        ask(router);
         FAIL() << "expected an error";
     } catch (const NuvrelError& e) {
         EXPECT_EQ(e.kind(), NuvrelError::Kind::noApiKey);
     }
+    router.warmup();  // nothing either
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
@@ -463,7 +489,10 @@ TEST_F(APIClientStreamTest, LastTokenUsageFollowsTheMostRecentReply) {
 TEST_F(APIClientStreamTest, WarmupOpensTheConnectionOnTheRouteInUse) {
     server.setFallback([](const RecordedRequest&) { return HttpTestServer::Reply{204}; });
     settings->setOpenrouterKey("");
-    makeClient(proxyURL())->warmup();  // signed out, no key: nothing
+    NoNetwork noNetwork;
+    // Signed out, no key for the router: nothing.
+    APIClient(noNetwork, CloudModel::defaultRouterBaseURL, proxyURL(), auth, readers(), nullptr)
+        .warmup();
     settings->setOpenrouterKey("sk-router");
     makeClient(proxyURL())->warmup();
     transport.waitIdle();

@@ -105,6 +105,8 @@ void AppLifecycle::logReadiness() {
         nvLog("[Nuvrel] Ready — authenticated + API configured");
     } else if (settings.isAuthenticated()) {
         nvLog("[Nuvrel] Authenticated but no API key");
+    } else if (settings.isConfigured()) {
+        nvLog("[Nuvrel] Ready — own model configured");
     } else {
         nvLog("[Nuvrel] Not authenticated — waiting for user to sign in");
     }
@@ -113,7 +115,8 @@ void AppLifecycle::logReadiness() {
 void AppLifecycle::scheduleAutoOpen() {
     auto& settings = services_->settings();
     bool open = false;
-    if (!settings.isAuthenticated()) {
+    // A model of the user's own stands in for an account: no account screen is needed then.
+    if (!settings.isConfigured()) {
         open = true;
     } else if (Environment::process().get("NUVREL_FORCE_SETUP") ||
                !permissionGuide_->allGranted()) {
@@ -145,6 +148,7 @@ void AppLifecycle::openPanel() {
 void AppLifecycle::handleSetupComplete() {
     nvLog("[Nuvrel] Setup complete — permissions granted, onboarding done");
     services_->settings().setHasCompletedOnboarding(true);
+    permissionGuide_->setGuideCompleted(true);
     if (hotkeyManager_) {
         if (hotkeyManager_->hasEventTap()) hotkeyManager_->dropEventTap();
         // Accessibility may have been switched on only now.

@@ -60,6 +60,8 @@ class AppLifecycle {
     SupabaseLogger& supabaseLogger() { return services_->logger(); }
     PermissionGuide& permissionGuide() { return *permissionGuide_; }
     Transcriber& transcriber() { return *transcriber_; }
+    // The shared HTTP session (the panel's model test sends through it).
+    HttpTransport& transport() { return services_->transport(); }
     // For the panel, which shares these with the orchestrator.
     std::shared_ptr<Transcriber> transcriberPointer() const { return transcriber_; }
     std::shared_ptr<PermissionGuide> permissionGuidePointer() const { return permissionGuide_; }

@@ -2,8 +2,8 @@
 
 namespace nuvrel {
 
-PanelScreen panelScreen(const SettingsManager& settings, bool ownModelConfigured) {
-    if (!settings.isAuthenticated() && !ownModelConfigured) return PanelScreen::account;
+PanelScreen panelScreen(const SettingsManager& settings) {
+    if (!settings.isConfigured()) return PanelScreen::account;
     if (!settings.hasCompletedOnboarding()) return PanelScreen::setup;
     return PanelScreen::dashboard;
 }

@@ -7,8 +7,8 @@ namespace nuvrel {
 
 enum class PanelScreen { account, setup, dashboard };
 
-// Account until the user is signed in (or has saved a model of their own), then setup until
-// onboarding is complete, then the dashboard.
-PanelScreen panelScreen(const SettingsManager& settings, bool ownModelConfigured);
+// Account until the app is configured (signed in, or a model of the user's own saved), then
+// setup until onboarding is complete, then the dashboard.
+PanelScreen panelScreen(const SettingsManager& settings);
 
 }  // namespace nuvrel

@@ -3,6 +3,7 @@
 // way to the desktop's page for it.
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "core/Environment.h"
@@ -31,9 +32,14 @@ class PermissionGuide {
     bool allGranted();
     bool openSettings(Step step) { return port_->openSettings(step); }
 
+    // Set once the user finished setup ("Get Started"); the panel reads it. Any thread.
+    bool guideCompleted() const { return guideCompleted_.load(); }
+    void setGuideCompleted(bool value) { guideCompleted_.store(value); }
+
   private:
     std::shared_ptr<PermissionPort> port_;
     const Environment& environment_;
+    std::atomic<bool> guideCompleted_{false};
 };
 
 }  // namespace nuvrel

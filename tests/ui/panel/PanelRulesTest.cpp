@@ -1,9 +1,12 @@
-// The panel's small rules: which screen shows, the voice line, the switches.
+// The panel's small rules: which screen shows, the voice line, the switches, start at login
+// and clearing the history.
 #include <gtest/gtest.h>
 
 #include "platform/sim/SimStores.h"
+#include "ui/panel/HistoryClearing.h"
 #include "ui/panel/PanelScreen.h"
 #include "ui/panel/PanelSwitch.h"
+#include "ui/panel/StartAtLogin.h"
 #include "ui/panel/VoiceStatus.h"
 
 namespace nuvrel {
@@ -49,16 +52,18 @@ TEST(VoiceStatusTest, EachModelState) {
 
 TEST(PanelScreenTest, FollowsSignInOwnModelAndOnboarding) {
     auto settings = freshSettings();
-    EXPECT_EQ(panelScreen(*settings, false), PanelScreen::account);
-    EXPECT_EQ(panelScreen(*settings, true), PanelScreen::setup);
+    EXPECT_EQ(panelScreen(*settings), PanelScreen::account);
     settings->setAccessToken("A");
-    EXPECT_EQ(panelScreen(*settings, false), PanelScreen::account);  // no e-mail yet
+    EXPECT_EQ(panelScreen(*settings), PanelScreen::account);  // no e-mail yet
     settings->setUserEmail("ada@example.com");
-    EXPECT_EQ(panelScreen(*settings, false), PanelScreen::setup);
+    EXPECT_EQ(panelScreen(*settings), PanelScreen::setup);
     settings->setHasCompletedOnboarding(true);
-    EXPECT_EQ(panelScreen(*settings, false), PanelScreen::dashboard);
+    EXPECT_EQ(panelScreen(*settings), PanelScreen::dashboard);
     settings->signOut();
-    EXPECT_EQ(panelScreen(*settings, false), PanelScreen::account);
+    EXPECT_EQ(panelScreen(*settings), PanelScreen::account);
+    // A model of the user's own stands in for the account.
+    settings->setRouterBaseURL("http://127.0.0.1:8080/v1");
+    EXPECT_EQ(panelScreen(*settings), PanelScreen::dashboard);
 }
 
 TEST(PanelSwitchTest, AFlipNegatesOnlyItsOwnSetting) {
@@ -76,6 +81,73 @@ TEST(PanelSwitchTest, AFlipNegatesOnlyItsOwnSetting) {
     }
     EXPECT_STREQ(panelSwitchText(PanelSwitch::companion).title, "Cursor companion");
     EXPECT_STREQ(panelSwitchText(PanelSwitch::actMode).title, "Act mode");
+}
+
+TEST(StartAtLoginTest, FollowsTheEntryAndKeepsItWhenAWriteFails) {
+    bool entry = false;
+    bool failing = false;
+    std::vector<bool> asked;
+    StartAtLoginSwitch toggle(AutostartEntry{[&] { return entry; },
+                                             [&](bool enabled, std::string& error) {
+                                                 asked.push_back(enabled);
+                                                 if (failing) {
+                                                     error = "read-only folder";
+                                                     return false;
+                                                 }
+                                                 entry = enabled;
+                                                 return true;
+                                             }});
+    EXPECT_FALSE(toggle.isOn());
+    toggle.flip();
+    EXPECT_TRUE(toggle.isOn());
+    entry = false;  // removed behind our back: the file is the truth
+    EXPECT_FALSE(toggle.isOn());
+    toggle.flip();
+    failing = true;
+    toggle.flip();
+    EXPECT_TRUE(toggle.isOn());
+    EXPECT_EQ(toggle.error(), "Could not turn off start at login: read-only folder");
+    failing = false;
+    toggle.flip();
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_FALSE(toggle.error());
+    EXPECT_EQ(asked, (std::vector<bool>{true, true, false, false}));
+
+    StartAtLoginSwitch absent(AutostartEntry{});
+    EXPECT_FALSE(absent.isAvailable());
+    absent.flip();  // nothing to call
+    EXPECT_FALSE(absent.isOn());
+}
+
+TEST(HistoryClearingTest, ClearsOnlyAfterConfirmation) {
+    int clears = 0;
+    bool works = true;
+    HistoryClearing history([&] {
+        ++clears;
+        return works;
+    });
+    using State = HistoryClearing::State;
+    history.confirm();  // nothing was asked
+    EXPECT_EQ(clears, 0);
+    history.request();
+    EXPECT_EQ(history.state(), State::confirming);
+    EXPECT_EQ(history.text(), "Forget every question recorded on this computer?");
+    history.cancel();
+    EXPECT_EQ(history.state(), State::idle);
+    EXPECT_EQ(history.text(), "");
+    history.confirm();
+    EXPECT_EQ(clears, 0);
+    history.request();
+    history.confirm();
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(history.text(), "History cleared");
+    history.confirm();  // a second press of the vanished button clears nothing more
+    EXPECT_EQ(clears, 1);
+    works = false;
+    history.request();
+    history.confirm();
+    EXPECT_EQ(history.state(), State::failed);
+    EXPECT_EQ(history.text(), "Could not clear the history");
 }
 
 }  // namespace

@@ -7,29 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/qt/panel/OwnModelView.h"
 #include "ui/qt/panel/PanelStyle.h"
 
 namespace nuvrel::qt::panel {
-
-namespace {
-
-QLineEdit* makeField(const QString& placeholder, bool secret) {
-    auto* field = new QLineEdit;
-    field->setPlaceholderText(placeholder);
-    field->setFont(panelFont(12));
-    if (secret) field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { color: #0a0a0a; background: white; border: 1px solid "
-                       "rgba(10,10,10,0.2); border-radius: 5px; padding: 4px 6px; }"));
-    return field;
-}
-
-void setText(QLineEdit* field, const std::string& text) {
-    const QString value = QString::fromStdString(text);
-    if (field->text() != value) field->setText(value);
-}
-
-}  // namespace
 
 AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
@@ -38,6 +19,10 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     layout->setSpacing(16);
     layout->addLayout(makeHeader(this));
 
+    signInBox_ = new QWidget;
+    auto* signIn = new QVBoxLayout(signInBox_);
+    signIn->setContentsMargins(0, 0, 0, 0);
+    signIn->setSpacing(16);
     auto* intro = new QVBoxLayout;
     intro->setSpacing(4);
     title_ = makeLabel({}, 15, ink(), QFont::DemiBold);
@@ -48,7 +33,7 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     intro->addWidget(title_);
     intro->addWidget(tagline_);
     intro->addWidget(subtitle_);
-    layout->addLayout(intro);
+    signIn->addLayout(intro);
 
     auto* form = new QVBoxLayout;
     form->setSpacing(10);
@@ -71,7 +56,17 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     }
     form->addLayout(links);
     form->addWidget(reset_);
-    layout->addLayout(form);
+    signIn->addLayout(form);
+    layout->addWidget(signInBox_);
+    if (context_.ownModel) {
+        ownModelLink_ = makeLink(QStringLiteral("Use my own model"), 11, ink(0.5));
+        signIn->addWidget(ownModelLink_);
+        connect(ownModelLink_, &QPushButton::clicked, this, [this] { showOwnModel(true); });
+        std::function<void()> back;
+        if (context_.backendConfigured) back = [this] { showOwnModel(false); };
+        ownModelView_ = new OwnModelView(context_.ownModel, std::move(back));
+        layout->addWidget(ownModelView_);
+    }
     auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
     layout->addWidget(quit);
 
@@ -95,11 +90,26 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
 
     subscription_ = account->observe([this] { refresh(); });
     refresh();
+    // Without a hosted backend there is no account to sign in to: the own model comes first.
+    showOwnModel(context_.ownModel && !context_.backendConfigured);
+}
+
+void AccountScreen::showOwnModel(bool shown) {
+    if (!ownModelView_) shown = false;
+    if (shown) context_.ownModel->load();
+    signInBox_->setVisible(!shown);
+    if (ownModelView_) ownModelView_->setVisible(shown);
+    if (!shown && isVisible()) email_->setFocus();
+    adjustSize();
+}
+
+bool AccountScreen::showsOwnModel() const {
+    return ownModelView_ && !ownModelView_->isHidden();
 }
 
 void AccountScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, email_, [field = email_] { field->setFocus(); });
+    if (!showsOwnModel()) QTimer::singleShot(0, email_, [field = email_] { field->setFocus(); });
 }
 
 void AccountScreen::refresh() {
@@ -110,9 +120,9 @@ void AccountScreen::refresh() {
     tagline_->setVisible(!signIn);
     subtitle_->setText(signIn ? QStringLiteral("Sign in to your account.")
                               : QStringLiteral("Create an account to get started."));
-    setText(email_, form.email());
-    setText(password_, form.password());
-    setText(confirm_, form.confirmPassword());
+    setFieldText(email_, form.email());
+    setFieldText(password_, form.password());
+    setFieldText(confirm_, form.confirmPassword());
     confirm_->setVisible(!signIn);
     error_->setVisible(form.authError().has_value());
     error_->setText(QString::fromStdString(form.authError().value_or("")));

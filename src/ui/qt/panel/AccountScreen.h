@@ -1,5 +1,6 @@
 #pragma once
-// The account screen: sign up (the default) or sign in, and the password reset link.
+// The account screen: sign up (the default) or sign in, and the password reset link; or the
+// direct route to a model of the user's own, first when no hosted backend is configured.
 
 #include <QWidget>
 
@@ -10,6 +11,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace nuvrel::qt::panel {
+
+class OwnModelView;
 
 class AccountScreen final : public QWidget {
   public:
@@ -24,6 +27,11 @@ class AccountScreen final : public QWidget {
     QLabel* errorLabel() const { return error_; }
     QLabel* resetLabel() const { return reset_; }
     QLabel* titleLabel() const { return title_; }
+    // "Use my own model" (null without an own-model form) and the form itself.
+    QPushButton* ownModelLink() const { return ownModelLink_; }
+    OwnModelView* ownModelView() const { return ownModelView_; }
+    bool showsOwnModel() const;
+    void showOwnModel(bool shown);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -44,6 +52,9 @@ class AccountScreen final : public QWidget {
     QPushButton* mode_;
     QPushButton* forgot_;
     QLabel* reset_;
+    QWidget* signInBox_;
+    QPushButton* ownModelLink_ = nullptr;
+    OwnModelView* ownModelView_ = nullptr;
 };
 
 }  // namespace nuvrel::qt::panel

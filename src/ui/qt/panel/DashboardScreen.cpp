@@ -73,9 +73,9 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     cloud->setSpacing(5);
     cloudDot_ = makeDot(6, statusOrange());
     cloud->addWidget(cloudDot_);
-    auto* cloudTitle = makeLabel(QStringLiteral("Nuvrel Cloud"), 11, ink(), QFont::Medium);
-    cloudTitle->setWordWrap(false);
-    cloud->addWidget(cloudTitle);
+    cloudTitle_ = makeLabel(QStringLiteral("Nuvrel Cloud"), 11, ink(), QFont::Medium);
+    cloudTitle_->setWordWrap(false);
+    cloud->addWidget(cloudTitle_);
     cloud->addWidget(makeLabel(QStringLiteral("·"), 11, ink(0.3)));
     cloudText_ = makeLabel({}, 11, ink(0.5));
     cloud->addWidget(cloudText_, 1);
@@ -96,31 +96,51 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     layout->addWidget(makeRule());
 
     // Switches.
-    auto addSwitch = [&](PanelSwitch which, QWidget*& rowOut, InkToggle*& toggleOut) {
+    auto addRow = [&](const QString& title, const QString& subtitle, std::function<void()> flip,
+                      QWidget*& rowOut, InkToggle*& toggleOut) {
         auto* row = new SwitchRow;
         row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 10, 16, 10);
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
-        auto labels = panelSwitchText(which);
-        text->addWidget(makeLabel(QString::fromUtf8(labels.title), 12, ink(), QFont::Medium));
-        text->addWidget(makeLabel(QString::fromUtf8(labels.subtitle), 10, ink(0.4)));
+        text->addWidget(makeLabel(title, 12, ink(), QFont::Medium));
+        text->addWidget(makeLabel(subtitle, 10, ink(0.4)));
         line->addLayout(text);
         line->addStretch();
         auto* toggle = new InkToggle;
         line->addWidget(toggle);
-        auto settings = context_.settings;
-        auto flip = [settings, which] { flipPanelSwitch(*settings, which); };
         row->onClick = flip;
         toggle->onToggled = flip;
         layout->addWidget(row);
-        layout->addWidget(makeRule());
         rowOut = row;
         toggleOut = toggle;
     };
+    auto addSwitch = [&](PanelSwitch which, QWidget*& rowOut, InkToggle*& toggleOut) {
+        auto labels = panelSwitchText(which);
+        auto settings = context_.settings;
+        addRow(
+            QString::fromUtf8(labels.title), QString::fromUtf8(labels.subtitle),
+            [settings, which] { flipPanelSwitch(*settings, which); }, rowOut, toggleOut);
+        layout->addWidget(makeRule());
+    };
     addSwitch(PanelSwitch::companion, companionRow_, companionToggle_);
     addSwitch(PanelSwitch::actMode, actRow_, actToggle_);
+    if (auto startAtLogin = context_.startAtLogin; startAtLogin && startAtLogin->isAvailable()) {
+        addRow(
+            QStringLiteral("Start at login"), QStringLiteral("Open Nuvrel when you log in"),
+            [this, startAtLogin] {
+                startAtLogin->flip();
+                refreshStartAtLogin();
+            },
+            loginRow_, loginToggle_);
+        loginError_ = makeLabel({}, 10, statusRed());
+        auto* errorLine = new QVBoxLayout;
+        errorLine->addWidget(loginError_);
+        loginErrorBox_ = section(errorLine, 16, 0);
+        layout->addWidget(loginErrorBox_);
+        layout->addWidget(makeRule());
+    }
 
     // Hint.
     auto* hint = new QVBoxLayout;
@@ -147,8 +167,10 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     account->addLayout(accountLinks);
     reset_ = makeLabel({}, 10, statusRed());
     account->addWidget(reset_);
-    layout->addWidget(section(account, 16, 10));
-    layout->addWidget(makeRule());
+    accountBox_ = section(account, 16, 10);
+    layout->addWidget(accountBox_);
+    accountRule_ = makeRule();
+    layout->addWidget(accountRule_);
     auto accountForm = context_.account;
     auto settings = context_.settings;
     connect(changePassword_, &QPushButton::clicked, this,
@@ -197,6 +219,37 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     });
     connect(send_, &QPushButton::clicked, this, [bugReport] { bugReport->submitBugReport(); });
 
+    // History.
+    if (auto history = context_.history) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(6);
+        clearHistory_ = makeLink(QStringLiteral("Clear history"), 11, ink(0.5));
+        box->addWidget(clearHistory_);
+        historyText_ = makeLabel({}, 10, ink(0.5));
+        box->addWidget(historyText_);
+        confirmRow_ = new QWidget;
+        auto* confirmLine = new QHBoxLayout(confirmRow_);
+        confirmLine->setContentsMargins(0, 0, 0, 0);
+        confirmLine->setSpacing(12);
+        confirmClear_ = makeLink(QStringLiteral("Clear"), 11, statusRed());
+        cancelClear_ = makeLink(QStringLiteral("Cancel"), 11, ink(0.5));
+        confirmLine->addWidget(confirmClear_);
+        confirmLine->addWidget(cancelClear_);
+        confirmLine->addStretch();
+        box->addWidget(confirmRow_);
+        layout->addWidget(section(box, 16, 10));
+        layout->addWidget(makeRule());
+        auto act = [this, history](void (HistoryClearing::*step)()) {
+            return [this, history, step] {
+                ((*history).*step)();
+                refreshHistory();
+            };
+        };
+        connect(clearHistory_, &QPushButton::clicked, this, act(&HistoryClearing::request));
+        connect(confirmClear_, &QPushButton::clicked, this, act(&HistoryClearing::confirm));
+        connect(cancelClear_, &QPushButton::clicked, this, act(&HistoryClearing::cancel));
+    }
+
     // Footer.
     auto* footer = new QHBoxLayout;
     updates_ = makeLink(QStringLiteral("Check for Updates"), 11, ink(0.4));
@@ -234,6 +287,8 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     refreshVoice();
     refreshBugReport();
     refreshAccount();
+    refreshStartAtLogin();
+    refreshHistory();
 }
 
 InkToggle* DashboardScreen::toggleOf(PanelSwitch which) const {
@@ -249,8 +304,14 @@ void DashboardScreen::refreshSettings() {
     const bool configured = settings.isConfigured();
     setDotColor(headerDot_, configured ? statusGreen() : statusOrange());
     setDotColor(cloudDot_, configured ? statusGreen() : statusOrange());
+    // Without an account the questions go to the model the user chose.
+    const bool signedIn = settings.isAuthenticated();
+    cloudTitle_->setText(signedIn || !configured ? QStringLiteral("Nuvrel Cloud")
+                                                 : QStringLiteral("Your model"));
     cloudText_->setText(configured ? QStringLiteral("Ready")
                                    : QStringLiteral("Sign in to get started"));
+    accountBox_->setVisible(signedIn);
+    accountRule_->setVisible(signedIn);
     companionToggle_->setOn(settings.companionEnabled());
     actToggle_->setOn(settings.actModeEnabled());
     const QString email = QString::fromStdString(settings.userEmail());
@@ -303,6 +364,29 @@ void DashboardScreen::refreshAccount() {
         reset_->setText(QString::fromStdString(*status));
         setLabelColor(reset_, statusColor(*status));
     }
+}
+
+void DashboardScreen::refreshStartAtLogin() {
+    if (!loginToggle_) return;
+    const StartAtLoginSwitch& startAtLogin = *context_.startAtLogin;
+    loginToggle_->setOn(startAtLogin.isOn());
+    const auto& error = startAtLogin.error();
+    loginError_->setText(QString::fromStdString(error.value_or("")));
+    loginErrorBox_->setVisible(error.has_value());
+}
+
+void DashboardScreen::refreshHistory() {
+    if (!clearHistory_) return;
+    const HistoryClearing& history = *context_.history;
+    using State = HistoryClearing::State;
+    const QString text = QString::fromStdString(history.text());
+    historyText_->setText(text);
+    historyText_->setVisible(!text.isEmpty());
+    setLabelColor(historyText_, history.state() == State::failed    ? statusRed()
+                                : history.state() == State::cleared ? statusGreen()
+                                                                    : ink(0.5));
+    confirmRow_->setVisible(history.state() == State::confirming);
+    clearHistory_->setEnabled(history.state() != State::confirming);
 }
 
 }  // namespace nuvrel::qt::panel

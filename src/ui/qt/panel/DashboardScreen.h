@@ -1,6 +1,6 @@
 #pragma once
-// The dashboard: readiness, the voice line, the companion and act-mode switches, the account,
-// the bug report and the footer links.
+// The dashboard: readiness, the voice line, the companion, act-mode and start-at-login switches,
+// the account, the bug report, clearing the history and the footer links.
 
 #include <QWidget>
 
@@ -34,12 +34,24 @@ class DashboardScreen final : public QWidget {
     QPushButton* changePasswordLink() const { return changePassword_; }
     QPushButton* checkForUpdatesLink() const { return updates_; }
     QLabel* resetLabel() const { return reset_; }
+    // Null when the panel was given no autostart entry / no history to clear.
+    InkToggle* startAtLoginToggle() const { return loginToggle_; }
+    QWidget* startAtLoginRow() const { return loginRow_; }
+    QLabel* startAtLoginError() const { return loginError_; }
+    QPushButton* clearHistoryLink() const { return clearHistory_; }
+    QPushButton* confirmClearButton() const { return confirmClear_; }
+    QPushButton* cancelClearButton() const { return cancelClear_; }
+    QLabel* historyLabel() const { return historyText_; }
+    QLabel* cloudTitleLabel() const { return cloudTitle_; }
+    QWidget* accountSection() const { return accountBox_; }
 
   private:
     void refreshSettings();
     void refreshVoice();
     void refreshBugReport();
     void refreshAccount();
+    void refreshStartAtLogin();
+    void refreshHistory();
 
     PanelContext& context_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -68,6 +80,18 @@ class DashboardScreen final : public QWidget {
     QLabel* counter_;
     QPushButton* send_;
     QPushButton* updates_;
+    QLabel* cloudTitle_;
+    QWidget* accountBox_;
+    QWidget* accountRule_;
+    QWidget* loginRow_ = nullptr;
+    InkToggle* loginToggle_ = nullptr;
+    QLabel* loginError_ = nullptr;
+    QWidget* loginErrorBox_ = nullptr;
+    QPushButton* clearHistory_ = nullptr;
+    QLabel* historyText_ = nullptr;
+    QWidget* confirmRow_ = nullptr;
+    QPushButton* confirmClear_ = nullptr;
+    QPushButton* cancelClear_ = nullptr;
 };
 
 }  // namespace nuvrel::qt::panel

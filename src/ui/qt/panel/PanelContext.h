@@ -8,7 +8,10 @@
 #include "core/runtime/MainQueue.h"
 #include "ui/panel/AccountForm.h"
 #include "ui/panel/BugReportForm.h"
+#include "ui/panel/HistoryClearing.h"
+#include "ui/panel/OwnModelForm.h"
 #include "ui/panel/SetupModel.h"
+#include "ui/panel/StartAtLogin.h"
 #include "voice/Transcriber.h"
 
 class QWidget;
@@ -26,6 +29,14 @@ struct PanelContext {
     std::function<void()> onSetupComplete;
     std::function<void()> onQuit;
     std::function<void()> onCheckForUpdates;
+    // "Use my own model" on the account screen; null: sign-in only.
+    std::shared_ptr<OwnModelForm> ownModel = nullptr;
+    // A hosted backend is configured: the account screen offers sign-in first and the own
+    // model by a link; otherwise the own model first.
+    bool backendConfigured = false;
+    // The dashboard's "Start at login" and "Clear history"; null: the row is not shown.
+    std::shared_ptr<StartAtLoginSwitch> startAtLogin = nullptr;
+    std::shared_ptr<HistoryClearing> history = nullptr;
 };
 
 // The header row: the 24-point icon and "nuvrel." in 16-point semibold.

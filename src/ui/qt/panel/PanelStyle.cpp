@@ -40,6 +40,8 @@ QString colorCss(const QColor& c) {
 
 QLabel* makeLabel(const QString& text, double points, QColor color, QFont::Weight weight) {
     auto* label = new QLabel(text);
+    // Labels also show what servers said: never let that text turn into markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(panelFont(points, weight));
     label->setWordWrap(true);
     setLabelColor(label, color);
@@ -99,6 +101,23 @@ QWidget* makeRule() {
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colorCss(ink(0.06))));
     return rule;
+}
+
+QLineEdit* makeField(const QString& placeholder, bool secret) {
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setFont(panelFont(12));
+    if (secret) field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { color: #0a0a0a; background: white; border: 1px solid "
+                       "rgba(10,10,10,0.2); border-radius: 5px; padding: 4px 6px; }"));
+    return field;
+}
+
+void setFieldText(QLineEdit* field, const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    // Setting the same text again would move the cursor to the end while the user types.
+    if (field->text() != value) field->setText(value);
 }
 
 }  // namespace nuvrel::qt::panel

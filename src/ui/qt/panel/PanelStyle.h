@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <string>
 
 #include "ui/qt/Brand.h"
 
@@ -26,7 +28,7 @@ QColor statusRed();
 QColor statusOrange();
 
 QFont panelFont(double points, QFont::Weight weight = QFont::Normal);
-// A wrapping label in `color`.
+// A wrapping plain-text label in `color`.
 QLabel* makeLabel(const QString& text, double points, QColor color,
                   QFont::Weight weight = QFont::Normal);
 void setLabelColor(QLabel* label, const QColor& color);
@@ -41,5 +43,9 @@ QWidget* makeDot(int size, const QColor& color);
 void setDotColor(QWidget* dot, const QColor& color);
 // A 1-point full-width rule in ink at 0.06.
 QWidget* makeRule();
+// A rounded text field on white; `secret` hides what is typed.
+QLineEdit* makeField(const QString& placeholder, bool secret);
+// Shows the model's text in `field` unless it already does.
+void setFieldText(QLineEdit* field, const std::string& text);
 
 }  // namespace nuvrel::qt::panel

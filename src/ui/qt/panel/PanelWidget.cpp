@@ -9,11 +9,8 @@
 
 namespace nuvrel::qt::panel {
 
-PanelWidget::PanelWidget(PanelContext context, std::function<bool()> ownModelConfigured,
-                         QWidget* parent)
-    : QWidget(parent),
-      context_(std::move(context)),
-      ownModelConfigured_(std::move(ownModelConfigured)) {
+PanelWidget::PanelWidget(PanelContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
     setFixedWidth(panelWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -39,8 +36,7 @@ void PanelWidget::showEvent(QShowEvent* event) {
 }
 
 void PanelWidget::refresh(bool force) {
-    const bool ownModel = ownModelConfigured_ && ownModelConfigured_();
-    const PanelScreen next = panelScreen(*context_.settings, ownModel);
+    const PanelScreen next = panelScreen(*context_.settings);
     if (!force && current_ && next == screen_) return;
     screen_ = next;
     if (current_) {

@@ -15,10 +15,7 @@ namespace nuvrel::qt::panel {
 
 class PanelWidget final : public QWidget {
   public:
-    // `ownModelConfigured` says whether the user set up a model of their own (the account
-    // screen is then not needed); may be empty.
-    PanelWidget(PanelContext context, std::function<bool()> ownModelConfigured,
-                QWidget* parent = nullptr);
+    explicit PanelWidget(PanelContext context, QWidget* parent = nullptr);
 
     PanelScreen screen() const { return screen_; }
     // The current screen's widget (AccountScreen, SetupScreen or DashboardScreen).
@@ -32,7 +29,6 @@ class PanelWidget final : public QWidget {
 
   private:
     PanelContext context_;
-    std::function<bool()> ownModelConfigured_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Subscription settingsSubscription_;
     QVBoxLayout* layout_;

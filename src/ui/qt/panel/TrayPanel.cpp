@@ -7,10 +7,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
 #include "core/Log.h"
+#include "reasoning/CloudModel.h"
+#include "reasoning/ModelServerCheck.h"
+#include "ui/qt/panel/OutsideClickMonitor.h"
 #include "ui/qt/panel/PanelIcon.h"
 #include "ui/qt/panel/PanelWidget.h"
 
@@ -36,7 +40,22 @@ TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
                          services_.onSetupComplete,
                          services_.onQuit,
                          [this] { checkForUpdates(); }};
-    panel_ = std::make_unique<PanelWidget>(std::move(context), services_.ownModelConfigured);
+    if (HttpTransport* transport = services_.transport) {
+        context.ownModel =
+            OwnModelForm::create(services_.mainQueue, services_.settings,
+                                 [transport](const std::string& baseURL, const std::string& key,
+                                             const std::string& model, const CancelToken& token) {
+                                     return ModelServerCheck::run(*transport, baseURL, key, model,
+                                                                  CloudModel::httpReferer(), token);
+                                 });
+    }
+    context.backendConfigured = logger && logger->isConfigured();
+    context.startAtLogin = std::make_shared<StartAtLoginSwitch>(services_.autostart);
+    if (logger) {
+        context.history =
+            std::make_shared<HistoryClearing>([logger] { return logger->clearHistory(); });
+    }
+    panel_ = std::make_unique<PanelWidget>(std::move(context));
     panel_->setWindowIcon(appIcon());
     panel_->setWindowTitle(QStringLiteral("Nuvrel"));
 
@@ -62,7 +81,41 @@ TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
 
 TrayPanel::~TrayPanel() {
     updateTask_.cancel();
+    outsideClicks_.reset();
     if (tray_) tray_->hide();
+}
+
+QRect TrayPanel::iconGeometry() const {
+    return tray_ ? tray_->geometry() : QRect();
+}
+
+bool TrayPanel::watchesOutsideClicks() const {
+    return outsideClicks_ && outsideClicks_->isActive();
+}
+
+bool TrayPanel::belongsToPanel(QPoint point) const {
+    // The icon: its own activation toggles the panel.
+    if (tray_ && tray_->geometry().contains(point)) return true;
+    // The panel and the windows it opened (the update dialog).
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->frameGeometry().contains(point)) continue;
+        for (QWidget* w = window; w; w = w->parentWidget()) {
+            if (w == panel_.get()) return true;
+        }
+    }
+    return false;
+}
+
+bool TrayPanel::reopensAfterOutsidePress() const {
+    // Only where the host hides the icon's place: elsewhere presses on the icon are known.
+    return tray_ && tray_->geometry().isEmpty() && closedByOutsidePress_.isValid() &&
+           closedByOutsidePress_.elapsed() < 400;
+}
+
+void TrayPanel::pressedAt(QPoint point) {
+    if (!isOpen() || belongsToPanel(point)) return;
+    closedByOutsidePress_.start();
+    close();
 }
 
 QPoint TrayPanel::placement(QSize size, QRect anchor, QPoint pointer, QRect screen) {
@@ -94,9 +147,18 @@ void TrayPanel::open() {
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+    if (!outsideClicks_) {
+        outsideClicks_ = std::make_unique<OutsideClickMonitor>([this](QPoint p) { pressedAt(p); });
+    }
 }
 
 void TrayPanel::close() {
+    // Watched only while open, as nothing needs closing otherwise. The monitor may be the
+    // caller: it is deleted once control is back in the event loop.
+    if (outsideClicks_) {
+        std::shared_ptr<OutsideClickMonitor> monitor = std::move(outsideClicks_);
+        QTimer::singleShot(0, panel_.get(), [monitor] {});
+    }
     panel_->hide();
 }
 
@@ -107,7 +169,7 @@ bool TrayPanel::isOpen() const {
 void TrayPanel::toggle() {
     if (isOpen()) {
         close();
-    } else {
+    } else if (!reopensAfterOutsidePress()) {
         open();
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The tray icon and its panel. A click on the icon opens the panel next to it (at the pointer
-// when the tray host reports no geometry, as StatusNotifier hosts do), clamped to the screen.
-// Without a tray host the panel is an ordinary small window opened near the pointer, and the
-// log says why. Create on the Qt main thread after the QApplication.
+// when the tray host reports no geometry, as StatusNotifier hosts do), clamped to the screen;
+// another click on the icon, or a click anywhere outside the panel, closes it. Without a tray
+// host the panel is an ordinary small window opened near the pointer, and the log says why.
+// Create on the Qt main thread after the QApplication.
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -14,14 +16,17 @@
 #include "backend/SupabaseLogger.h"
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Task.h"
+#include "platform/HttpTransport.h"
 #include "ui/panel/AutoUpdater.h"
 #include "ui/panel/PermissionGuide.h"
+#include "ui/panel/StartAtLogin.h"
 #include "voice/Transcriber.h"
 
 class QSystemTrayIcon;
 
 namespace nuvrel::qt::panel {
 
+class OutsideClickMonitor;
 class PanelWidget;
 
 class TrayPanel {
@@ -35,12 +40,14 @@ class TrayPanel {
         std::shared_ptr<AutoUpdater> updater;  // may be null: updates come from the packages
         // Opens a web page (the newer release's); empty: the desktop's handler through Qt.
         std::function<bool(const std::string& url)> openURL;
-        // Whether a model of the user's own is set up; may be empty.
-        std::function<bool()> ownModelConfigured;
         std::function<void()> onSetupComplete;
         std::function<void()> onQuit;
         // Force the no-tray-host window (tests); otherwise asked of the desktop.
         bool forceWindow = false;
+        // Sends the own-model form's "Test"; null: the form offers no own model.
+        HttpTransport* transport = nullptr;
+        // The desktop's autostart entry behind "Start at login"; empty: no such switch.
+        AutostartEntry autostart = {};
     };
 
     explicit TrayPanel(Services services);
@@ -48,12 +55,17 @@ class TrayPanel {
     TrayPanel(const TrayPanel&) = delete;
     TrayPanel& operator=(const TrayPanel&) = delete;
 
+    // Opens the panel, or closes it when it is open.
     void toggle();
     void open();
     void close();
     bool isOpen() const;
     bool hasTrayHost() const { return tray_ != nullptr; }
     PanelWidget& panel() { return *panel_; }
+    // The icon's place on the screen as the tray host reports it (empty without one).
+    QRect iconGeometry() const;
+    // Whether presses outside the open panel are being watched (an X display with XInput 2).
+    bool watchesOutsideClicks() const;
 
     // Where a panel of `size` goes: below (or above, at the bottom of the screen) the icon's
     // `anchor` rectangle, or at `pointer` when the anchor is empty; inside `screen`.
@@ -61,10 +73,19 @@ class TrayPanel {
 
   private:
     void checkForUpdates();
+    // A press somewhere on the display while the panel is open.
+    void pressedAt(QPoint point);
+    bool belongsToPanel(QPoint point) const;
+    // The activation that follows an outside press on an icon of unknown place.
+    bool reopensAfterOutsidePress() const;
 
     Services services_;
     std::unique_ptr<PanelWidget> panel_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<OutsideClickMonitor> outsideClicks_;
+    // When a press outside closed the panel: that press may also be the one that activates
+    // the icon (hosts that report no icon geometry), which must not open the panel again.
+    QElapsedTimer closedByOutsidePress_;
     TaskHandle updateTask_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

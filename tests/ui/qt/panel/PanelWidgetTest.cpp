@@ -1,6 +1,7 @@
 // The panel's screens offscreen: sign-in against a loopback auth server moves to setup, "Get
-// Started" to the dashboard, sign-out back to the account screen; the switches, the bug report
-// and the tray placement. Each screen is also saved as a picture (for the README).
+// Started" to the dashboard, sign-out back to the account screen; the own model (first without
+// a backend, a link away with one); the switches, start at login, clearing the history, the bug
+// report and the tray placement. Each screen is also saved as a picture (for the README).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "ui/qt/panel/AccountScreen.h"
 #include "ui/qt/panel/DashboardScreen.h"
 #include "ui/qt/panel/InkToggle.h"
+#include "ui/qt/panel/OwnModelView.h"
 #include "ui/qt/panel/PanelStyle.h"
 #include "ui/qt/panel/PanelWidget.h"
 #include "ui/qt/panel/SetupScreen.h"
@@ -68,6 +70,12 @@ class PanelWidgetTest : public ::testing::Test {
   protected:
     PanelWidgetTest() {
         app();
+        makePanel(true);
+    }
+    // `backendConfigured`: a hosted backend (the loopback auth server) is there to sign in to.
+    void makePanel(bool backendConfigured) {
+        panel.reset();
+        queue.runUntilIdle();
         auto client =
             SupabaseAuthClient::create({server.baseUrl(), "anon", ""}, transport, settings, queue);
         AuthCalls calls;
@@ -90,8 +98,36 @@ class PanelWidgetTest : public ::testing::Test {
             [this] { settings->setHasCompletedOnboarding(true); },
             [this] { ++quits; },
             {}};
-        panel = std::make_unique<PanelWidget>(std::move(context), nullptr);
+        context.backendConfigured = backendConfigured;
+        context.ownModel = OwnModelForm::create(
+            queue, settings,
+            [this](const std::string& base, const std::string& key, const std::string& model,
+                   const CancelToken& token) {
+                return ModelServerCheck::run(*transport, base, key, model, "", token);
+            },
+            env);
+        context.startAtLogin = std::make_shared<StartAtLoginSwitch>(
+            AutostartEntry{[this] { return autostart; },
+                           [this](bool on, std::string& error) {
+                               if (autostartFails) {
+                                   error = "read-only folder";
+                                   return false;
+                               }
+                               autostart = on;
+                               return true;
+                           }});
+        context.history = std::make_shared<HistoryClearing>([this] {
+            ++historyClears;
+            return true;
+        });
+        panel = std::make_unique<PanelWidget>(std::move(context));
         panel->show();
+    }
+    void toDashboard() {
+        settings->setAccessToken("A");
+        settings->setUserEmail("ada@example.com");
+        settings->setHasCompletedOnboarding(true);
+        ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
     }
     ~PanelWidgetTest() override {
         panel.reset();
@@ -115,11 +151,14 @@ class PanelWidgetTest : public ::testing::Test {
     ManualMainQueue queue{clock};
     MapEnvironment env;
     std::shared_ptr<SettingsManager> settings = std::make_shared<SettingsManager>(
-        std::make_shared<SimPreferencesStore>(), std::make_shared<SimSecretStore>());
+        std::make_shared<SimPreferencesStore>(), std::make_shared<SimSecretStore>(), env);
     std::shared_ptr<Transcriber> transcriber;
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
     std::atomic<bool> bugAnswer{true};
     int quits = 0;
+    bool autostart = false;
+    bool autostartFails = false;
+    int historyClears = 0;
     std::unique_ptr<PanelWidget> panel;
 };
 
@@ -212,6 +251,89 @@ TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
     queue.advanceSeconds(1.5);
     QApplication::processEvents();
     EXPECT_FALSE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+}
+
+TEST_F(PanelWidgetTest, WithoutBackendTheOwnModelComesFirstAndSavingMovesToSetup) {
+    server.on("POST", "/v1/chat/completions", [](const RecordedRequest&) {
+        return Reply(200, R"({"choices":[{"message":{"content":"OK"}}]})");
+    });
+    makePanel(false);
+    ASSERT_EQ(panel->screen(), PanelScreen::account);
+    auto* account = screen<AccountScreen>();
+    ASSERT_TRUE(account && account->ownModelView());
+    EXPECT_TRUE(account->showsOwnModel());
+    EXPECT_FALSE(account->submitButton()->isVisibleTo(account));
+    OwnModelView* form = account->ownModelView();
+    EXPECT_FALSE(form->signInLink());               // no account to sign in to
+    EXPECT_FALSE(form->saveButton()->isEnabled());  // the router needs a key
+    savePicture(*panel, "own-model");
+
+    form->baseURLField()->clear();
+    QTest::keyClicks(form->baseURLField(), QString::fromStdString(server.baseUrl() + "/v1"));
+    form->modelField()->clear();
+    QTest::keyClicks(form->modelField(), "llava");
+    ASSERT_TRUE(form->testButton()->isEnabled());  // a local server needs no key
+    QTest::mouseClick(form->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        pump([&] { return form->resultLabel()->text() == "It works: the model answered."; }));
+    EXPECT_FALSE(server.requests().at(0).header("Authorization"));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::setup; }));
+    EXPECT_TRUE(settings->isConfigured());
+    EXPECT_EQ(settings->routerBaseURL(), server.baseUrl() + "/v1");
+}
+
+TEST_F(PanelWidgetTest, WithABackendTheOwnModelIsALinkAway) {
+    auto* account = screen<AccountScreen>();
+    ASSERT_TRUE(account && account->ownModelLink());
+    EXPECT_FALSE(account->showsOwnModel());
+    EXPECT_TRUE(account->ownModelLink()->isVisibleTo(account));
+    QTest::mouseClick(account->ownModelLink(), Qt::LeftButton);
+    EXPECT_TRUE(account->showsOwnModel());
+    ASSERT_TRUE(account->ownModelView()->signInLink());
+    QTest::mouseClick(account->ownModelView()->signInLink(), Qt::LeftButton);
+    EXPECT_FALSE(account->showsOwnModel());
+    EXPECT_TRUE(account->submitButton()->isVisibleTo(account));
+}
+
+TEST_F(PanelWidgetTest, StartAtLoginAndClearHistory) {
+    toDashboard();
+    auto* dashboard = screen<DashboardScreen>();
+    ASSERT_TRUE(dashboard && dashboard->startAtLoginToggle());
+    EXPECT_FALSE(dashboard->startAtLoginToggle()->isOn());
+    QTest::mouseClick(dashboard->startAtLoginRow(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(autostart);
+    EXPECT_TRUE(dashboard->startAtLoginToggle()->isOn());
+    autostartFails = true;
+    QTest::mouseClick(dashboard->startAtLoginToggle(), Qt::LeftButton);
+    EXPECT_TRUE(autostart);
+    EXPECT_TRUE(dashboard->startAtLoginToggle()->isOn());
+    EXPECT_TRUE(dashboard->startAtLoginError()->isVisibleTo(dashboard));
+    EXPECT_EQ(dashboard->startAtLoginError()->text(),
+              "Could not turn off start at login: read-only folder");
+
+    EXPECT_FALSE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
+    QTest::mouseClick(dashboard->clearHistoryLink(), Qt::LeftButton);
+    EXPECT_TRUE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
+    EXPECT_EQ(historyClears, 0);
+    savePicture(*panel, "clear-history");
+    QTest::mouseClick(dashboard->cancelClearButton(), Qt::LeftButton);
+    EXPECT_FALSE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
+    QTest::mouseClick(dashboard->clearHistoryLink(), Qt::LeftButton);
+    QTest::mouseClick(dashboard->confirmClearButton(), Qt::LeftButton);
+    EXPECT_EQ(historyClears, 1);
+    EXPECT_EQ(dashboard->historyLabel()->text(), "History cleared");
+    EXPECT_FALSE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
+}
+
+TEST_F(PanelWidgetTest, DashboardOfAnOwnModelShowsNoAccount) {
+    settings->setRouterBaseURL("http://127.0.0.1:11434/v1");
+    settings->setHasCompletedOnboarding(true);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+    auto* dashboard = screen<DashboardScreen>();
+    EXPECT_EQ(dashboard->cloudTitleLabel()->text(), "Your model");
+    EXPECT_FALSE(dashboard->accountSection()->isVisibleTo(dashboard));
+    EXPECT_FALSE(dashboard->signOutLink()->isVisibleTo(dashboard));
 }
 
 TEST(TrayPlacementTest, BelowTheIconAtThePointerAndInsideTheScreen) {

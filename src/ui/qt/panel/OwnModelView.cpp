@@ -1,0 +1,131 @@
+#include "ui/qt/panel/OwnModelView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "backend/ModelServer.h"
+#include "ui/qt/panel/PanelStyle.h"
+
+namespace nuvrel::qt::panel {
+
+namespace {
+
+QLabel* fieldTitle(const QString& text) {
+    return makeLabel(text, 11, ink(0.6), QFont::Medium);
+}
+
+}  // namespace
+
+OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form,
+                           std::function<void()> onSignInInstead, QWidget* parent)
+    : QWidget(parent), form_(std::move(form)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* intro = new QVBoxLayout;
+    intro->setSpacing(4);
+    intro->addWidget(makeLabel(QStringLiteral("Use your own model."), 15, ink(), QFont::DemiBold));
+    intro->addWidget(makeLabel(
+        QStringLiteral("Any OpenAI-compatible server that reads images: the model router "
+                       "with your key, or a server of your own (a local one needs no key)."),
+        11, ink(0.6)));
+    layout->addLayout(intro);
+
+    layout->addWidget(fieldTitle(QStringLiteral("Server")));
+    baseURL_ = makeField(QString::fromUtf8(ModelServer::routerBaseURL.data(),
+                                           int(ModelServer::routerBaseURL.size())),
+                         false);
+    layout->addWidget(baseURL_);
+    baseURLNote_ = makeLabel(QStringLiteral("Set by NUVREL_ROUTER_BASE_URL"), 10, ink(0.4));
+    layout->addWidget(baseURLNote_);
+    layout->addWidget(fieldTitle(QStringLiteral("Key")));
+    key_ = makeField({}, true);
+    layout->addWidget(key_);
+    layout->addWidget(fieldTitle(QStringLiteral("Model")));
+    model_ = makeField(QStringLiteral("vendor/model"), false);
+    layout->addWidget(model_);
+    modelNote_ = makeLabel(QStringLiteral("Set by NUVREL_VISION_MODEL"), 10, ink(0.4));
+    layout->addWidget(modelNote_);
+
+    result_ = makeLabel({}, 11, statusRed());
+    layout->addWidget(result_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    test_ = makeLink(QStringLiteral("Test"), 12, ink(0.7));
+    test_->setStyleSheet(test_->styleSheet() +
+                         QStringLiteral("QPushButton { border: 1px solid rgba(10,10,10,0.3); "
+                                        "border-radius: 6px; padding: 6px 14px; }"));
+    save_ = makeInkButton(QStringLiteral("Save"));
+    buttons->addWidget(test_);
+    buttons->addWidget(save_, 1);
+    layout->addLayout(buttons);
+
+    if (onSignInInstead) {
+        signIn_ = makeLink(QStringLiteral("Have an account? Sign in"), 11, ink(0.5));
+        layout->addWidget(signIn_);
+        connect(signIn_, &QPushButton::clicked, this, std::move(onSignInInstead));
+    }
+
+    auto model = form_;
+    connect(baseURL_, &QLineEdit::textEdited, this,
+            [model](const QString& t) { model->setBaseURL(t.toStdString()); });
+    connect(key_, &QLineEdit::textEdited, this,
+            [model](const QString& t) { model->setKey(t.toStdString()); });
+    connect(model_, &QLineEdit::textEdited, this,
+            [model](const QString& t) { model->setModel(t.toStdString()); });
+    connect(test_, &QPushButton::clicked, this, [model] { model->test(); });
+    connect(save_, &QPushButton::clicked, this, [model] { model->save(); });
+    for (QLineEdit* field : {baseURL_, key_, model_}) {
+        connect(field, &QLineEdit::returnPressed, this, [model] { model->save(); });
+    }
+
+    subscription_ = form_->observe([this] { refresh(); });
+    refresh();
+}
+
+void OwnModelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this,
+                       [this] { (form_->baseURLFromEnvironment() ? key_ : baseURL_)->setFocus(); });
+}
+
+void OwnModelView::refresh() {
+    const OwnModelForm& form = *form_;
+    setFieldText(baseURL_, form.baseURL());
+    setFieldText(key_, form.key());
+    setFieldText(model_, form.model());
+    baseURL_->setReadOnly(form.baseURLFromEnvironment());
+    baseURLNote_->setVisible(form.baseURLFromEnvironment());
+    model_->setReadOnly(form.modelFromEnvironment());
+    modelNote_->setVisible(form.modelFromEnvironment());
+    key_->setPlaceholderText(form.isKeyRequired()
+                                 ? QStringLiteral("Key (the router needs one)")
+                                 : QStringLiteral("Key (if your server wants one)"));
+
+    QString text;
+    QColor color = statusRed();
+    if (form.isTesting()) {
+        text = QStringLiteral("Testing…");
+        color = ink(0.5);
+    } else if (const auto& result = form.testResult()) {
+        text = QString::fromStdString(result->message);
+        if (result->outcome == ModelServerCheck::Outcome::success) color = statusGreen();
+    } else if (const auto& error = form.saveError()) {
+        text = QString::fromStdString(*error);
+    } else if (!form.baseURL().empty() && !form.isBaseURLValid()) {
+        text = QStringLiteral("The address starts with https:// (or http:// on this computer)");
+    }
+    result_->setText(text);
+    result_->setVisible(!text.isEmpty());
+    setLabelColor(result_, color);
+    test_->setEnabled(form.canTest());
+    save_->setEnabled(form.canSave());
+}
+
+}  // namespace nuvrel::qt::panel

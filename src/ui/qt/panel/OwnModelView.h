@@ -1,0 +1,50 @@
+#pragma once
+// The account screen's "Use my own model" form: server address, key, model, "Test" and
+// "Save", drawn from the OwnModelForm.
+
+#include <QWidget>
+#include <functional>
+
+#include "ui/panel/OwnModelForm.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace nuvrel::qt::panel {
+
+class OwnModelView final : public QWidget {
+  public:
+    // `onSignInInstead` is shown as a link when set (a hosted backend is configured).
+    OwnModelView(std::shared_ptr<OwnModelForm> form, std::function<void()> onSignInInstead,
+                 QWidget* parent = nullptr);
+
+    QLineEdit* baseURLField() const { return baseURL_; }
+    QLineEdit* keyField() const { return key_; }
+    QLineEdit* modelField() const { return model_; }
+    QPushButton* testButton() const { return test_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* signInLink() const { return signIn_; }
+    QLabel* resultLabel() const { return result_; }
+    QLabel* baseURLNote() const { return baseURLNote_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void refresh();
+
+    std::shared_ptr<OwnModelForm> form_;
+    Subscription subscription_;
+    QLineEdit* baseURL_;
+    QLabel* baseURLNote_;
+    QLineEdit* key_;
+    QLineEdit* model_;
+    QLabel* modelNote_;
+    QLabel* result_;
+    QPushButton* test_;
+    QPushButton* save_;
+    QPushButton* signIn_ = nullptr;
+};
+
+}  // namespace nuvrel::qt::panel
