@@ -21,6 +21,7 @@
 #include "LinuxTestSupport.h"
 #include "NuvrelProcess.h"
 #include "ScreenImage.h"
+#include "backend/BackendTestSupport.h"
 #include "backend/SettingsManager.h"
 #include "core/Base64.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
@@ -194,10 +195,12 @@ class EndToEndTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { desktop_ = start(); }
     static void TearDownTestSuite() {
-        if (desktop_) desktop_->app.reset();
-        desktop_.reset();
-        auto preferences = std::make_shared<FilePreferencesStore>(fs::path("/nonexistent/x.json"));
+        if (!desktop_) return;
+        desktop_->app.reset();
+        // The tokens live in the session's keyring, which later suites share.
+        auto preferences = std::make_shared<FilePreferencesStore>(desktop_->folder / "x.json");
         SettingsManager(preferences, std::make_shared<LibsecretSecretStore>()).signOut();
+        desktop_.reset();
     }
 
     static std::unique_ptr<Desktop> start() {
@@ -246,19 +249,7 @@ class EndToEndTest : public ::testing::Test {
             std::make_shared<FilePreferencesStore>(config / "nuvrel" / "preferences.json");
         SettingsManager settings(preferences, std::make_shared<LibsecretSecretStore>());
         settings.setUserEmail("user@example.com");
-        const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
-                                std::chrono::system_clock::now().time_since_epoch() + 1h)
-                                .count();
-        const Json claims = {{"sub", "user-1"}, {"exp", expiry}};
-        auto part = [](const std::string& text) {
-            std::string b =
-                base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-            for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
-            while (!b.empty() && b.back() == '=') b.pop_back();
-            return b;
-        };
-        settings.setAccessToken(part(R"({"alg":"HS256","typ":"JWT"})") + "." + part(claims.dump()) +
-                                "." + part("signature"));
+        settings.setAccessToken(tokenExpiringIn(std::chrono::system_clock::now(), 3600));
         settings.setRefreshToken("refresh-token");
 
         // Held away from the check box, so that the companion has somewhere to fly from.
@@ -425,6 +416,21 @@ class EndToEndTest : public ::testing::Test {
             timeout);
     }
 
+    // The thumbs-up button where the screen shows it, as a user finds it: the feedback window's
+    // cream 72 x 32 capsule, drawn inside the window of that title (not a closing one's place).
+    std::optional<Point> thumbsUpOnScreen() {
+        const auto window = windowTitled("Nuvrel feedback");
+        if (!window) return std::nullopt;
+        lastScreen_ = grabScreen();
+        for (const auto& blob : colourBlobs(lastScreen_, Brand::cream, 6, 300)) {
+            if (std::abs(blob.width() - 72) > 3 || std::abs(blob.height() - 32) > 3) continue;
+            if (window->contains({double(blob.minX), double(blob.minY)}) &&
+                window->contains({double(blob.maxX), double(blob.maxY)}))
+                return Point{blob.minX + 20.0, blob.minY + 16.0};  // the left button's middle
+        }
+        return std::nullopt;
+    }
+
     bool errorShown(std::chrono::milliseconds timeout = 10s) {
         return waitUntil(
             [&] {
@@ -517,11 +523,10 @@ TEST_F(EndToEndTest, ThumbsUpTeachesTheAnswerSoTheSameQuestionSkipsTheModel) {
                           {"good_count", 2},
                           {"bad_count", 0}});
 
-    std::optional<Rect> buttons;
-    ASSERT_TRUE(waitUntil([&] { return (buttons = windowTitled("Nuvrel feedback")).has_value(); }));
-    // The thumbs-up is the capsule's left button.
-    runProgram({"xdotool", "mousemove", std::to_string(int(buttons->x) + 24),
-                std::to_string(int(buttons->y) + 18), "click", "1"});
+    std::optional<Point> thumbsUp;
+    ASSERT_TRUE(waitUntil([&] { return (thumbsUp = thumbsUpOnScreen()).has_value(); }));
+    runProgram({"xdotool", "mousemove", std::to_string(int(thumbsUp->x)),
+                std::to_string(int(thumbsUp->y)), "click", "1"});
     ASSERT_TRUE(loggedStartingWith("[Nuvrel] Feedback: good for interaction", from, 10s));
     ASSERT_TRUE(waitUntil([&] {
         bool rated = false, counted = false;
@@ -562,9 +567,10 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     EXPECT_TRUE(waitUntil([&] { return chatRequests().size() == 2; }, 30s));
 
     // A goal whose model never answers: the loop waits on it until a press ends it.
-    std::atomic<bool> released{false};
-    modelReplies({[&released](const RecordedRequest&, ChunkWriter& out) {
-        out.waitUntil([&] { return released.load(); }, 60s);
+    // Shared with the server's thread, which may still wait on it after a failed check here.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    modelReplies({[released](const RecordedRequest&, ChunkWriter& out) {
+        out.waitUntil([&] { return released->load(); }, 60s);
     }});
     model().clearRequests();
     from = ask(kGoal);
@@ -575,7 +581,7 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     EXPECT_TRUE(overlaySays("Cancelled"));
     runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
     EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", pressAt, 10s));
-    released = true;
+    *released = true;
 }
 
 TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
@@ -585,7 +591,7 @@ TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
         std::string
             description;  // of the error, as logged and shown after "Something went wrong: "
     };
-    std::atomic<bool> released{false};
+    auto released = std::make_shared<std::atomic<bool>>(false);
     const Fault faults[] = {
         {"status 500",
          [] {
@@ -603,10 +609,10 @@ TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
          },
          "The network connection was lost."},
         {"stream stalled past the timeout",
-         [this, &released] {
-             modelReplies({[&released](const RecordedRequest&, ChunkWriter& out) {
+         [this, released] {
+             modelReplies({[released](const RecordedRequest&, ChunkWriter& out) {
                  out.write(sse("The check box is"));
-                 out.waitUntil([&] { return released.load(); }, 60s);
+                 out.waitUntil([&] { return released->load(); }, 60s);
              }});
          },
          "The request timed out."},
@@ -623,7 +629,7 @@ TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
         EXPECT_TRUE(overlaySays("Something went wrong: " + fault.description));
         EXPECT_TRUE(errorShown());
     }
-    released = true;
+    *released = true;
 
     modelReplies({pointAtCheckBox("Here it is.", "action=click\nis_final_step=true\n")});
     const auto from = ask(kOtherQuestion);

@@ -43,9 +43,17 @@ Image grabScreen() {
         out.height = image->height;
         out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
         std::uint8_t* p = out.rgba.data();
+        // 32-bit little-endian pixels (Xvfb at depth 24) are read directly: XGetPixel for each
+        // of two million pixels would make every poll of the screen slow.
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
         for (int y = 0; y < out.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(image->data) +
+                              static_cast<std::size_t>(y) * image->bytes_per_line;
             for (int x = 0; x < out.width; ++x) {
-                const unsigned long v = XGetPixel(image, x, y);
+                const unsigned long v =
+                    direct ? (unsigned long)(row[4 * x] | row[4 * x + 1] << 8 |
+                                             row[4 * x + 2] << 16 | row[4 * x + 3] << 24)
+                           : XGetPixel(image, x, y);
                 *p++ = std::uint8_t((v & image->red_mask) >> red);
                 *p++ = std::uint8_t((v & image->green_mask) >> green);
                 *p++ = std::uint8_t((v & image->blue_mask) >> blue);
