@@ -564,7 +564,10 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
                   pointAtCheckBox("The box is ticked.", "")});
     from = ask(kGoal);
     EXPECT_TRUE(checkBoxChecked());
-    EXPECT_TRUE(waitUntil([&] { return chatRequests().size() == 2; }, 30s));
+    // The second reply names no action: the loop ends and shows it.
+    EXPECT_TRUE(logged("[Nuvrel] Act loop: no action returned at iteration 2", from));
+    EXPECT_TRUE(overlaySays("The box is ticked."));
+    EXPECT_EQ(chatRequests().size(), 2u);
 
     // A goal whose model never answers: the loop waits on it until a press ends it.
     // Shared with the server's thread, which may still wait on it after a failed check here.
