@@ -1,5 +1,7 @@
 #include "reasoning/CloudModel.h"
 
+#include <charconv>
+#include <cmath>
 #include <variant>
 
 namespace nuvrel::CloudModel {
@@ -29,6 +31,18 @@ std::optional<std::string> proxyEndpoint(std::string_view backendBaseURL,
     if (auto value = environment.nonEmpty("NUVREL_PROXY_URL")) return *value;
     if (backendBaseURL.empty()) return std::nullopt;
     return std::string(backendBaseURL) + std::string(proxyPath);
+}
+
+double requestTimeoutSeconds(const Environment& environment) {
+    const auto value = environment.nonEmpty("NUVREL_REQUEST_TIMEOUT");
+    if (!value) return defaultRequestTimeoutSeconds;
+    double seconds = 0;
+    const char* end = value->data() + value->size();
+    const auto [last, error] = std::from_chars(value->data(), end, seconds);
+    if (error != std::errc() || last != end || !std::isfinite(seconds) || seconds < 1 ||
+        seconds > 600)
+        return defaultRequestTimeoutSeconds;
+    return seconds;
 }
 
 }  // namespace nuvrel::CloudModel

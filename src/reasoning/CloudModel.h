@@ -20,6 +20,7 @@ inline constexpr std::string_view defaultRouterBaseURL = ModelServer::routerBase
 // The product web site, sent as "HTTP-Referer" so the router can attribute requests.
 inline constexpr std::string_view defaultHttpReferer = "https://nuvrel.app";
 inline constexpr std::string_view proxyPath = "/functions/v1/proxy";
+inline constexpr double defaultRequestTimeoutSeconds = 60;
 
 // NUVREL_VISION_MODEL, else the user-defaults string "openrouterVisionModel" (taken as stored,
 // even when empty), else the default.
@@ -39,5 +40,10 @@ std::string httpReferer(const Environment& env = Environment::process());
 // "/functions/v1/proxy"; absent when neither is set (no backend, no proxy).
 std::optional<std::string> proxyEndpoint(std::string_view backendBaseURL,
                                          const Environment& env = Environment::process());
+
+// How long a vision request may go without a byte: NUVREL_REQUEST_TIMEOUT in seconds (1 to
+// 600; a slow local server may need more, a test less), else 60. A value that is not a number
+// in that range is ignored.
+double requestTimeoutSeconds(const Environment& env = Environment::process());
 
 }  // namespace nuvrel::CloudModel

@@ -173,7 +173,12 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
         if (isMenuRole(element.role)) score *= 0.5;
         score = std::min(score, 1.0);
 
-        if ((best == nullptr && score > 0) || (best != nullptr && score > bestScore)) {
+        // On a tie an enabled element wins over a disabled one: pointing at a greyed-out
+        // twin of the control the person can use sends them nowhere.
+        const bool enabledTwin =
+            best != nullptr && score == bestScore && element.isEnabled && !best->isEnabled;
+        if ((best == nullptr && score > 0) || (best != nullptr && score > bestScore) ||
+            enabledTwin) {
             best = &element;
             bestScore = score;
         }

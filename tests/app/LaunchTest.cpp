@@ -2,8 +2,6 @@
 // opens by itself, the single instance, a clean exit on SIGTERM and the hotkeys through XTest.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "LinuxTestSupport.h"
+#include "NuvrelProcess.h"
 #include "backend/SettingsManager.h"
 #include "platform/linux/store/FilePreferencesStore.h"
 #include "platform/linux/store/LibsecretSecretStore.h"
@@ -27,80 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool startsWith(const std::string& line, const std::string& prefix) {
-    return line.rfind(prefix, 0) == 0;
-}
-
-// A viewable window titled `title` anywhere in the first two levels below the root.
 bool windowTitledShown(const std::string& title) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    bool found = false;
-    std::vector<Window> level{DefaultRootWindow(display)};
-    for (int depth = 0; depth < 3 && !found; ++depth) {
-        std::vector<Window> next;
-        for (Window parent : level) {
-            Window root = 0, parentOut = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) continue;
-            for (unsigned i = 0; i < count && !found; ++i) {
-                XWindowAttributes attributes{};
-                if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                    attributes.map_state != IsViewable)
-                    continue;
-                char* name = nullptr;
-                if (XFetchName(display, children[i], &name) && name) {
-                    found = title == name;
-                    XFree(name);
-                }
-                next.push_back(children[i]);
-            }
-            if (children) XFree(children);
-        }
-        level = std::move(next);
-    }
-    XCloseDisplay(display);
-    return found;
+    return windowTitled(title).has_value();
 }
 
-// nuvrel with its output (stderr included) read line by line, started through a shell that
-// reports the program's pid and, once it ends, its exit status.
-class Nuvrel {
+// The program this suite starts, with its output read line by line.
+class Nuvrel : public NuvrelProcess {
   public:
     explicit Nuvrel(std::vector<std::string> env = {})
-        : process_({"/bin/sh", "-c", "\"$0\" 2>&1 & echo \"pid=$!\"; wait $!; echo \"exit=$?\"",
-                    NUVREL_PROGRAM_PATH},
-                   std::move(env)) {
-        auto line =
-            process_.waitForLine([](const std::string& l) { return startsWith(l, "pid="); });
-        if (line) pid_ = std::stoi(line->substr(4));
-    }
-    // The program, not only its shell, must end: it holds the output pipe open.
-    ~Nuvrel() {
-        if (pid_ > 0 && kill(pid_, 0) == 0) {
-            kill(pid_, SIGTERM);
-            if (!waitForExit()) kill(pid_, SIGKILL);
-        }
-    }
-    Nuvrel(const Nuvrel&) = delete;
-    Nuvrel& operator=(const Nuvrel&) = delete;
-
-    pid_t pid() const { return pid_; }
-    ChildProcess& output() { return process_; }
-    bool waitFor(const std::string& line, std::chrono::milliseconds timeout = 20s) {
-        return process_.waitForLine(line, 0, timeout).has_value();
-    }
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = 10s) {
-        auto line = process_.waitForLine(
-            [](const std::string& l) { return startsWith(l, "exit="); }, 0, timeout);
-        if (!line) return std::nullopt;
-        return std::stoi(line->substr(5));
-    }
-
-  private:
-    ChildProcess process_;
-    pid_t pid_ = -1;
+        : NuvrelProcess(NUVREL_PROGRAM_PATH, std::move(env)) {}
 };
 
 class LaunchTest : public ::testing::Test {
@@ -223,11 +157,7 @@ TEST_F(LaunchTest, HotkeysThroughXTestReachTheOrchestrator) {
     runProgram("xdotool", "keyup alt keyup ctrl");
     EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Hotkey RELEASED", from, 10s));
     runProgram("xdotool", "key alt+a");
-    EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Act mode toggled on", from, 10s)) << [&] {
-        std::string all;
-        for (const auto& line : app.output().lines()) all += line + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(app.output().waitForLine("[Nuvrel] Act mode toggled on", from, 10s)) << app.log();
 }
 
 }  // namespace

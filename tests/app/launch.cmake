@@ -3,7 +3,7 @@
 function(nuvrel_register_launch_tests)
   if(TARGET nuvrel AND TARGET nuvrel_linux_testsupport)
     nuvrel_test(app_launch_tests LABEL app TIMEOUT 240
-      SOURCES ${PROJECT_SOURCE_DIR}/tests/app/LaunchTest.cpp
+      SOURCES ${PROJECT_SOURCE_DIR}/tests/app/LaunchTest.cpp ${PROJECT_SOURCE_DIR}/tests/app/NuvrelProcess.cpp
       DEPS nuvrel_linux_testsupport nuvrel_backend nuvrel_linux_store)
     target_include_directories(app_launch_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/linux
       ${PROJECT_SOURCE_DIR}/tests)

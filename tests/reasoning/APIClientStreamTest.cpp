@@ -530,5 +530,19 @@ TEST(CloudModel, EnvironmentThenUserDefaultsThenDefault) {
     EXPECT_FALSE(CloudModel::proxyEndpoint("", MapEnvironment{}));
 }
 
+TEST(CloudModel, RequestTimeoutOnlyTakesSecondsInRange) {
+    const std::pair<const char*, double> cases[] = {
+        {"", 60},    {"4", 4},   {"2.5", 2.5}, {"600", 600}, {"0", 60},  {"0.5", 60},
+        {"601", 60}, {"-3", 60}, {"nan", 60},  {"inf", 60},  {"4s", 60}, {" 4", 60},
+    };
+    for (const auto& [value, seconds] : cases) {
+        EXPECT_EQ(
+            CloudModel::requestTimeoutSeconds(MapEnvironment{{{"NUVREL_REQUEST_TIMEOUT", value}}}),
+            seconds)
+            << value;
+    }
+    EXPECT_EQ(CloudModel::requestTimeoutSeconds(MapEnvironment{}), 60);
+}
+
 }  // namespace
 }  // namespace nuvrel

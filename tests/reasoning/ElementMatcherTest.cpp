@@ -22,6 +22,11 @@ AXElementInfo at(std::int64_t index, AXElementInfo e) {
     return e;
 }
 
+AXElementInfo disabled(AXElementInfo e) {
+    e.isEnabled = false;
+    return e;
+}
+
 }  // namespace
 
 TEST(ElementMatcherTest, BestMatchTable) {
@@ -50,6 +55,19 @@ TEST(ElementMatcherTest, BestMatchTable) {
          "save",
          {at(0, element("AXStaticText", "Opens")), at(1, element("AXButton", "Save")),
           at(2, element("AXButton", "Save"))},
+         1,
+         1.0,
+         "Click 'Save'"},
+        {"an enabled element beats an equal disabled one listed earlier",
+         "checkbutton",
+         {at(0, disabled(element("AXCheckBox", "checkbutton"))),
+          at(1, element("AXCheckBox", "checkbutton")), at(2, element("AXCheckBox", "checkbutton"))},
+         1,
+         1.0,
+         "Toggle 'checkbutton'"},
+        {"a disabled element still answers when nothing else matches",
+         "save",
+         {at(0, element("AXButton", "Open")), at(1, disabled(element("AXButton", "Save")))},
          1,
          1.0,
          "Click 'Save'"},

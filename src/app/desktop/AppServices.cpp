@@ -78,7 +78,8 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
     auto apiClient = std::make_unique<APIClient>(
         *s->transport_, CloudModel::routerBaseURL(), std::move(proxy),
         LiveAPIAuthProvider::forAuthClient(s->logger_->authPointer()), std::move(settings),
-        [&desktop] { return ScreenCapture::captureMainDisplay(desktop); });
+        [&desktop] { return ScreenCapture::captureMainDisplay(desktop); },
+        APIClientOptions{.requestTimeoutSeconds = CloudModel::requestTimeoutSeconds()});
     s->router_ =
         std::make_unique<ReasoningRouter>(std::move(apiClient), s->mappingStore_, desktop, clock);
     return s;

@@ -23,6 +23,18 @@ OverlayWidget::OverlayWidget(std::shared_ptr<const OverlayImages> images)
 
 void OverlayWidget::showFrame(const OverlayFrame& frame) {
     frame_ = frame;
+    // The overlay's words (its message, else the companion's caption) are only painted: the
+    // accessible description carries them to screen readers.
+    std::string spoken;
+    if (frame.messageOpacity > 0 && !frame.messageText.empty()) {
+        spoken = frame.messageText;
+    } else if (frame.companionVisible && frame.captionOpacity > 0) {
+        spoken = frame.caption;
+    }
+    if (spoken != spoken_) {
+        spoken_ = std::move(spoken);
+        setAccessibleDescription(QString::fromStdString(spoken_));
+    }
     redraw();
 }
 

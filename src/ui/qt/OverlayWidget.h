@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "ui/qt/OverlayPainter.h"
 
@@ -37,6 +38,7 @@ class OverlayWidget final : public QWidget {
     OverlayLayer layer_;
     bool orderedFront_ = false;
     bool translucent_ = true;
+    std::string spoken_;  // what the accessible description says now
 };
 
 }  // namespace nuvrel::qt

@@ -1,5 +1,7 @@
 #include "platform/linux/http/CurlHttpTransport.h"
 
+#include "platform/linux/http/CurlErrorText.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -365,8 +367,7 @@ void CurlHttpTransport::Impl::perform(const HttpRequest& request, const CancelTo
     if (t.timedOut) throw TransportError("The request timed out.");
     if (t.stoppedByCaller) return;
     if (result != CURLE_OK) {
-        std::string text = errorText[0] ? errorText : curl_easy_strerror(result);
-        throw TransportError(text);
+        throw TransportError(curlErrorText(result, errorText));
     }
     // An empty body never reached the body callback.
     t.deliverHead();

@@ -198,28 +198,43 @@ TEST_F(CurlHttpTransportTest, PeerThatDoesNotSpeakHttpGivesStatusMinusOne) {
     EXPECT_EQ(response.body, "SSH-2.0-OpenSSH_9.2\r\n");
 }
 
-TEST_F(CurlHttpTransportTest, DroppedConnectionsAreTransportErrors) {
+// The transport error's text is what the overlay shows after "Something went wrong: ".
+template <class Call>
+std::string transportErrorText(Call call) {
+    try {
+        call();
+    } catch (const TransportError& e) {
+        return e.what();
+    }
+    return "no transport error";
+}
+
+TEST_F(CurlHttpTransportTest, DroppedConnectionsAreTransportErrorsInPlainWords) {
     RawTcpServer silent("");
     HttpRequest r;
     r.url = silent.baseUrl() + "/x";
-    EXPECT_THROW(transport.send(r, token), TransportError);
+    EXPECT_EQ(transportErrorText([&] { transport.send(r, token); }),
+              "The network connection was lost.");
 
     server.on("GET", "/cut", [](const RecordedRequest&) {
         HttpTestServer::Reply reply(200, R"({"access_token":"abc"})");
         reply.dropBody = true;
         return reply;
     });
-    EXPECT_THROW(transport.send(request("GET", "/cut"), token), TransportError);
+    EXPECT_EQ(transportErrorText([&] { transport.send(request("GET", "/cut"), token); }),
+              "The network connection was lost.");
 
     server.onStream("GET", "/cutstream", [](const RecordedRequest&, ChunkWriter& w) {
         w.write("data: a\n\n");
         w.drop();
     });
     std::string seen;
-    EXPECT_THROW(transport.stream(
-                     request("GET", "/cutstream"), token, [](int, const HttpHeaders&) {},
-                     [&](std::string_view c) { return seen.append(c), true; }),
-                 TransportError);
+    EXPECT_EQ(transportErrorText([&] {
+                  transport.stream(
+                      request("GET", "/cutstream"), token, [](int, const HttpHeaders&) {},
+                      [&](std::string_view c) { return seen.append(c), true; });
+              }),
+              "The network connection was lost.");
     EXPECT_EQ(seen, "data: a\n\n");
 }
 
@@ -231,7 +246,8 @@ TEST_F(CurlHttpTransportTest, RefusedConnectionIsATransportError) {
     }
     HttpRequest r;
     r.url = "http://127.0.0.1:" + std::to_string(port) + "/x";
-    EXPECT_THROW(transport.send(r, token), TransportError);
+    EXPECT_EQ(transportErrorText([&] { transport.send(r, token); }),
+              "Could not connect to the server.");
 }
 
 TEST_F(CurlHttpTransportTest, TimeoutIsAboutSilenceNotTotalDuration) {

@@ -1,0 +1,643 @@
+// The whole road of one question on the private desktop, driven only as a user drives it:
+// Control+Alt held with XTest while flite speaks into the session's null sink, the real
+// `nuvrel` signed in against a loopback backend, its model played by a loopback server that
+// answers from the request it receives, and the answer read back from the screen by the brand
+// colours. gtk3-widget-factory is the application in front.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeBackend.h"
+#include "LinuxTestSupport.h"
+#include "NuvrelProcess.h"
+#include "ScreenImage.h"
+#include "backend/BackendTestSupport.h"
+#include "backend/SettingsManager.h"
+#include "core/Base64.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/store/FilePreferencesStore.h"
+#include "platform/linux/store/LibsecretSecretStore.h"
+#include "reasoning/MappingStore.h"
+#include "screen/ImageCodec.h"
+#include "support/HttpTestServer.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kChatPath = "/v1/chat/completions";
+constexpr const char* kQuestion = "where is the check box";
+constexpr const char* kGoal = "click the check box";
+// A question no answer has been learned for (the thumbs-up case teaches the first one).
+constexpr const char* kOtherQuestion = "where do i click to print";
+// The idle time after which the app gives up on a silent model (NUVREL_REQUEST_TIMEOUT).
+constexpr int kRequestTimeoutSeconds = 4;
+// How far the arrow's tip may lie from the widget's centre, in pixels.
+constexpr double kTipTolerance = 4;
+
+std::string sse(const std::string& content) {
+    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
+}
+
+double numeric(const std::optional<AXValue>& v) {
+    if (v) {
+        if (auto* d = std::get_if<double>(&*v)) return *d;
+    }
+    return -1;
+}
+
+std::string userText(const Json& body) {
+    std::string text;
+    for (const auto& message : body.value("messages", Json::array())) {
+        if (message.value("role", "") != "user" || !message["content"].is_array()) continue;
+        for (const auto& part : message["content"]) {
+            if (part.value("type", "") == "text") text += part.value("text", "");
+        }
+    }
+    return text;
+}
+
+// The picture a request carries, as sent: the data URL's media type and its bytes.
+struct SentImage {
+    std::string mediaType;
+    Bytes bytes;
+};
+
+std::optional<SentImage> sentImage(const Json& body) {
+    for (const auto& message : body.value("messages", Json::array())) {
+        if (!message["content"].is_array()) continue;
+        for (const auto& part : message["content"]) {
+            if (part.value("type", "") != "image_url") continue;
+            const std::string url = part["image_url"].value("url", "");
+            const auto comma = url.find(',');
+            const auto semicolon = url.find(';');
+            if (url.rfind("data:", 0) != 0 || comma == std::string::npos ||
+                semicolon == std::string::npos)
+                return std::nullopt;
+            auto bytes = base64Decode(url.substr(comma + 1));
+            if (!bytes) return std::nullopt;
+            return SentImage{url.substr(5, semicolon - 5), Bytes(bytes->begin(), bytes->end())};
+        }
+    }
+    return std::nullopt;
+}
+
+// flite's awb voice saying `text`, then `silence` seconds of nothing: the recorder hears the
+// last word before the keys go up, without the test waiting on a clock.
+fs::path spokenWav(const fs::path& folder, const std::string& text, double silence = 0.6) {
+    fs::path path = folder / (text + ".wav");
+    if (fs::exists(path)) return path;
+    const fs::path raw = folder / "flite.wav";
+    EXPECT_EQ(runProgram({"flite", "-voice", "awb", "-t", text, "-o", raw.string()}), 0);
+    std::string wav = readFile(raw);
+    // A canonical RIFF header from flite: the format at 12, the samples in the "data" chunk.
+    const auto data = wav.find("data", 12);
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || data == std::string::npos) {
+        ADD_FAILURE() << "flite wrote no WAV file";
+        return path;
+    }
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(wav[at])) |
+               std::uint32_t(std::uint8_t(wav[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(wav[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(wav[at + 3])) << 24;
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    const std::uint32_t byteRate = u32(28);
+    const std::size_t samplesEnd = data + 8 + u32(data + 4);
+    wav.resize(samplesEnd);
+    wav.append(std::size_t(byteRate * silence) & ~std::size_t(3), '\0');
+    put32(data + 4, std::uint32_t(wav.size() - data - 8));
+    put32(4, std::uint32_t(wav.size() - 8));
+    writeFile(path, wav);
+    return path;
+}
+
+// Where the companion stands on a screenshot: the arrow (the brand's orange, drawn upright
+// once it has landed, so its tip is the top-left corner of its shape) and the cream caption
+// bubble beside it.
+struct Pointer {
+    Point tip;
+    std::optional<ColourBlob> bubble;
+};
+
+std::optional<Pointer> findPointer(const Image& screen) {
+    std::optional<ColourBlob> arrow;
+    for (const auto& blob : colourBlobs(screen, Brand::barOrange, 40, 40)) {
+        // The arrow's fill is about 16 x 26; the thinking dot is 8 x 8.
+        if (blob.width() >= 10 && blob.width() <= 30 && blob.height() >= 16 &&
+            blob.height() <= 40) {
+            arrow = blob;
+            break;
+        }
+    }
+    if (!arrow) return std::nullopt;
+    Pointer found{{double(arrow->minX), double(arrow->minY)}, std::nullopt};
+    for (const auto& blob : colourBlobs(screen, Brand::cream, 6, 300)) {
+        const bool right = blob.minX >= found.tip.x + 5 && blob.minX <= found.tip.x + 90;
+        const bool left = blob.maxX <= found.tip.x - 5 && blob.maxX >= found.tip.x - 260;
+        const bool level = blob.minY >= found.tip.y - 80 && blob.minY <= found.tip.y + 50;
+        if ((right || left) && level && blob.width() >= 40 && blob.height() >= 16) {
+            found.bubble = blob;
+            break;
+        }
+    }
+    return found;
+}
+
+// The error pill: a cream capsule holding the system grey dot.
+bool errorPillShown(const Image& screen) {
+    const BrandColor systemGray{142 / 255.0, 142 / 255.0, 147 / 255.0};
+    const auto pills = colourBlobs(screen, Brand::cream, 6, 200);
+    for (const auto& dot : colourBlobs(screen, systemGray, 10, 30)) {
+        if (dot.width() > 12 || dot.height() > 12) continue;
+        for (const auto& pill : pills) {
+            if (dot.minX > pill.minX && dot.maxX < pill.maxX && dot.minY > pill.minY &&
+                dot.maxY < pill.maxY)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Everything the suite starts once: the application in front, the two servers and the app.
+struct Desktop {
+    TempDir folder;
+    FakeBackend backend;
+    HttpTestServer model;
+    std::unique_ptr<DesktopPorts> ports;
+    std::unique_ptr<atspi::AtspiAccessibility> anyApplication;
+    std::unique_ptr<ChildProcess> factory;
+    std::unique_ptr<NuvrelProcess> app;
+    Rect checkBox;                // the one the model points at: enabled and unchecked
+    std::vector<Rect> namesakes;  // every enabled check box with the same name
+    Rect display;
+    std::string setupError;
+};
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { desktop_ = start(); }
+    static void TearDownTestSuite() {
+        if (!desktop_) return;
+        desktop_->app.reset();
+        // The tokens live in the session's keyring, which later suites share.
+        auto preferences = std::make_shared<FilePreferencesStore>(desktop_->folder / "x.json");
+        SettingsManager(preferences, std::make_shared<LibsecretSecretStore>()).signOut();
+        desktop_.reset();
+    }
+
+    static std::unique_ptr<Desktop> start() {
+        auto d = std::make_unique<Desktop>();
+        if (!inDesktopSession()) {
+            d->setupError = "run inside scripts/test-session";
+            return d;
+        }
+        d->ports = openTestDesktop();
+        if (!d->ports) {
+            d->setupError = "cannot open the desktop";
+            return d;
+        }
+        std::string error;
+        d->anyApplication = atspi::AtspiAccessibility::connect(error);
+        if (!d->anyApplication) {
+            d->setupError = "no accessibility bus: " + error;
+            return d;
+        }
+        d->factory = startWidgetFactory();
+        if (!waitForFrontmost(*d->ports, d->factory->pid()) ||
+            !waitForSettledWindow(*d->ports, d->factory->pid())) {
+            d->setupError = "gtk3-widget-factory did not come to the front";
+            return d;
+        }
+        const auto elements = waitForTree(*d->ports, d->factory->pid(), [](auto& all) {
+            return findElement(all, "AXCheckBox", "checkbutton") != nullptr;
+        });
+        for (const auto& e : elements) {
+            if (e.role != "AXCheckBox" || e.title != "checkbutton" || !e.enabled || !e.frame)
+                continue;
+            d->namesakes.push_back(*e.frame);
+            if (d->checkBox.width <= 0 && numeric(e.value) == 0.0) d->checkBox = *e.frame;
+        }
+        const auto screens = d->ports->windowSystem().screens();
+        if (d->checkBox.width <= 0 || screens.empty()) {
+            d->setupError = "no unchecked check box on a screen";
+            return d;
+        }
+        d->display = screens.front().frame;
+
+        // Signed in as after the account screen, with a token that is not about to expire.
+        const fs::path config = d->folder / "config";
+        fs::create_directories(d->folder / "tmp");
+        auto preferences =
+            std::make_shared<FilePreferencesStore>(config / "nuvrel" / "preferences.json");
+        SettingsManager settings(preferences, std::make_shared<LibsecretSecretStore>());
+        settings.setUserEmail("user@example.com");
+        settings.setAccessToken(tokenExpiringIn(std::chrono::system_clock::now(), 3600));
+        settings.setRefreshToken("refresh-token");
+
+        // Held away from the check box, so that the companion has somewhere to fly from.
+        runProgram({"xdotool", "mousemove", std::to_string(int(d->display.maxX()) - 200),
+                    std::to_string(int(d->display.maxY()) - 200)});
+        d->app = std::make_unique<NuvrelProcess>(
+            NUVREL_PROGRAM_PATH,
+            std::vector<std::string>{
+                "XDG_CONFIG_HOME=" + config.string(),
+                "XDG_DATA_HOME=" + (d->folder / "data").string(),
+                "XDG_CACHE_HOME=" + (d->folder / "cache").string(),
+                "TMPDIR=" + (d->folder / "tmp").string(),
+                "SUPABASE_URL=" + d->backend.baseUrl(),
+                "SUPABASE_ANON_KEY=anon-key",
+                "NUVREL_PROXY_URL=" + d->model.baseUrl() + kChatPath,
+                "NUVREL_REQUEST_TIMEOUT=" + std::to_string(kRequestTimeoutSeconds),
+                "NUVREL_OPENROUTER_KEY=",
+                "NUVREL_WHISPER_SERVER=",
+                "NUVREL_WHISPER_CLI=",
+            });
+        if (!d->app->waitFor("[Nuvrel] Ready \u2014 authenticated + API configured") ||
+            !d->app->waitFor("[Nuvrel] Speech model ready", 60s)) {
+            d->setupError = "nuvrel did not become ready:\n" + d->app->log();
+        }
+        return d;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(desktop_);
+        ASSERT_EQ(desktop_->setupError, "");
+        ASSERT_EQ(kill(desktop_->app->pid(), 0), 0) << "nuvrel has ended:\n" << app().log();
+        model().clearRequests();
+    }
+
+    // After a failure the screen as it is now, the last one looked at and the app's log are
+    // kept in the test's output folder (or always with NUVREL_E2E_KEEP=1).
+    void TearDown() override {
+        const bool keep = std::getenv("NUVREL_E2E_KEEP") != nullptr;
+        if (!HasFailure() && !keep) return;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const fs::path out = fs::current_path() / "e2e-output" / info->name();
+        fs::create_directories(out);
+        savePng(grabScreen(), out / "screen-at-end.png");
+        if (!lastScreen_.empty()) savePng(lastScreen_, out / "screen-last-checked.png");
+        if (desktop_ && desktop_->app) writeFile(out / "nuvrel.log", app().log());
+        std::printf("kept screenshots and the app's log in %s\n", out.c_str());
+    }
+
+    static NuvrelProcess& app() { return *desktop_->app; }
+    static HttpTestServer& model() { return desktop_->model; }
+    static FakeBackend& backend() { return desktop_->backend; }
+    static const Rect& checkBox() { return desktop_->checkBox; }
+
+    std::vector<RecordedRequest> chatRequests() const { return model().requestsTo(kChatPath); }
+
+    // Waits for a line of the app's log after line `from`, exact or by prefix.
+    bool logged(const std::string& line, std::size_t from,
+                std::chrono::milliseconds timeout = 30s) {
+        return app().output().waitForLine(line, from, timeout).has_value();
+    }
+    std::optional<std::string> loggedStartingWith(const std::string& prefix, std::size_t from,
+                                                  std::chrono::milliseconds timeout = 30s) {
+        return app().output().waitForLine(
+            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, from, timeout);
+    }
+
+    // Holds Control+Alt, speaks `phrase` into the microphone, lets go. Returns the log line
+    // number from which the question's lines follow.
+    std::size_t ask(const std::string& phrase) {
+        const auto wav = spokenWav(desktop_->folder.path(), phrase);
+        const std::size_t from = app().output().lineCount();
+        runProgram({"xdotool", "keydown", "ctrl", "keydown", "alt"});
+        EXPECT_TRUE(loggedStartingWith("[Nuvrel] Recording started", from, 10s)) << app().log();
+        EXPECT_EQ(runProgram({"paplay", wav.string()}), 0);
+        runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
+        EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", from, 10s));
+        return from;
+    }
+
+    // The model's reply for one request, computed from it.
+    using Reply = std::function<void(const RecordedRequest&, ChunkWriter&)>;
+
+    // Streams the replies in turn, one per request (the last one repeats).
+    void modelReplies(std::vector<Reply> replies) {
+        auto served = std::make_shared<std::size_t>(0);
+        auto mutex = std::make_shared<std::mutex>();
+        model().onStream("POST", kChatPath,
+                         [replies, served, mutex](const RecordedRequest& r, ChunkWriter& out) {
+                             std::size_t n;
+                             {
+                                 std::lock_guard lock(*mutex);
+                                 n = std::min((*served)++, replies.size() - 1);
+                             }
+                             replies[n](r, out);
+                         });
+    }
+
+    // A caption, then (when `action` is given) the action block naming the check box's centre
+    // in the pixels of the picture the request carried; the caption streams first.
+    static Reply pointAtCheckBox(const std::string& caption, const std::string& action) {
+        return [caption, action](const RecordedRequest& r, ChunkWriter& out) {
+            out.write(sse(caption));
+            if (!action.empty()) {
+                const auto image = sentImage(Json::parse(r.body, nullptr, false));
+                const auto decoded = image ? ImageCodec::decode(image->bytes) : std::nullopt;
+                if (!decoded) return out.drop();
+                const Rect& shown = desktop_->display;
+                const Point c = checkBox().center();
+                const auto px =
+                    std::lround((c.x - shown.x) * decoded->width / std::trunc(shown.width));
+                const auto py =
+                    std::lround((c.y - shown.y) * decoded->height / std::trunc(shown.height));
+                out.write(sse("\n---ACTION---\nx=" + std::to_string(px) +
+                              "\ny=" + std::to_string(py) + "\n" + action));
+            }
+            out.write("data: [DONE]\n\n");
+        };
+    }
+
+    // Polls the screen until the arrow's tip lies on the centre of one of `targets` (the
+    // check box by default) with the caption bubble beside it.
+    bool pointsAtCheckBox(std::vector<Rect> targets = {}, std::chrono::milliseconds timeout = 15s) {
+        if (targets.empty()) targets = {checkBox()};
+        return waitUntil(
+            [&] {
+                lastScreen_ = grabScreen();
+                lastPointer_ = findPointer(lastScreen_);
+                if (!lastPointer_ || !lastPointer_->bubble) return false;
+                for (const Rect& target : targets) {
+                    const Point centre = target.center();
+                    if (std::abs(lastPointer_->tip.x - centre.x) <= kTipTolerance &&
+                        std::abs(lastPointer_->tip.y - centre.y) <= kTipTolerance)
+                        return true;
+                }
+                return false;
+            },
+            timeout);
+    }
+    // Where the companion was last seen, for failure messages.
+    std::string lastSeen() const {
+        const Point centre = checkBox().center();
+        std::string text = "check box centre " + std::to_string(int(centre.x)) + "," +
+                           std::to_string(int(centre.y)) + "; ";
+        if (!lastPointer_) return text + "no arrow on the screen";
+        text += "arrow tip " + std::to_string(int(lastPointer_->tip.x)) + "," +
+                std::to_string(int(lastPointer_->tip.y));
+        if (!lastPointer_->bubble) return text + ", no bubble beside it";
+        return text + ", bubble at " + std::to_string(lastPointer_->bubble->minX) + "," +
+               std::to_string(lastPointer_->bubble->minY);
+    }
+
+    // Polls the app's accessibility tree until its overlay says `text` (the overlay window's
+    // accessible description carries what it shows in words). The app is never in front, so it
+    // is read by a reader that is not limited to the frontmost application.
+    bool overlaySays(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+        auto& ax = *desktop_->anyApplication;
+        return waitUntil(
+            [&] {
+                for (const auto& e : flatten(ax, ax.applicationElement(app().pid()))) {
+                    if (e.description == text) return true;
+                }
+                return false;
+            },
+            timeout);
+    }
+
+    // The thumbs-up button where the screen shows it, as a user finds it: the feedback window's
+    // cream 72 x 32 capsule, drawn inside the window of that title (not a closing one's place).
+    std::optional<Point> thumbsUpOnScreen() {
+        const auto window = windowTitled("Nuvrel feedback");
+        if (!window) return std::nullopt;
+        lastScreen_ = grabScreen();
+        for (const auto& blob : colourBlobs(lastScreen_, Brand::cream, 6, 300)) {
+            if (std::abs(blob.width() - 72) > 3 || std::abs(blob.height() - 32) > 3) continue;
+            if (window->contains({double(blob.minX), double(blob.minY)}) &&
+                window->contains({double(blob.maxX), double(blob.maxY)}))
+                return Point{blob.minX + 20.0, blob.minY + 16.0};  // the left button's middle
+        }
+        return std::nullopt;
+    }
+
+    bool errorShown(std::chrono::milliseconds timeout = 10s) {
+        return waitUntil(
+            [&] {
+                lastScreen_ = grabScreen();
+                return errorPillShown(lastScreen_);
+            },
+            timeout);
+    }
+
+    bool checkBoxChecked() {
+        auto& ports = *desktop_->ports;
+        const auto elements = waitForTree(ports, desktop_->factory->pid(), [&](auto& all) {
+            for (const auto& e : all) {
+                if (e.role == "AXCheckBox" && e.frame == checkBox()) return numeric(e.value) == 1.0;
+            }
+            return false;
+        });
+        for (const auto& e : elements) {
+            if (e.role == "AXCheckBox" && e.frame == checkBox()) return numeric(e.value) == 1.0;
+        }
+        return false;
+    }
+
+    static inline std::unique_ptr<Desktop> desktop_;
+    Image lastScreen_;
+    std::optional<Pointer> lastPointer_;
+};
+
+TEST_F(EndToEndTest, SpokenQuestionIsAnsweredByPointingAtTheWidget) {
+    modelReplies({pointAtCheckBox("Tick this box to turn the option on.",
+                                  "action=click\nis_final_step=true\n")});
+    const auto from = ask(kQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+
+    // One streamed request, carrying the widget in its element list and a JPEG of the screen.
+    const auto requests = chatRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const Json body = Json::parse(requests[0].body, nullptr, false);
+    EXPECT_EQ(body.value("stream", false), true);
+    EXPECT_EQ(requests[0].header("Authorization").value_or("").rfind("Bearer ey", 0), 0u);
+    const std::string text = userText(body);
+    EXPECT_NE(text.find("AXCheckBox \"checkbutton\""), std::string::npos) << text;
+    EXPECT_NE(text.find("check box"), std::string::npos) << "the question as heard: " << text;
+    const auto image = sentImage(body);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mediaType, "image/jpeg");
+    ASSERT_GE(image->bytes.size(), 3u);
+    EXPECT_EQ(image->bytes[0], 0xFF);
+    EXPECT_EQ(image->bytes[1], 0xD8);
+    const auto decoded = ImageCodec::decode(image->bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_NEAR(double(decoded->width) / decoded->height,
+                desktop_->display.width / desktop_->display.height, 0.02);
+    // Our own overlay (the listening companion) is never part of what the model sees.
+    const auto orange = colourBlobs(*decoded, Brand::barOrange, 30, 30);
+    EXPECT_TRUE(orange.empty()) << "an orange shape at " << orange[0].minX << "," << orange[0].minY;
+
+    EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
+    EXPECT_TRUE(overlaySays("Tick this box to turn the option on."));
+}
+
+TEST_F(EndToEndTest, ThumbsUpTeachesTheAnswerSoTheSameQuestionSkipsTheModel) {
+    modelReplies({pointAtCheckBox("This box.", "action=click\nis_final_step=true\n")});
+    auto from = ask(kQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+
+    // The backend received the interaction.
+    Json interaction;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& row : backend().interactions()) {
+            if (row.value("tier", 0) == 3 && row.value("caption", "") == "This box.")
+                interaction = row;
+        }
+        return interaction.is_object();
+    }));
+    EXPECT_EQ(interaction["element_label"], "checkbutton");
+    EXPECT_EQ(interaction["element_role"], "AXCheckBox");
+    ASSERT_TRUE(interaction["app_bundle_id"].is_string());
+    ASSERT_TRUE(interaction["question"].is_string());
+
+    // Two other people have confirmed the same answer in the shared table: one confirmation
+    // more makes it usable.
+    const std::string appId = interaction["app_bundle_id"];
+    const std::string pattern =
+        MappingStore::normalizeQuery(interaction["question"].get<std::string>());
+    backend().addMapping({{"app_bundle_id", appId},
+                          {"query_pattern", pattern},
+                          {"element_label", "checkbutton"},
+                          {"element_role", "AXCheckBox"},
+                          {"good_count", 2},
+                          {"bad_count", 0}});
+
+    std::optional<Point> thumbsUp;
+    ASSERT_TRUE(waitUntil([&] { return (thumbsUp = thumbsUpOnScreen()).has_value(); }));
+    runProgram({"xdotool", "mousemove", std::to_string(int(thumbsUp->x)),
+                std::to_string(int(thumbsUp->y)), "click", "1"});
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Feedback: good for interaction", from, 10s));
+    ASSERT_TRUE(waitUntil([&] {
+        bool rated = false, counted = false;
+        for (const auto& row : backend().interactions())
+            rated =
+                rated || (row["id"] == interaction["id"] && row.value("feedback", "") == "good");
+        for (const auto& row : backend().mappings())
+            counted = counted || (row["query_pattern"] == pattern && row["good_count"] == 3);
+        return rated && counted;
+    })) << backend().interactions().dump()
+        << "\n"
+        << backend().mappings().dump();
+
+    model().clearRequests();
+    from = ask(kQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=0 ", from)) << app().log();
+    EXPECT_EQ(chatRequests().size(), 0u);
+    // The mapping knows the name and role only: any enabled check box of that name answers.
+    EXPECT_TRUE(pointsAtCheckBox(desktop_->namesakes)) << lastSeen();
+}
+
+TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
+    auto from = app().output().lineCount();
+    runProgram({"xdotool", "key", "alt+a"});
+    ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
+    EXPECT_TRUE(overlaySays("Agentic mode on"));
+    // Act mode goes off again even when a check below fails.
+    std::shared_ptr<void> off(nullptr, [this](void*) {
+        const auto at = app().output().lineCount();
+        runProgram({"xdotool", "key", "alt+a"});
+        EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
+    });
+
+    modelReplies({pointAtCheckBox("Ticking the box.", "action=click\n"),
+                  pointAtCheckBox("The box is ticked.", "")});
+    from = ask(kGoal);
+    EXPECT_TRUE(checkBoxChecked());
+    // The second reply names no action: the loop ends and shows it.
+    EXPECT_TRUE(logged("[Nuvrel] Act loop: no action returned at iteration 2", from));
+    EXPECT_TRUE(overlaySays("The box is ticked."));
+    EXPECT_EQ(chatRequests().size(), 2u);
+
+    // A goal whose model never answers: the loop waits on it until a press ends it.
+    // Shared with the server's thread, which may still wait on it after a failed check here.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    modelReplies({[released](const RecordedRequest&, ChunkWriter& out) {
+        out.waitUntil([&] { return released->load(); }, 60s);
+    }});
+    model().clearRequests();
+    from = ask(kGoal);
+    ASSERT_TRUE(waitUntil([&] { return chatRequests().size() == 1; }, 30s));
+    const auto pressAt = app().output().lineCount();
+    runProgram({"xdotool", "keydown", "ctrl", "keydown", "alt"});
+    EXPECT_TRUE(logged("[Nuvrel] Act loop cancelled by user", pressAt, 10s)) << app().log();
+    EXPECT_TRUE(overlaySays("Cancelled"));
+    runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
+    EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", pressAt, 10s));
+    *released = true;
+}
+
+TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
+    struct Fault {
+        const char* name;
+        std::function<void()> arrange;
+        std::string
+            description;  // of the error, as logged and shown after "Something went wrong: "
+    };
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    const Fault faults[] = {
+        {"status 500",
+         [] {
+             model().on("POST", kChatPath, [](const RecordedRequest&) {
+                 return HttpTestServer::Reply{500, "model overloaded", "text/plain"};
+             });
+         },
+         "AI reasoning failed: OpenRouter error 500: model overloaded"},
+        {"stream dropped halfway",
+         [this] {
+             modelReplies({[](const RecordedRequest&, ChunkWriter& out) {
+                 out.write(sse("The check box is"));
+                 out.drop();
+             }});
+         },
+         "The network connection was lost."},
+        {"stream stalled past the timeout",
+         [this, released] {
+             modelReplies({[released](const RecordedRequest&, ChunkWriter& out) {
+                 out.write(sse("The check box is"));
+                 out.waitUntil([&] { return released->load(); }, 60s);
+             }});
+         },
+         "The request timed out."},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fault.arrange();
+        model().clearRequests();
+        const auto from = ask(kOtherQuestion);
+        EXPECT_TRUE(waitUntil([&] { return chatRequests().size() == 1; }, 30s));
+        const auto error = loggedStartingWith("[Nuvrel] ERROR: ", from);
+        ASSERT_TRUE(error) << app().log();
+        EXPECT_EQ(*error, "[Nuvrel] ERROR: " + fault.description);
+        EXPECT_TRUE(overlaySays("Something went wrong: " + fault.description));
+        EXPECT_TRUE(errorShown());
+    }
+    *released = true;
+
+    modelReplies({pointAtCheckBox("Here it is.", "action=click\nis_final_step=true\n")});
+    const auto from = ask(kOtherQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
+}
+
+}  // namespace
+}  // namespace nuvrel::test
