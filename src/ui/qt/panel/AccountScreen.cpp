@@ -62,9 +62,17 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
         ownModelLink_ = makeLink(QStringLiteral("Use my own model"), 11, ink(0.5));
         signIn->addWidget(ownModelLink_);
         connect(ownModelLink_, &QPushButton::clicked, this, [this] { showOwnModel(true); });
-        std::function<void()> back;
-        if (context_.backendConfigured) back = [this] { showOwnModel(false); };
-        ownModelView_ = new OwnModelView(context_.ownModel, std::move(back));
+        if (context_.editingModel) {
+            // Opened from the dashboard: back there, saved or not.
+            ownModelView_ = new OwnModelView(context_.ownModel, QStringLiteral("Back"),
+                                             context_.onModelEditDone, context_.onModelEditDone);
+        } else {
+            std::function<void()> signIn;
+            if (context_.backendConfigured) signIn = [this] { showOwnModel(false); };
+            ownModelView_ =
+                new OwnModelView(context_.ownModel, QStringLiteral("Have an account? Sign in"),
+                                 std::move(signIn), nullptr);
+        }
         layout->addWidget(ownModelView_);
     }
     auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
@@ -91,7 +99,7 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     subscription_ = account->observe([this] { refresh(); });
     refresh();
     // Without a hosted backend there is no account to sign in to: the own model comes first.
-    showOwnModel(context_.ownModel && !context_.backendConfigured);
+    showOwnModel(context_.ownModel && (!context_.backendConfigured || context_.editingModel));
 }
 
 void AccountScreen::showOwnModel(bool shown) {

@@ -161,8 +161,10 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     accountLinks->setSpacing(12);
     changePassword_ = makeLink(QStringLiteral("Change password"), 11, ink(0.5));
     signOut_ = makeLink(QStringLiteral("Sign out"), 11, ink(0.5));
+    changeModel_ = makeLink(QStringLiteral("Change model"), 11, ink(0.5));
     accountLinks->addWidget(changePassword_);
     accountLinks->addWidget(signOut_);
+    accountLinks->addWidget(changeModel_);
     accountLinks->addStretch();
     account->addLayout(accountLinks);
     reset_ = makeLabel({}, 10, statusRed());
@@ -176,6 +178,9 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     connect(changePassword_, &QPushButton::clicked, this,
             [accountForm, settings] { accountForm->sendPasswordReset(settings->userEmail()); });
     connect(signOut_, &QPushButton::clicked, this, [settings] { settings->signOut(); });
+    connect(changeModel_, &QPushButton::clicked, this, [this] {
+        if (context_.onChangeModel) context_.onChangeModel();
+    });
 
     // Bug report.
     auto* bug = new QVBoxLayout;
@@ -310,8 +315,14 @@ void DashboardScreen::refreshSettings() {
                                                  : QStringLiteral("Your model"));
     cloudText_->setText(configured ? QStringLiteral("Ready")
                                    : QStringLiteral("Sign in to get started"));
-    accountBox_->setVisible(signedIn);
-    accountRule_->setVisible(signedIn);
+    // Signed in: the account. Otherwise the model of the user's own, which can be changed.
+    const bool ownModel = !signedIn && configured && context_.onChangeModel;
+    email_->setVisible(signedIn);
+    changePassword_->setVisible(signedIn);
+    signOut_->setVisible(signedIn);
+    changeModel_->setVisible(ownModel);
+    accountBox_->setVisible(signedIn || ownModel);
+    accountRule_->setVisible(signedIn || ownModel);
     companionToggle_->setOn(settings.companionEnabled());
     actToggle_->setOn(settings.actModeEnabled());
     const QString email = QString::fromStdString(settings.userEmail());

@@ -44,6 +44,7 @@ class DashboardScreen final : public QWidget {
     QLabel* historyLabel() const { return historyText_; }
     QLabel* cloudTitleLabel() const { return cloudTitle_; }
     QWidget* accountSection() const { return accountBox_; }
+    QPushButton* changeModelLink() const { return changeModel_; }
 
   private:
     void refreshSettings();
@@ -72,6 +73,7 @@ class DashboardScreen final : public QWidget {
     QLabel* email_;
     QPushButton* changePassword_;
     QPushButton* signOut_;
+    QPushButton* changeModel_;
     QLabel* reset_;
     QPushButton* bugToggle_;
     QWidget* bugForm_;

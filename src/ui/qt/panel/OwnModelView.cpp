@@ -20,8 +20,9 @@ QLabel* fieldTitle(const QString& text) {
 
 }  // namespace
 
-OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form,
-                           std::function<void()> onSignInInstead, QWidget* parent)
+OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form, const QString& linkText,
+                           std::function<void()> onLink, std::function<void()> onSaved,
+                           QWidget* parent)
     : QWidget(parent), form_(std::move(form)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,10 +67,10 @@ OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form,
     buttons->addWidget(save_, 1);
     layout->addLayout(buttons);
 
-    if (onSignInInstead) {
-        signIn_ = makeLink(QStringLiteral("Have an account? Sign in"), 11, ink(0.5));
-        layout->addWidget(signIn_);
-        connect(signIn_, &QPushButton::clicked, this, std::move(onSignInInstead));
+    if (onLink) {
+        leave_ = makeLink(linkText, 11, ink(0.5));
+        layout->addWidget(leave_);
+        connect(leave_, &QPushButton::clicked, this, std::move(onLink));
     }
 
     auto model = form_;
@@ -80,9 +81,12 @@ OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form,
     connect(model_, &QLineEdit::textEdited, this,
             [model](const QString& t) { model->setModel(t.toStdString()); });
     connect(test_, &QPushButton::clicked, this, [model] { model->test(); });
-    connect(save_, &QPushButton::clicked, this, [model] { model->save(); });
+    auto save = [model, onSaved = std::move(onSaved)] {
+        if (model->save() && onSaved) onSaved();
+    };
+    connect(save_, &QPushButton::clicked, this, save);
     for (QLineEdit* field : {baseURL_, key_, model_}) {
-        connect(field, &QLineEdit::returnPressed, this, [model] { model->save(); });
+        connect(field, &QLineEdit::returnPressed, this, save);
     }
 
     subscription_ = form_->observe([this] { refresh(); });

@@ -15,8 +15,10 @@ namespace nuvrel::qt::panel {
 
 class OwnModelView final : public QWidget {
   public:
-    // `onSignInInstead` is shown as a link when set (a hosted backend is configured).
-    OwnModelView(std::shared_ptr<OwnModelForm> form, std::function<void()> onSignInInstead,
+    // A link under the form that leaves it ("Have an account? Sign in", "Back"), shown when
+    // `onLink` is set; `onSaved` runs after a save that configured the app.
+    OwnModelView(std::shared_ptr<OwnModelForm> form, const QString& linkText,
+                 std::function<void()> onLink, std::function<void()> onSaved,
                  QWidget* parent = nullptr);
 
     QLineEdit* baseURLField() const { return baseURL_; }
@@ -24,7 +26,7 @@ class OwnModelView final : public QWidget {
     QLineEdit* modelField() const { return model_; }
     QPushButton* testButton() const { return test_; }
     QPushButton* saveButton() const { return save_; }
-    QPushButton* signInLink() const { return signIn_; }
+    QPushButton* leaveLink() const { return leave_; }
     QLabel* resultLabel() const { return result_; }
     QLabel* baseURLNote() const { return baseURLNote_; }
 
@@ -44,7 +46,7 @@ class OwnModelView final : public QWidget {
     QLabel* result_;
     QPushButton* test_;
     QPushButton* save_;
-    QPushButton* signIn_ = nullptr;
+    QPushButton* leave_ = nullptr;
 };
 
 }  // namespace nuvrel::qt::panel

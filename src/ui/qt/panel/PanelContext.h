@@ -37,6 +37,11 @@ struct PanelContext {
     // The dashboard's "Start at login" and "Clear history"; null: the row is not shown.
     std::shared_ptr<StartAtLoginSwitch> startAtLogin = nullptr;
     std::shared_ptr<HistoryClearing> history = nullptr;
+    // Set by the panel: the dashboard's "Change model" opens the own-model form, which calls
+    // onModelEditDone when saved or left; editingModel tells the account screen it is that.
+    std::function<void()> onChangeModel = {};
+    std::function<void()> onModelEditDone = {};
+    bool editingModel = false;
 };
 
 // The header row: the 24-point icon and "nuvrel." in 16-point semibold.

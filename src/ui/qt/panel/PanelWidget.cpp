@@ -20,6 +20,10 @@ PanelWidget::PanelWidget(PanelContext context, QWidget* parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSizeConstraint(QLayout::SetFixedSize);
 
+    if (context_.ownModel) {
+        context_.onChangeModel = [this] { editModel(true); };
+        context_.onModelEditDone = [this] { editModel(false); };
+    }
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = context_.mainQueue;
     settingsSubscription_ = context_.settings->observe([this, alive, &queue](auto) {
@@ -36,7 +40,8 @@ void PanelWidget::showEvent(QShowEvent* event) {
 }
 
 void PanelWidget::refresh(bool force) {
-    const PanelScreen next = panelScreen(*context_.settings);
+    const PanelScreen next =
+        context_.editingModel ? PanelScreen::account : panelScreen(*context_.settings);
     if (!force && current_ && next == screen_) return;
     screen_ = next;
     if (current_) {
@@ -58,6 +63,13 @@ void PanelWidget::refresh(bool force) {
     current_->setFixedWidth(panelWidth);
     layout_->addWidget(current_);
     adjustSize();
+}
+
+void PanelWidget::editModel(bool editing) {
+    if (context_.editingModel == editing) return;
+    context_.editingModel = editing;
+    // Called from a button of the screen being replaced: refresh() deletes it later.
+    refresh(true);
 }
 
 }  // namespace nuvrel::qt::panel

@@ -23,6 +23,8 @@ class PanelWidget final : public QWidget {
     PanelContext& context() { return context_; }
     // Picks the screen again from the settings (rebuilt when it changed, or when `force`).
     void refresh(bool force = false);
+    // The own-model form over the dashboard ("Change model"), or back.
+    void editModel(bool editing);
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -264,7 +264,7 @@ TEST_F(PanelWidgetTest, WithoutBackendTheOwnModelComesFirstAndSavingMovesToSetup
     EXPECT_TRUE(account->showsOwnModel());
     EXPECT_FALSE(account->submitButton()->isVisibleTo(account));
     OwnModelView* form = account->ownModelView();
-    EXPECT_FALSE(form->signInLink());               // no account to sign in to
+    EXPECT_FALSE(form->leaveLink());                // no account to sign in to
     EXPECT_FALSE(form->saveButton()->isEnabled());  // the router needs a key
     savePicture(*panel, "own-model");
 
@@ -290,8 +290,9 @@ TEST_F(PanelWidgetTest, WithABackendTheOwnModelIsALinkAway) {
     EXPECT_TRUE(account->ownModelLink()->isVisibleTo(account));
     QTest::mouseClick(account->ownModelLink(), Qt::LeftButton);
     EXPECT_TRUE(account->showsOwnModel());
-    ASSERT_TRUE(account->ownModelView()->signInLink());
-    QTest::mouseClick(account->ownModelView()->signInLink(), Qt::LeftButton);
+    ASSERT_TRUE(account->ownModelView()->leaveLink());
+    EXPECT_EQ(account->ownModelView()->leaveLink()->text(), "Have an account? Sign in");
+    QTest::mouseClick(account->ownModelView()->leaveLink(), Qt::LeftButton);
     EXPECT_FALSE(account->showsOwnModel());
     EXPECT_TRUE(account->submitButton()->isVisibleTo(account));
 }
@@ -316,6 +317,8 @@ TEST_F(PanelWidgetTest, StartAtLoginAndClearHistory) {
     QTest::mouseClick(dashboard->clearHistoryLink(), Qt::LeftButton);
     EXPECT_TRUE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
     EXPECT_EQ(historyClears, 0);
+    // The switch's slide has ended before the picture.
+    ASSERT_TRUE(pump([&] { return dashboard->startAtLoginToggle()->position() == 1.0; }));
     savePicture(*panel, "clear-history");
     QTest::mouseClick(dashboard->cancelClearButton(), Qt::LeftButton);
     EXPECT_FALSE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
@@ -326,14 +329,33 @@ TEST_F(PanelWidgetTest, StartAtLoginAndClearHistory) {
     EXPECT_FALSE(dashboard->confirmClearButton()->isVisibleTo(dashboard));
 }
 
-TEST_F(PanelWidgetTest, DashboardOfAnOwnModelShowsNoAccount) {
+TEST_F(PanelWidgetTest, DashboardOfAnOwnModelOffersToChangeItInsteadOfAnAccount) {
     settings->setRouterBaseURL("http://127.0.0.1:11434/v1");
     settings->setHasCompletedOnboarding(true);
     ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
     auto* dashboard = screen<DashboardScreen>();
     EXPECT_EQ(dashboard->cloudTitleLabel()->text(), "Your model");
-    EXPECT_FALSE(dashboard->accountSection()->isVisibleTo(dashboard));
     EXPECT_FALSE(dashboard->signOutLink()->isVisibleTo(dashboard));
+    EXPECT_FALSE(dashboard->changePasswordLink()->isVisibleTo(dashboard));
+    ASSERT_TRUE(dashboard->changeModelLink()->isVisibleTo(dashboard));
+
+    QTest::mouseClick(dashboard->changeModelLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::account; }));
+    auto* account = screen<AccountScreen>();
+    ASSERT_TRUE(account && account->showsOwnModel());
+    OwnModelView* form = account->ownModelView();
+    EXPECT_EQ(form->baseURLField()->text(), "http://127.0.0.1:11434/v1");
+    QTest::mouseClick(form->leaveLink(), Qt::LeftButton);  // "Back", nothing changed
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+
+    QTest::mouseClick(screen<DashboardScreen>()->changeModelLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::account; }));
+    form = screen<AccountScreen>()->ownModelView();
+    form->modelField()->clear();
+    QTest::keyClicks(form->modelField(), "qwen2.5-vl");
+    QTest::keyClick(form->modelField(), Qt::Key_Return);  // saves, back to the dashboard
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+    EXPECT_EQ(settings->visionModel(), "qwen2.5-vl");
 }
 
 TEST(TrayPlacementTest, BelowTheIconAtThePointerAndInsideTheScreen) {
