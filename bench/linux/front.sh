@@ -7,9 +7,9 @@ wait_front() {
   local pid=$1 name=${2:-}
   for _ in $(seq 600); do
     local w owner
-    w=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
-    if [ -n "$w" ] && [ "$w" != "0x0" ]; then
-      owner=$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '{print $NF}')
+    w=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}') || true
+    if [[ "$w" == 0x* ]] && [ "$w" != "0x0" ]; then
+      owner=$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '{print $NF}') || true
       if [ "$owner" = "$pid" ]; then sleep 1; return 0; fi
       if [ -n "$name" ] && [ -n "$owner" ] && [ -r "/proc/$owner/cmdline" ] &&
         tr '\0' ' ' <"/proc/$owner/cmdline" | grep -q -- "$name"; then

@@ -19,6 +19,7 @@
 #include "backend/SettingsManager.h"
 #include "platform/linux/audio/PulseAudioInput.h"
 #include "platform/linux/desktop/OpenDesktop.h"
+#include "platform/linux/desktop/ProcessMemory.h"
 #include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "ui/qt/OverlayImages.h"
@@ -82,6 +83,7 @@ nuvrel::AutostartEntry autostartEntry() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nuvrel::keepFreedMemoryForReuse();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::fprintf(
