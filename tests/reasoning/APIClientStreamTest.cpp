@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -381,14 +382,16 @@ TEST_F(APIClientStreamTest, ErrorStatusReadsAtMost2001BytesOfTheBody) {
     std::string body;
     for (int i = 0; body.size() < 5000; ++i) body += "error-" + std::to_string(i) + ";";
     body.resize(5000);
-    std::atomic<bool> release{false};
+    // Shared with the handler, which may still run on the server's thread after this test's
+    // locals are gone.
+    auto release = std::make_shared<std::atomic<bool>>(false);
     // 2500 bytes, then the rest is held back until the test ends: reading it would stall.
     server.onStream(
         "POST", kChatPath,
-        [&](const RecordedRequest&, ChunkWriter& out) {
+        [body, release](const RecordedRequest&, ChunkWriter& out) {
             out.write(body.substr(0, 1000));
             out.write(body.substr(1000, 1500));
-            out.waitUntil([&] { return release.load(); }, std::chrono::seconds(30));
+            out.waitUntil([&] { return release->load(); }, std::chrono::seconds(30));
             out.write(body.substr(2500));
         },
         500, "text/plain");
@@ -400,7 +403,7 @@ TEST_F(APIClientStreamTest, ErrorStatusReadsAtMost2001BytesOfTheBody) {
         EXPECT_EQ(e.kind(), NuvrelError::Kind::reasoningFailed);
         EXPECT_EQ(e.payload(), "OpenRouter error 500: " + body.substr(0, 200));
     }
-    release = true;
+    *release = true;
 }
 
 TEST_F(APIClientStreamTest, NonHTTPAnswerCountsAsStatusMinusOne) {
@@ -432,21 +435,21 @@ TEST_F(APIClientStreamTest, DroppedConnectionPassesTheTransportErrorThrough) {
 }
 
 TEST_F(APIClientStreamTest, StallLongerThanTheIdleTimeoutFails) {
-    std::atomic<bool> release{false};
-    server.onStream("POST", kChatPath, [&](const RecordedRequest&, ChunkWriter& out) {
+    auto release = std::make_shared<std::atomic<bool>>(false);  // outlives the handler's wait
+    server.onStream("POST", kChatPath, [release](const RecordedRequest&, ChunkWriter& out) {
         out.write(event("Wait"));
-        out.waitUntil([&] { return release.load(); }, std::chrono::seconds(30));
+        out.waitUntil([&] { return release->load(); }, std::chrono::seconds(30));
     });
     auto client = makeClient(std::nullopt, 1);
     EXPECT_THROW(ask(*client), TransportError);
-    release = true;
+    *release = true;
 }
 
 TEST_F(APIClientStreamTest, CancellationEndsTheCallAtTheNextLineEnd) {
-    std::atomic<bool> release{false};
-    server.onStream("POST", kChatPath, [&](const RecordedRequest&, ChunkWriter& out) {
+    auto release = std::make_shared<std::atomic<bool>>(false);  // outlives the handler's wait
+    server.onStream("POST", kChatPath, [release](const RecordedRequest&, ChunkWriter& out) {
         out.write(event("first") + event("second"));
-        out.waitUntil([&] { return release.load(); }, std::chrono::seconds(30));
+        out.waitUntil([&] { return release->load(); }, std::chrono::seconds(30));
         out.write(event("third") + "data: [DONE]\n");
     });
     CancelSource source(SystemClock::shared());
@@ -459,7 +462,7 @@ TEST_F(APIClientStreamTest, CancellationEndsTheCallAtTheNextLineEnd) {
                      }),
                  CancellationError);
     EXPECT_EQ(calls, 1);
-    release = true;
+    *release = true;
 }
 
 TEST_F(APIClientStreamTest, RoleOnlyStreamAndUnterminatedLastLineGiveNoResult) {

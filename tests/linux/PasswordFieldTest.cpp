@@ -1,0 +1,142 @@
+// A real GTK password entry (zenity --password) holding a known text, in front while
+// nuvrel-cli ask runs: the request to the model carries neither the text nor the field's
+// pixels, which are painted over in the picture before it is encoded.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "LinuxTestSupport.h"
+#include "core/Base64.h"
+#include "screen/AccessibilityExtractor.h"
+#include "screen/ImageCodec.h"
+#include "screen/ScreenCapture.h"
+#include "support/CliRun.h"
+#include "support/HttpTestServer.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel::test {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kSecret = "Hunter2-nuvrel-secret";
+
+// The spread of the brightness inside `r` (image pixels), a few pixels in from its edges: near
+// 0 for a painted-over area, large where characters or bullets are drawn.
+double spread(const Image& image, int x0, int y0, int x1, int y1) {
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+            const auto* p = image.pixel(x, y);
+            const double v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    }
+    if (n == 0) return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// The field's inner area in the pixels of a picture of `frame` (global points) sized w x h.
+struct Area {
+    int x0, y0, x1, y1;
+};
+Area areaIn(const Rect& field, const Rect& frame, int w, int h) {
+    const double sx = w / frame.width, sy = h / frame.height;
+    constexpr double inset = 4;  // points: leaves the field's border and the paint's edge out
+    return {static_cast<int>(std::ceil((field.x + inset - frame.x) * sx)),
+            static_cast<int>(std::ceil((field.y + inset - frame.y) * sy)),
+            static_cast<int>(std::floor((field.x + field.width - inset - frame.x) * sx)),
+            static_cast<int>(std::floor((field.y + field.height - inset - frame.y) * sy))};
+}
+
+class PasswordFieldTest : public DesktopTest {};
+
+TEST_F(PasswordFieldTest, TheRequestCarriesNeitherThePasswordNorItsPixels) {
+    ChildProcess app({"zenity", "--password", "--title=Unlock"}, {"GDK_BACKEND=x11"});
+    // zenity loads a web engine at start: on a busy machine its accessible tree comes late.
+    constexpr auto slowStart = std::chrono::seconds(45);
+    ASSERT_TRUE(waitForFrontmost(*desktop, app.pid(), slowStart));
+    // Where the tree places the password field; read again after typing, by when the window
+    // manager has long placed the dialog.
+    auto findField = [&] {
+        Rect field;
+        waitForTree(
+            *desktop, app.pid(),
+            [&](const std::vector<FoundElement>& all) {
+                for (const auto& e : all) {
+                    if (e.subrole == AccessibilityExtractor::secureSubrole && e.frame)
+                        field = *e.frame;
+                }
+                return field.width > 0;
+            },
+            slowStart);
+        return field;
+    };
+    ASSERT_GT(findField().width, 8) << "no password field in the tree";
+
+    // Type the secret and wait until its bullets show in an unmasked picture of the display.
+    ASSERT_EQ(runProgram({"xdotool", "type", "--delay", "15", kSecret}), 0);
+    const Rect field = findField();
+    std::optional<CapturedScreen> original;
+    double drawn = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        original = ScreenCapture::captureMainDisplay(desktop->windowSystem(), {});
+        if (!original) return false;
+        const auto a =
+            areaIn(field, original->screenFrame, original->image->width, original->image->height);
+        drawn = spread(*original->image, a.x0, a.y0, a.x1, a.y1);
+        return drawn > 20;
+    })) << "the field shows no bullets, spread "
+        << drawn;
+
+    HttpTestServer server;
+    server.onStream("POST", "/chat/completions", [](const RecordedRequest&, ChunkWriter& out) {
+        out.write(
+            "data: " +
+            Json{{"choices", {{{"delta", {{"content", "Type it in the field.\n"}}}}}}}.dump() +
+            "\n\n");
+        out.write("data: [DONE]\n\n");
+    });
+    TempDir home;
+    const std::string env = "-C " + shellQuoted(home.path().string()) +
+                            " HOME=" + shellQuoted(home.path().string()) +
+                            " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
+                            " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
+                            " NUVREL_ROUTER_BASE_URL=" + shellQuoted(server.baseUrl()) +
+                            " NUVREL_VISION_MODEL=test-vision NUVREL_OPENROUTER_KEY=sk-test" +
+                            " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
+    const auto run = runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) +
+                                                    " ask 'where do I type the password?'");
+    const auto requests = server.requestsTo("/chat/completions");
+    ASSERT_EQ(requests.size(), 1u) << run.err;
+    EXPECT_EQ(requests[0].body.find(kSecret), std::string::npos);
+
+    const auto body = Json::parse(requests[0].body);
+    std::optional<Image> sent;
+    std::string userText;
+    for (const auto& part : body["messages"][1]["content"]) {
+        if (part["type"] == "text") userText = part["text"];
+        if (part["type"] != "image_url") continue;
+        const std::string url = part["image_url"]["url"];
+        const auto bytes = base64Decode(url.substr(url.find(',') + 1));
+        ASSERT_TRUE(bytes);
+        sent = ImageCodec::decode(Bytes(bytes->begin(), bytes->end()));
+    }
+    // Whether the field is listed depends on its label (zenity gives it none); its text never.
+    EXPECT_FALSE(userText.empty());
+    EXPECT_EQ(userText.find(kSecret), std::string::npos);
+    // Where the bullets were, the picture holds one flat colour (JPEG noise aside).
+    ASSERT_TRUE(sent);
+    const auto a = areaIn(field, original->screenFrame, sent->width, sent->height);
+    ASSERT_LT(a.x0, a.x1);
+    EXPECT_LT(spread(*sent, a.x0, a.y0, a.x1, a.y1), 4) << "unmasked spread " << drawn;
+}
+
+}  // namespace
+}  // namespace nuvrel::test
