@@ -112,14 +112,16 @@ class AskTest : public DesktopTest {
     }
     // Any subcommand with the same private home, model and no backend.
     CliRun cli(const std::string& arguments, bool withKey = true) {
-        std::string env = "-C " + shellQuoted(home.path().string()) +
-                          " HOME=" + shellQuoted(home.path().string()) +
-                          " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
-                          " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
-                          " NUVREL_ROUTER_BASE_URL=" + shellQuoted(server.baseUrl()) +
-                          " NUVREL_VISION_MODEL=test-vision" +
-                          " NUVREL_OPENROUTER_KEY=" + (withKey ? "sk-test" : "") +
-                          " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
+        std::string env =
+            "-C " + shellQuoted(home.path().string()) +
+            " HOME=" + shellQuoted(home.path().string()) +
+            " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
+            " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
+            // Without a key: the router's own address, which needs one.
+            " NUVREL_ROUTER_BASE_URL=" + (withKey ? shellQuoted(server.baseUrl()) : "") +
+            " NUVREL_VISION_MODEL=test-vision" +
+            " NUVREL_OPENROUTER_KEY=" + (withKey ? "sk-test" : "") +
+            " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
         return runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) + " " + arguments);
     }
     std::unique_ptr<ChildProcess> app;
@@ -219,6 +221,8 @@ TEST_F(AskTest, FailuresPrintTheMessageAndExitOne) {
     EXPECT_EQ(run.out, "");
 
     server.clearRequests();
+    // The router without a key: refused before anything is sent (this machine has no route
+    // to the router, so an attempt would end in another message).
     run = ask("'where is the check button?'", false);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Not authenticated \u2014 sign in from the Nuvrel menu bar"),
