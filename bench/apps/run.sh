@@ -39,16 +39,17 @@ HTML
 url="file://$page"
 
 missing=()
-report() {  # name pid [process-name] [keys to press once in front]
+report() {  # name pid [process-name] [keys to press in turn once in front, space-separated]
   local name=$1 pid=$2 match=${3:-} keys=${4:-}
   if ! wait_front "$pid" "$match"; then
     echo "$name: no window came to the front"
     return 0
   fi
-  if [ -n "$keys" ]; then
-    xdotool key --clearmodifiers "$keys"
+  local key
+  for key in $keys; do
+    xdotool key --clearmodifiers "$key"
     sleep 2
-  fi
+  done
   local timing context elements
   timing=$("$cli" ax time --runs "$runs" 2>/dev/null)
   context=$("$cli" context 2>/dev/null)
@@ -99,8 +100,9 @@ if command -v lowriter >/dev/null; then
     >/dev/null 2>&1 &
   app=$!
   report "LibreOffice Writer" $app soffice
-  # The print dialog is modal: it must be reported as such.
-  report "LibreOffice Writer, print dialog" $app soffice ctrl+p
+  # The print dialog is modal: it must be reported as such. Escape first closes "Tip of the
+  # Day", which would otherwise take the keys.
+  report "LibreOffice Writer, print dialog" $app soffice "Escape ctrl+p"
   stop $app
 else
   missing+=("LibreOffice Writer (libreoffice-writer)")
