@@ -53,7 +53,12 @@ report() {  # name pid [process-name] [keys to press in turn once in front, spac
   local timing context elements
   timing=$("$cli" ax time --runs "$runs" 2>/dev/null)
   context=$("$cli" context 2>/dev/null)
-  elements=$("$cli" ax dump 2>/dev/null | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  elements=$("$cli" ax dump 2>"$NUVREL_SESSION_DIR/dump.log" |
+    python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  # A read cut short by a stall (a loaded machine, a busy application) is told, not hidden.
+  if grep -q "is not answering" "$NUVREL_SESSION_DIR/dump.log"; then
+    elements="$elements (read stalled)"
+  fi
   python3 - "$name" "$timing" "$context" "$elements" <<'PY'
 import json, sys
 name, timing, context, elements = sys.argv[1], json.loads(sys.argv[2]), json.loads(sys.argv[3]), sys.argv[4]
