@@ -39,20 +39,26 @@ HTML
 url="file://$page"
 
 missing=()
-report() {  # name pid [process-name] [keys to press once in front]
+report() {  # name pid [process-name] [keys to press in turn once in front, space-separated]
   local name=$1 pid=$2 match=${3:-} keys=${4:-}
   if ! wait_front "$pid" "$match"; then
     echo "$name: no window came to the front"
     return 0
   fi
-  if [ -n "$keys" ]; then
-    xdotool key --clearmodifiers "$keys"
+  local key
+  for key in $keys; do
+    xdotool key --clearmodifiers "$key"
     sleep 2
-  fi
+  done
   local timing context elements
   timing=$("$cli" ax time --runs "$runs" 2>/dev/null)
   context=$("$cli" context 2>/dev/null)
-  elements=$("$cli" ax dump 2>/dev/null | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  elements=$("$cli" ax dump 2>"$NUVREL_SESSION_DIR/dump.log" |
+    python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  # A read cut short by a stall (a loaded machine, a busy application) is told, not hidden.
+  if grep -q "is not answering" "$NUVREL_SESSION_DIR/dump.log"; then
+    elements="$elements (read stalled)"
+  fi
   python3 - "$name" "$timing" "$context" "$elements" <<'PY'
 import json, sys
 name, timing, context, elements = sys.argv[1], json.loads(sys.argv[2]), json.loads(sys.argv[3]), sys.argv[4]
@@ -99,8 +105,9 @@ if command -v lowriter >/dev/null; then
     >/dev/null 2>&1 &
   app=$!
   report "LibreOffice Writer" $app soffice
-  # The print dialog is modal: it must be reported as such.
-  report "LibreOffice Writer, print dialog" $app soffice ctrl+p
+  # The print dialog is modal: it must be reported as such. Escape first closes "Tip of the
+  # Day", which would otherwise take the keys.
+  report "LibreOffice Writer, print dialog" $app soffice "Escape ctrl+p"
   stop $app
 else
   missing+=("LibreOffice Writer (libreoffice-writer)")

@@ -162,6 +162,20 @@ TEST_F(AccessibilityTest, ModalDialogIsTheFirstWindowAndModal) {
     auto focused = axElement(ax, app, "AXFocusedWindow");
     ASSERT_TRUE(focused);
     EXPECT_EQ(axString(ax, *focused, "AXTitle"), "Probe dialog");
+
+    // A dialog whose window class is generic (LibreOffice's say "soffice" in front of
+    // "libreoffice-writer") still names the application its owner window names.
+    auto owner = desktop->workspace().frontmostApplication();
+    ASSERT_TRUE(owner && owner->pid == probe->pid());
+    ASSERT_EQ(runProgram({"sh", "-c",
+                          "xprop -id \"$(xdotool search --onlyvisible --name '^Probe dialog$')\" "
+                          "-f WM_CLASS 8s -set WM_CLASS nuvrel-generic-dialog"}),
+              0);
+    auto front = desktop->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, owner->bundleIdentifier);
+    EXPECT_EQ(front->localizedName, owner->localizedName);
+    EXPECT_NE(front->bundleIdentifier, "nuvrel-generic-dialog");
 }
 
 TEST_F(AccessibilityTest, FrozenApplicationCostsLittleAndOthersAreNeverAsked) {

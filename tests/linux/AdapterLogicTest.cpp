@@ -157,6 +157,45 @@ TEST(AtspiAttributesTest, WindowsActiveFirstModalityFromStatesOrWindowManager) {
     EXPECT_FALSE(snapshotOf(AXElement{}, index));
 }
 
+// LibreOffice Writer 7.4 (gtk3) as it shows over AT-SPI: the document frame is listed first and
+// loses ACTIVE to its dialog. "Tip of the Day" sets neither MODAL nor the window manager's modal
+// state, only the dialog window type; the print dialog sets MODAL, which must do without a window
+// manager.
+TEST(AtspiAttributesTest, LibreOfficeDialogsInFrontAreModalAndFirst) {
+    const ActiveWindowHints tipHints{7, false, true, std::string("Tip of the Day: 1/225")};
+    const ActiveWindowHints frameHints{7, false, false,
+                                       std::string("Untitled 1 - LibreOffice Writer")};
+    const struct {
+        const char* name;
+        bool dialogShown;
+        std::uint64_t dialogStates;
+        std::optional<ActiveWindowHints> hints;
+        bool frontModal;
+    } cases[] = {
+        {"tip of the day", true, states({State::active, State::enabled}), tipHints, true},
+        {"print, no window manager", true, states({State::active, State::enabled, State::modal}),
+         std::nullopt, true},
+        {"dialog closed", false, 0, frameHints, false},
+    };
+    for (const auto& c : cases) {
+        TreeBuilder t;
+        const std::uint64_t frameStates =
+            states({State::enabled, State::sensitive}) |
+            (c.dialogShown && State::has(c.dialogStates, State::active) ? 0
+                                                                        : states({State::active}));
+        int frame = t.add(0, Role::frame, "Untitled 1 - LibreOffice Writer", frameStates);
+        int dialog = c.dialogShown ? t.add(0, Role::dialog, "", c.dialogStates) : -1;
+        t.s->activeWindow = c.hints;
+        SnapshotRef s = t.s;
+        auto windows = std::get<std::vector<AXElement>>(*readAttribute(s, 0, "AXWindows"));
+        ASSERT_FALSE(windows.empty()) << c.name;
+        const int front = static_cast<int>(windows[0].id) - 1;
+        EXPECT_EQ(front, State::has(c.dialogStates, State::active) ? dialog : frame) << c.name;
+        EXPECT_EQ(std::get<bool>(*readAttribute(s, front, "AXModal")), c.frontModal) << c.name;
+        EXPECT_FALSE(std::get<bool>(*readAttribute(s, frame, "AXModal"))) << c.name;
+    }
+}
+
 TEST(ScreenLayoutTest, PrimaryFirstAndFlippedAroundItsBottomEdge) {
     // A 1280x1024 monitor left of a primary 1920x1080 one, tops aligned; a 30 px panel on top.
     std::vector<x11::MonitorRect> monitors = {{{0, 0, 1280, 1024}, false},

@@ -98,6 +98,14 @@ const DesktopIndex& X11Workspace::indexLocked() {
 }
 
 RunningApplication X11Workspace::applicationOfLocked(Window w, std::int64_t pid) {
+    // A dialog is named after the window it belongs to: LibreOffice's dialogs carry the generic
+    // WM_CLASS "soffice" while its Writer window says "libreoffice-writer". Only owners of the
+    // same process count, and the chain is cut short, as its windows may point anywhere.
+    for (int hops = 0; hops < 4; ++hops) {
+        auto owner = transientFor(*x_, w);
+        if (!owner || windowPid(*x_, *owner) != pid) break;
+        w = *owner;
+    }
     WindowFacts facts;
     if (auto hint = readClassHint(*x_, w)) {
         facts.wmInstance = hint->instance;

@@ -151,6 +151,12 @@ std::optional<Rect> clientBounds(XConnection& x, Window w) {
     return r;
 }
 
+std::optional<Window> transientFor(XConnection& x, Window w) {
+    auto owner = readLongs(x, w, "WM_TRANSIENT_FOR", XA_WINDOW, 1);
+    if (owner.empty() || owner[0] == None || owner[0] == w) return std::nullopt;
+    return static_cast<Window>(owner[0]);
+}
+
 std::int64_t windowPid(XConnection& x, Window w) {
     auto pid = readLongs(x, w, "_NET_WM_PID", XA_CARDINAL, 1);
     return pid.empty() ? 0 : static_cast<std::int64_t>(pid[0]);

@@ -39,6 +39,8 @@ std::vector<Window> clientWindowsFrontToBack(XConnection& x);
 // The client area in root coordinates, window-manager frame and client-side shadows excluded;
 // absent when the window is gone or not viewable.
 std::optional<Rect> clientBounds(XConnection& x, Window w);
+// WM_TRANSIENT_FOR: the window a dialog belongs to; absent when unset or pointing at itself.
+std::optional<Window> transientFor(XConnection& x, Window w);
 // _NET_WM_PID, 0 when unset.
 std::int64_t windowPid(XConnection& x, Window w);
 // Whether an atom-list property (_NET_WM_STATE, _NET_WM_WINDOW_TYPE) contains `value`.
