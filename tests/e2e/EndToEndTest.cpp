@@ -28,6 +28,7 @@
 #include "platform/linux/store/LibsecretSecretStore.h"
 #include "reasoning/MappingStore.h"
 #include "screen/ImageCodec.h"
+#include "support/ChatEvents.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 
@@ -48,16 +49,7 @@ constexpr int kRequestTimeoutSeconds = 4;
 // How far the arrow's tip may lie from the widget's centre, in pixels.
 constexpr double kTipTolerance = 4;
 
-std::string sse(const std::string& content) {
-    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
-
-double numeric(const std::optional<AXValue>& v) {
-    if (v) {
-        if (auto* d = std::get_if<double>(&*v)) return *d;
-    }
-    return -1;
-}
+const auto sse = contentEvent;
 
 std::string userText(const Json& body) {
     std::string text;
@@ -232,7 +224,7 @@ class EndToEndTest : public ::testing::Test {
             if (e.role != "AXCheckBox" || e.title != "checkbutton" || !e.enabled || !e.frame)
                 continue;
             d->namesakes.push_back(*e.frame);
-            if (d->checkBox.width <= 0 && numeric(e.value) == 0.0) d->checkBox = *e.frame;
+            if (d->checkBox.width <= 0 && numericValue(e.value) == 0.0) d->checkBox = *e.frame;
         }
         const auto screens = d->ports->windowSystem().screens();
         if (d->checkBox.width <= 0 || screens.empty()) {
@@ -443,12 +435,14 @@ class EndToEndTest : public ::testing::Test {
         auto& ports = *desktop_->ports;
         const auto elements = waitForTree(ports, desktop_->factory->pid(), [&](auto& all) {
             for (const auto& e : all) {
-                if (e.role == "AXCheckBox" && e.frame == checkBox()) return numeric(e.value) == 1.0;
+                if (e.role == "AXCheckBox" && e.frame == checkBox())
+                    return numericValue(e.value) == 1.0;
             }
             return false;
         });
         for (const auto& e : elements) {
-            if (e.role == "AXCheckBox" && e.frame == checkBox()) return numeric(e.value) == 1.0;
+            if (e.role == "AXCheckBox" && e.frame == checkBox())
+                return numericValue(e.value) == 1.0;
         }
         return false;
     }

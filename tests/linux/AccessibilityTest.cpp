@@ -15,13 +15,6 @@ namespace {
 
 using AccessibilityTest = DesktopTest;
 
-double numeric(const std::optional<AXValue>& v) {
-    if (v) {
-        if (auto* d = std::get_if<double>(&*v)) return *d;
-    }
-    return -1;
-}
-
 void click(EventPosterPort& poster, Point p) {
     for (auto kind : {SyntheticEvent::Kind::leftMouseDown, SyntheticEvent::Kind::leftMouseUp}) {
         poster.post(*poster.createMouseEvent(kind, p));
@@ -79,7 +72,7 @@ TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
         const FoundElement* target = nullptr;
         for (const auto& e : elements) {
             if (e.role == role && e.title == "checkbutton" && e.enabled &&
-                numeric(e.value) == 0.0 && e.frame) {
+                numericValue(e.value) == 0.0 && e.frame) {
                 target = &e;
                 break;
             }
@@ -89,13 +82,14 @@ TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
         click(desktop->eventPoster(), frame.center());
         auto after = waitForTree(*desktop, app->pid(), [&](auto& all) {
             for (const auto& e : all) {
-                if (e.title == "checkbutton" && e.frame == frame) return numeric(e.value) == 1.0;
+                if (e.title == "checkbutton" && e.frame == frame)
+                    return numericValue(e.value) == 1.0;
             }
             return false;
         });
         bool checked = false;
         for (const auto& e : after)
-            checked = checked || (e.frame == frame && numeric(e.value) == 1.0);
+            checked = checked || (e.frame == frame && numericValue(e.value) == 1.0);
         EXPECT_TRUE(checked) << "clicking the centre of " << frame.x << "," << frame.y;
     }
 }

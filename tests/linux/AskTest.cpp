@@ -11,6 +11,7 @@
 #include "core/Base64.h"
 #include "screen/ImageCodec.h"
 #include "screen/ScreenCapture.h"
+#include "support/ChatEvents.h"
 #include "support/CliRun.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
@@ -20,16 +21,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string sse(const std::string& content) {
-    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
-
-double numeric(const std::optional<AXValue>& v) {
-    if (v) {
-        if (auto* d = std::get_if<double>(&*v)) return *d;
-    }
-    return -1;
-}
+const auto sse = contentEvent;
 
 // The picture a request carries: its pixel size, and its user text.
 struct SentRequest {
@@ -67,7 +59,7 @@ class AskTest : public DesktopTest {
         });
         for (const auto& e : elements) {
             if (e.role == "AXCheckBox" && e.title == "checkbutton" && e.enabled && e.frame &&
-                numeric(e.value) == 0.0) {
+                numericValue(e.value) == 0.0) {
                 checkBox = *e.frame;
                 break;
             }
@@ -252,13 +244,13 @@ TEST_F(AskTest, ActClicksTheCheckBoxThenEndsWithTheCaption) {
 
     const auto after = waitForTree(*desktop, app->pid(), [&](auto& all) {
         for (const auto& e : all) {
-            if (e.role == "AXCheckBox" && e.frame == checkBox) return numeric(e.value) == 1.0;
+            if (e.role == "AXCheckBox" && e.frame == checkBox) return numericValue(e.value) == 1.0;
         }
         return false;
     });
     bool checked = false;
     for (const auto& e : after)
-        checked = checked || (e.frame == checkBox && numeric(e.value) == 1.0);
+        checked = checked || (e.frame == checkBox && numericValue(e.value) == 1.0);
     EXPECT_TRUE(checked);
 }
 

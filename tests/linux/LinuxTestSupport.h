@@ -16,12 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AccessibilityPort.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 
 namespace nuvrel::test {
 
 // True inside the private session; tests assert it so that a run outside fails loudly.
 bool inDesktopSession();
+
+// An element's value when it is a number (a check box's 0 or 1), else -1.
+inline double numericValue(const std::optional<AXValue>& v) {
+    if (v) {
+        if (auto* d = std::get_if<double>(&*v)) return *d;
+    }
+    return -1;
+}
 
 class ChildProcess {
   public:

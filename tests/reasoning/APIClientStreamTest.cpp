@@ -22,6 +22,7 @@
 #include "reasoning/CloudModel.h"
 #include "reasoning/LiveAPIAuthProvider.h"
 #include "reasoning/RequestTestImages.h"
+#include "support/ChatEvents.h"
 #include "support/HttpTestServer.h"
 
 namespace nuvrel {
@@ -35,9 +36,7 @@ using Json = nlohmann::json;
 constexpr const char* kChatPath = "/api/v1/chat/completions";
 constexpr const char* kProxyPath = "/functions/v1/proxy";
 
-std::string event(const std::string& content) {
-    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
+const auto event = test::contentEvent;
 
 // The JPEG inside the request's data URL.
 std::optional<test::DecodedJpeg> sentImage(const Json& body) {

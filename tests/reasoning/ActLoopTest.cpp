@@ -26,6 +26,7 @@
 #include "reasoning/ReasoningRouter.h"
 #include "screen/ActionExecutor.h"
 #include "screen/ScreenCapture.h"
+#include "support/ChatEvents.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 
@@ -76,9 +77,7 @@ ImageRef bandedImage(const std::vector<std::uint8_t>& bands) {
     return image;
 }
 
-std::string event(const std::string& content) {
-    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
+const auto event = test::contentEvent;
 
 std::string withBlock(const std::string& caption, const std::string& block) {
     return caption + "\n---ACTION---\n" + block + "\nis_final_step=false";

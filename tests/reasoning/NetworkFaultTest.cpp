@@ -32,6 +32,7 @@
 #include "reasoning/LiveAPIAuthProvider.h"
 #include "reasoning/RequestTestImages.h"
 #include "reasoning/RouterBackend.h"
+#include "support/ChatEvents.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 
@@ -156,9 +157,7 @@ long peakKiB() {
     return 0;
 }
 
-std::string event(const std::string& content) {
-    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
+const auto event = test::contentEvent;
 
 // How the server misbehaves on the route's method and path.
 struct Fault {

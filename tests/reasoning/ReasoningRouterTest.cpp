@@ -17,6 +17,7 @@
 #include "reasoning/RequestTestImages.h"
 #include "reasoning/RouterBackend.h"
 #include "reasoning/RouterElements.h"
+#include "support/ChatEvents.h"
 
 using namespace nuvrel;
 using nlohmann::json;
@@ -27,10 +28,7 @@ namespace {
 constexpr const char* kChatPath = "/api/v1/chat/completions";
 constexpr std::int64_t kPid = 42;
 
-// One server-sent event carrying a content delta.
-std::string event(const std::string& content) {
-    return "data: " + json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
+const auto event = nuvrel::test::contentEvent;
 
 AppContext context(AppCategory category) {
     AppContext c;

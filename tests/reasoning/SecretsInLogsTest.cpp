@@ -22,6 +22,7 @@
 #include "reasoning/CloudModel.h"
 #include "reasoning/LiveAPIAuthProvider.h"
 #include "reasoning/RequestTestImages.h"
+#include "support/ChatEvents.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 
@@ -50,9 +51,7 @@ std::string jwt(std::int64_t exp, const std::string& marker) {
            encode(Json{{"exp", exp}, {"sub", "u1"}}.dump()) + "." + marker;
 }
 
-std::string event(const std::string& content) {
-    return "data: " + Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
+const auto event = test::contentEvent;
 
 TEST(SecretsInLogs, AWholeQuestionLeavesNoSecretInTheLogOrTheConfigFolder) {
     test::TempDir config;

@@ -8,14 +8,12 @@
 #include "core/Errors.h"
 #include "core/runtime/Clock.h"
 #include "reasoning/ChatStreamReader.h"
+#include "support/ChatEvents.h"
 
 namespace nuvrel {
 namespace {
 
-std::string event(const std::string& content) {
-    return "data: " + nlohmann::json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() +
-           "\n\n";
-}
+const auto event = test::contentEvent;
 
 struct Fed {
     std::string fullText;
