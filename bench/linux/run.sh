@@ -8,11 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build/bench}")
 runs=${2:-15}
-if [ ! -x "$build/bench/nuvrel_linux_bench" ]; then
-  test -f "$build/build.ninja" || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DNUVREL_BUILD_BENCH=ON -DNUVREL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target nuvrel_linux_bench nuvrel_probe >/dev/null
-fi
+test -x "$build/bench/nuvrel_linux_bench" ||
+  "$root/bench/build.sh" "$build" nuvrel_linux_bench nuvrel_probe
 export NUVREL_BENCH_BIN="$build/bench/nuvrel_linux_bench"
 export NUVREL_BENCH_PROBE
 NUVREL_BENCH_PROBE=$(find "$build" -name nuvrel_probe -type f -perm -u+x | head -n1)

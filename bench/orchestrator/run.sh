@@ -6,11 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
 runs=${2:-15}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVREL_BUILD_BENCH=ON \
-    -DNUVREL_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target nuvrel_pipeline_bench -j2 >/dev/null
+"$root/bench/build.sh" "$build" nuvrel_pipeline_bench
 echo "load: $(uptime)"
 echo "as the program runs:"
 "$build/bench/nuvrel_pipeline_bench" "$runs"

@@ -5,9 +5,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
 rounds=${2:-7}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVREL_BUILD_BENCH=ON \
-    -DNUVREL_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target speech_bench -j2 >/dev/null
+"$root/bench/build.sh" "$build" speech_bench
 "$build/bench/speech_bench" "$rounds"

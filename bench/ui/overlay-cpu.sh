@@ -5,10 +5,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$root/build/bench}")
-if [ ! -x "$build/bench/nuvrel_overlay_bench" ]; then
-  test -f "$build/build.ninja" || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DNUVREL_BUILD_BENCH=ON -DNUVREL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target nuvrel_overlay_bench >/dev/null
-fi
+test -x "$build/bench/nuvrel_overlay_bench" || "$root/bench/build.sh" "$build" nuvrel_overlay_bench
 export NUVREL_OVERLAY_BENCH="$build/bench/nuvrel_overlay_bench"
 exec "$root/scripts/test-session" bash "$root/bench/ui/overlay-measure.sh"
