@@ -50,7 +50,7 @@ std::vector<TranscriptionResult> PocketSphinxEngine::transcribe(const std::strin
 }
 
 std::unique_ptr<SpeechStream> PocketSphinxEngine::startStream() {
-    return std::make_unique<PocketSphinxStream>(decoder_, mutex_);
+    return std::make_unique<PocketSphinxStream>(decoder_, mutex_, livePrimed_);
 }
 
 }  // namespace nuvrel

@@ -36,6 +36,7 @@ class PocketSphinxEngine final : public SpeechEngine {
 
   private:
     std::mutex mutex_;
+    bool livePrimed_ = false;  // guarded by mutex_
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -9,8 +10,9 @@
 
 namespace nuvrel {
 
-PocketSphinxStream::PocketSphinxStream(ps_decoder_s* decoder, std::mutex& decoderMutex)
-    : decoder_(decoder), decoderMutex_(decoderMutex), worker_([this] { run(); }) {}
+PocketSphinxStream::PocketSphinxStream(ps_decoder_s* decoder, std::mutex& decoderMutex,
+                                       bool& primed)
+    : decoder_(decoder), decoderMutex_(decoderMutex), primed_(primed), worker_([this] { run(); }) {}
 
 PocketSphinxStream::~PocketSphinxStream() {
     stop(false);
@@ -59,9 +61,28 @@ void PocketSphinxStream::run() {
         return;
     }
     std::unique_ptr<SpeechResampler> resampler;
-    auto decode = [&](const std::vector<std::int16_t>& pcm) {
-        if (!pcm.empty() && ps_process_raw(decoder_, pcm.data(), pcm.size(), FALSE, FALSE) < 0)
+    // The decoder adapts its feature normalisation block by block, so its text depends on how
+    // the audio is cut. The sound server's buffers vary with load; fixed blocks keep the text
+    // the same however the recording arrived.
+    constexpr std::size_t kBlock = 1600;  // 0.1 s at 16 kHz
+    std::vector<std::int16_t> pending;
+    // Until the decoder has finished one live utterance its normalisation starts from the
+    // model's defaults, which can cost a word; the first utterance is kept to be decoded again
+    // once the decoder has adapted to it.
+    std::vector<std::int16_t> kept;
+    constexpr std::size_t kKeptLimit = 16000 * 60;
+    auto process = [&](const std::int16_t* pcm, std::size_t count) {
+        if (count && ps_process_raw(decoder_, pcm, count, FALSE, FALSE) < 0)
             throw std::runtime_error("PocketSphinx could not decode the recording");
+    };
+    auto decode = [&](const std::vector<std::int16_t>& pcm) {
+        if (!primed_ && kept.size() + pcm.size() <= kKeptLimit)
+            kept.insert(kept.end(), pcm.begin(), pcm.end());
+        pending.insert(pending.end(), pcm.begin(), pcm.end());
+        std::size_t done = 0;
+        for (; pending.size() - done >= kBlock; done += kBlock)
+            process(pending.data() + done, kBlock);
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
     };
     try {
         for (;;) {
@@ -82,8 +103,18 @@ void PocketSphinxStream::run() {
             }
             if (!last) continue;
             if (resampler) decode(resampler->flush());
+            process(pending.data(), pending.size());
             if (ps_end_utt(decoder_) < 0)
                 throw std::runtime_error("PocketSphinx could not finish decoding");
+            if (!primed_) {
+                primed_ = true;
+                if (ps_start_utt(decoder_) < 0)
+                    throw std::runtime_error("PocketSphinx could not start decoding");
+                for (std::size_t at = 0; at < kept.size(); at += kBlock)
+                    process(kept.data() + at, std::min(kBlock, kept.size() - at));
+                if (ps_end_utt(decoder_) < 0)
+                    throw std::runtime_error("PocketSphinx could not finish decoding");
+            }
             int32 score = 0;
             const char* hyp = ps_get_hyp(decoder_, &score);
             std::lock_guard lock(mutex_);

@@ -20,8 +20,10 @@ namespace nuvrel {
 
 class PocketSphinxStream final : public SpeechStream {
   public:
-    // `decoder` and `decoderMutex` belong to the engine, which outlives its streams.
-    PocketSphinxStream(ps_decoder_s* decoder, std::mutex& decoderMutex);
+    // `decoder`, `decoderMutex` and `primed` belong to the engine, which outlives its streams.
+    // `primed` (guarded by `decoderMutex`) tells whether the decoder has finished a live
+    // utterance, which is what tunes its normalisation to this microphone.
+    PocketSphinxStream(ps_decoder_s* decoder, std::mutex& decoderMutex, bool& primed);
     // Without `finish`, the utterance is dropped.
     ~PocketSphinxStream() override;
     PocketSphinxStream(const PocketSphinxStream&) = delete;
@@ -36,6 +38,7 @@ class PocketSphinxStream final : public SpeechStream {
 
     ps_decoder_s* decoder_;
     std::mutex& decoderMutex_;
+    bool& primed_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

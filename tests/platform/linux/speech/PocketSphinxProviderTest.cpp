@@ -102,6 +102,21 @@ TEST(PocketSphinxProviderTest, StreamedRecordingsGiveTheWholeFileText) {
     EXPECT_EQ(engine->startStream()->finish().at(0).text, "");
 }
 
+// The sound server hands over larger buffers when the machine is busy: the text must not
+// depend on how the recording was cut, nor on being the engine's first utterance (its
+// normalisation then still starts from the model's defaults: "check box" became "check dogs").
+TEST(PocketSphinxProviderTest, StreamedTextIsTheSameFirstOrLaterAndForAnyBufferSizes) {
+    PocketSphinxProvider provider;
+    auto engine = provider.createEngine(provider.downloadModel("base", nullptr));
+    test::TempDir dir;
+    const std::string path = spoken(dir, "where is the check box");
+    const std::string first = streamed(*engine, path, 4096).at(0).text;
+    EXPECT_EQ(first, "where is the check box");
+    for (std::size_t frames : {480u, 1024u, 4800u, 19200u}) {
+        EXPECT_EQ(streamed(*engine, path, frames).at(0).text, first) << frames;
+    }
+}
+
 TEST(PocketSphinxProviderTest, AbandonedOrBrokenStreamsLeaveTheEngineUsable) {
     PocketSphinxProvider provider;
     auto engine = provider.createEngine(provider.downloadModel("base", nullptr));
