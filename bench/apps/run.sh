@@ -91,7 +91,10 @@ else
 fi
 
 if command -v chromium >/dev/null; then
-  chromium --force-renderer-accessibility --no-first-run --no-default-browser-check \
+  # Chromium refuses to start as root with its sandbox on (containers, CI); the page is our own.
+  sandbox=()
+  [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+  chromium "${sandbox[@]}" --force-renderer-accessibility --no-first-run --no-default-browser-check \
     --user-data-dir="$NUVREL_SESSION_DIR/chromium" "$url" >/dev/null 2>&1 &
   app=$!
   report "Chromium" $app chromium
