@@ -16,6 +16,10 @@ session_start_x11() {
     return 1
   fi
   export DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+  # Xvfb has no GPU: GTK 4's GL renderer falls back to software rendering and keeps the
+  # application busy redrawing, and GTK 4 registers with the accessibility registry only once
+  # its main loop is idle, so it would never be listed. Cairo draws the same widgets at rest.
+  export GSK_RENDERER=cairo
   session_wait 10 xdpyinfo || { echo "test-session: display $DISPLAY not answering" >&2; return 1; }
 
   openbox --sm-disable >"$NUVREL_SESSION_DIR/openbox.log" 2>&1 &
