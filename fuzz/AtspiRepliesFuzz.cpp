@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "platform/linux/atspi/AtspiConstants.h"
 #include "platform/linux/atspi/AtspiReplies.h"
 
 using namespace nuvrel;
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(sd_bus_message_rewind(m, 1) >= 0);
         return m;
     };
-    if (auto contents = atspi::readCacheItems(fresh(), 1000)) {
+    if (auto contents = atspi::readCacheItems(fresh(), 1000, atspi::State::showing)) {
         check(contents->decoded <= 1000);
         for (const auto& [parent, kids] : contents->showingByParent) {
             for (const auto& item : kids) check(!item.path.empty() && item.path[0] == '/');
@@ -142,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     atspi::readString(fresh());
     atspi::readDoubleVariant(fresh());
     atspi::readExtents(fresh());
+    for (const auto& path : atspi::readControlledPaths(fresh())) check(!path.empty());
     if (auto placeholder = atspi::readPlaceholder(fresh())) check(!placeholder->empty());
     sd_bus_message_unref(m);
     return 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Real applications as a new user meets them, in one private session: Firefox ESR and Chromium
 # (with its accessibility switch) on a local form page, LibreOffice Writer with its print
-# dialog open, gtk4-demo, and gtk3-widget-factory as the native baseline. For each one that is
-# installed it reports the elements extracted, the snapshot time (`nuvrel-cli ax time`), the
-# category, the address field for browsers and the modal dialog (`nuvrel-cli context`).
-# Not part of `make test`.
+# dialog open, gtk4-widget-factory and gtk4-demo (GTK 4), adwaita-1-demo (libadwaita), and
+# gtk3-widget-factory as the native baseline. For each one that is installed it reports the
+# elements extracted, the snapshot time (`nuvrel-cli ax time`), a pyatspi walk of the same
+# window's tree in the same run and the ratio of the two, the category, the address field for
+# browsers and the modal dialog (`nuvrel-cli context`). Not part of `make test`.
 #
 # Usage: bench/apps/run.sh NUVREL_CLI [RUNS] [--install]
 #   --install  first installs the missing applications from Debian packages (root, network)
@@ -13,7 +14,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${NUVREL_SESSION_DIR:-}" ]; then
   cli=${1:?usage: bench/apps/run.sh NUVREL_CLI [RUNS] [--install]}
   if [ "${3:-}" = "--install" ] || [ "${2:-}" = "--install" ]; then
-    apt-get install -y -qq firefox-esr chromium libreoffice-writer gtk-4-examples >/dev/null
+    apt-get install -y -qq firefox-esr chromium libreoffice-writer gtk-4-examples \
+      libadwaita-1-examples >/dev/null
   fi
   exec "$root/scripts/test-session" bash "$0" "$(realpath "$cli")" "${2:-7}"
 fi
@@ -50,8 +52,14 @@ report() {  # name pid [process-name] [keys to press in turn once in front, spac
     xdotool key --clearmodifiers "$key"
     sleep 2
   done
-  local timing context elements
+  local timing context elements owner walk
   timing=$("$cli" ax time --runs "$runs" 2>/dev/null)
+  # The window's owner (browsers and office suites draw from another process than the one
+  # started), walked by pyatspi in the same run.
+  owner=$(xprop -id "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" _NET_WM_PID |
+    awk '{print $NF}')
+  walk=$(/usr/bin/python3 "$root/bench/linux/pyatspi_walk.py" "$owner" "$runs" 2>/dev/null) ||
+    walk="pyatspi failed"
   context=$("$cli" context 2>/dev/null)
   elements=$("$cli" ax dump 2>"$NUVREL_SESSION_DIR/dump.log" |
     python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
@@ -59,12 +67,19 @@ report() {  # name pid [process-name] [keys to press in turn once in front, spac
   if grep -q "is not answering" "$NUVREL_SESSION_DIR/dump.log"; then
     elements="$elements (read stalled)"
   fi
-  python3 - "$name" "$timing" "$context" "$elements" <<'PY'
-import json, sys
-name, timing, context, elements = sys.argv[1], json.loads(sys.argv[2]), json.loads(sys.argv[3]), sys.argv[4]
+  python3 - "$name" "$timing" "$context" "$elements" "$walk" <<'PY'
+import json, re, sys
+name, timing, context, elements, walk = (sys.argv[1], json.loads(sys.argv[2]),
+                                          json.loads(sys.argv[3]), sys.argv[4], sys.argv[5])
 parts = [f"{name}: {elements} elements",
-         f"snapshot median {timing['median_ms']:.1f} ms (min {timing['min_ms']:.1f})",
-         f"category {context['category']}"]
+         f"snapshot median {timing['median_ms']:.1f} ms (min {timing['min_ms']:.1f})"]
+theirs = re.search(r"median_ms=([0-9.]+) elements=([0-9]+)", walk)
+if theirs:
+    t = float(theirs.group(1))
+    parts.append(f"pyatspi {t:.1f} ms ({theirs.group(2)} nodes), ratio {t / timing['median_ms']:.1f}x")
+else:
+    parts.append("pyatspi: no walk")
+parts.append(f"category {context['category']}")
 if context["browser_url"] is not None or context["category"] == "browser":
     parts.append(f"address {context['browser_url']}")
 parts.append(f"modal {context['modal_title'] if context['is_modal'] else 'none'}")
@@ -114,6 +129,24 @@ if command -v lowriter >/dev/null; then
   stop $app
 else
   missing+=("LibreOffice Writer (libreoffice-writer)")
+fi
+
+if command -v gtk4-widget-factory >/dev/null; then
+  GDK_BACKEND=x11 gtk4-widget-factory >/dev/null 2>&1 &
+  app=$!
+  report gtk4-widget-factory $app
+  stop $app
+else
+  missing+=("gtk4-widget-factory (gtk-4-examples)")
+fi
+
+if command -v adwaita-1-demo >/dev/null; then
+  GDK_BACKEND=x11 adwaita-1-demo >/dev/null 2>&1 &
+  app=$!
+  report "adwaita-1-demo (libadwaita)" $app
+  stop $app
+else
+  missing+=("adwaita-1-demo (libadwaita-1-examples)")
 fi
 
 if command -v gtk4-demo >/dev/null; then

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The baseline: a pyatspi walk of the same tree the adapter snapshots (SHOWING elements below
-# SHOWING parents, depth <= 24), reading role, name, description, states, extents, and the text
-# of text fields. Prints "pyatspi median_ms=<x> elements=<n>".
+# SHOWING parents, depth <= 24; VISIBLE in place of SHOWING for GTK 4, which never sets it),
+# reading role, name, description, states, extents, and the text of text fields. Prints
+# "pyatspi median_ms=<x> elements=<n>".
 import statistics
 import sys
 import time
@@ -19,14 +20,14 @@ def find_app(pid):
     return None
 
 
-def walk(node, depth):
+def walk(node, depth, kept):
     if depth > 24:
         return 0
     role = node.getRole()
     node.name
     node.description
     states = node.getState()
-    if depth > 0 and not states.contains(pyatspi.STATE_SHOWING):
+    if depth > 0 and not states.contains(kept):
         return 0
     try:
         node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -40,7 +41,7 @@ def walk(node, depth):
     count = 1
     for child in node:
         if child is not None:
-            count += walk(child, depth + 1)
+            count += walk(child, depth + 1, kept)
     return count
 
 
@@ -50,12 +51,14 @@ def main():
     if app is None:
         print("pyatspi: no application with pid %d" % pid, file=sys.stderr)
         return 1
+    gtk4 = app.get_toolkit_name() == "GTK" and app.get_toolkit_version().startswith("4.")
+    kept = pyatspi.STATE_VISIBLE if gtk4 else pyatspi.STATE_SHOWING
     times, count = [], 0
     for _ in range(runs):
         pyatspi.Registry.clearCache() if hasattr(pyatspi.Registry, "clearCache") else None
         app.clear_cache()
         start = time.monotonic()
-        count = walk(app, 0)
+        count = walk(app, 0, kept)
         times.append((time.monotonic() - start) * 1000)
     print("pyatspi median_ms=%.2f elements=%d" % (statistics.median(times), count))
     return 0

@@ -1,5 +1,6 @@
-// nuvrel-cli ask on the private desktop: gtk3-widget-factory in front, the model played by a
-// loopback server that streams scripted replies computed from the request it receives.
+// nuvrel-cli ask on the private desktop: gtk3-widget-factory (and gtk4-widget-factory where the
+// toolkit matters) in front, the model played by a loopback server that streams scripted
+// replies computed from the request it receives.
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ class AskTest : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        app = startWidgetFactory();
+        app = startApplication();
         ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
         ASSERT_TRUE(waitForSettledWindow(*desktop, app->pid()));
         auto elements = waitForTree(*desktop, app->pid(), [](auto& all) {
@@ -70,6 +71,9 @@ class AskTest : public DesktopTest {
         ASSERT_TRUE(display);
         imageFrame = display->screenFrame;
     }
+
+    // The application in front; both widget factories have check buttons named "checkbutton".
+    virtual std::unique_ptr<ChildProcess> startApplication() { return startWidgetFactory(); }
 
     // The reply's point for a screen point, in the pixels of the image `request` carries.
     std::string pointLines(const RecordedRequest& request, Point p) const {
@@ -125,7 +129,17 @@ class AskTest : public DesktopTest {
     std::size_t served = 0;
 };
 
-TEST_F(AskTest, AnswersWithTheWidgetTheModelPointsAt) {
+// The tests where the toolkit's tree matters run with GTK 3 and GTK 4.
+class AskEachToolkitTest : public AskTest, public ::testing::WithParamInterface<std::string> {
+  protected:
+    std::unique_ptr<ChildProcess> startApplication() override {
+        return GetParam() == "gtk4" ? startGtk4WidgetFactory() : startWidgetFactory();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(WidgetFactories, AskEachToolkitTest, ::testing::Values("gtk3", "gtk4"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(AskEachToolkitTest, AnswersWithTheWidgetTheModelPointsAt) {
     modelReplies({[this](const RecordedRequest& r) {
         return "Tick this one.\n---ACTION---\n" + pointLines(r, checkBox.center()) +
                "action=click\nis_final_step=true\n";
@@ -230,7 +244,7 @@ TEST_F(AskTest, NoAnswerPrintsNullAndExitsThree) {
     EXPECT_EQ(run.out, "null\n");
 }
 
-TEST_F(AskTest, ActClicksTheCheckBoxThenEndsWithTheCaption) {
+TEST_P(AskEachToolkitTest, ActClicksTheCheckBoxThenEndsWithTheCaption) {
     modelReplies({[this](const RecordedRequest& r) {
                       return "Ticking the box.\n---ACTION---\n" + pointLines(r, checkBox.center()) +
                              "action=click\n";

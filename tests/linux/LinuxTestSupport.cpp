@@ -149,6 +149,11 @@ std::unique_ptr<ChildProcess> startWidgetFactory() {
                                           std::vector<std::string>{"GDK_BACKEND=x11"});
 }
 
+std::unique_ptr<ChildProcess> startGtk4WidgetFactory() {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{"gtk4-widget-factory"},
+                                          std::vector<std::string>{"GDK_BACKEND=x11"});
+}
+
 bool waitForFrontmost(DesktopPorts& desktop, pid_t pid, std::chrono::milliseconds timeout) {
     return waitUntil(
         [&] {

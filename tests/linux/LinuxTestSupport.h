@@ -65,6 +65,8 @@ class ChildProcess {
 std::unique_ptr<ChildProcess> startProbe(std::vector<std::string> args = {});
 // gtk3-widget-factory.
 std::unique_ptr<ChildProcess> startWidgetFactory();
+// gtk4-widget-factory (package gtk-4-examples).
+std::unique_ptr<ChildProcess> startGtk4WidgetFactory();
 
 // Waits until `pid` owns the active window.
 bool waitForFrontmost(DesktopPorts& desktop, pid_t pid,

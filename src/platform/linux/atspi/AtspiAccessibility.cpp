@@ -8,11 +8,12 @@ namespace nuvrel::atspi {
 
 std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(std::string& error,
                                                                 ActiveWindowSource activeWindow,
-                                                                TreeLimits limits) {
+                                                                TreeLimits limits,
+                                                                WindowPlacementSource placements) {
     auto bus = AtspiBus::connect(error);
     if (!bus) return nullptr;
-    return std::unique_ptr<AtspiAccessibility>(
-        new AtspiAccessibility(std::move(bus), std::move(activeWindow), limits));
+    return std::unique_ptr<AtspiAccessibility>(new AtspiAccessibility(
+        std::move(bus), std::move(activeWindow), limits, std::move(placements)));
 }
 
 bool AtspiAccessibility::isProcessTrusted() {
@@ -93,8 +94,14 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     }
     // An application that stopped in the middle of the read still gave the elements read
     // before: the caller works with those rather than with nothing.
+    if (!nodes.empty() && isGtk4(reader.toolkit(), reader.toolkitVersion())) {
+        nodes =
+            narrowGtk4Tree(nodes, placements_ ? placements_(pid) : std::vector<WindowPlacement>{});
+    }
     if (nodes.empty()) return {};
     auto snapshot = std::make_shared<AtspiSnapshot>();
+    snapshot->toolkit = reader.toolkit();
+    snapshot->toolkitVersion = reader.toolkitVersion();
     snapshot->pid = pid;
     snapshot->busName = *busName;
     snapshot->nodes = std::move(nodes);

@@ -16,6 +16,7 @@
 
 #include "platform/AccessibilityPort.h"
 #include "platform/linux/atspi/AtspiBus.h"
+#include "platform/linux/atspi/AtspiGtk4.h"
 #include "platform/linux/atspi/AtspiSnapshot.h"
 #include "platform/linux/atspi/AtspiTreeReader.h"
 
@@ -25,11 +26,15 @@ class AtspiAccessibility final : public AccessibilityPort {
   public:
     // What the window manager says about the active window (absent without a window manager).
     using ActiveWindowSource = std::function<std::optional<ActiveWindowHints>()>;
+    // Where the window system has the windows of a process (toolkits that report extents
+    // relative to the window need it).
+    using WindowPlacementSource = std::function<std::vector<WindowPlacement>(std::int64_t pid)>;
 
     // Null with `error` set when the accessibility bus cannot be reached.
     static std::unique_ptr<AtspiAccessibility> connect(std::string& error,
                                                        ActiveWindowSource activeWindow = {},
-                                                       TreeLimits limits = {});
+                                                       TreeLimits limits = {},
+                                                       WindowPlacementSource placements = {});
 
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
@@ -47,13 +52,17 @@ class AtspiAccessibility final : public AccessibilityPort {
 
   private:
     AtspiAccessibility(std::unique_ptr<AtspiBus> bus, ActiveWindowSource activeWindow,
-                       TreeLimits limits)
-        : bus_(std::move(bus)), activeWindow_(std::move(activeWindow)), limits_(limits) {}
+                       TreeLimits limits, WindowPlacementSource placements)
+        : bus_(std::move(bus)),
+          activeWindow_(std::move(activeWindow)),
+          placements_(std::move(placements)),
+          limits_(limits) {}
     std::optional<std::string> busNameOfLocked(std::int64_t pid);
 
     mutable std::mutex mutex_;
     std::unique_ptr<AtspiBus> bus_;
     ActiveWindowSource activeWindow_;
+    WindowPlacementSource placements_;
     TreeLimits limits_;
     // The frontmost application's peer connection when it offers one, else the bus; null
     // when the application does not answer.

@@ -85,6 +85,22 @@ std::optional<Extents> readExtents(sd_bus_message* m) {
     return e;
 }
 
+std::vector<std::string> readControlledPaths(sd_bus_message* m) {
+    constexpr std::uint32_t kControllerFor = 3;  // ATSPI_RELATION_CONTROLLER_FOR
+    std::vector<std::string> paths;
+    if (sd_bus_message_enter_container(m, 'a', "(ua(so))") <= 0) return paths;
+    while (sd_bus_message_enter_container(m, 'r', "ua(so)") > 0) {
+        std::uint32_t type = 0;
+        if (sd_bus_message_read(m, "u", &type) <= 0) return {};
+        auto targets = readRefs(m);
+        if (sd_bus_message_exit_container(m) < 0) return {};
+        if (type != kControllerFor) continue;
+        for (auto& ref : targets) paths.push_back(std::move(ref.path));
+    }
+    sd_bus_message_exit_container(m);
+    return paths;
+}
+
 std::optional<std::string> readPlaceholder(sd_bus_message* m) {
     if (sd_bus_message_enter_container(m, 'a', "{ss}") <= 0) return std::nullopt;
     std::optional<std::string> placeholder;
@@ -97,7 +113,8 @@ std::optional<std::string> readPlaceholder(sd_bus_message* m) {
     return placeholder;
 }
 
-std::optional<CacheContents> readCacheItems(sd_bus_message* m, std::size_t maxItems) {
+std::optional<CacheContents> readCacheItems(sd_bus_message* m, std::size_t maxItems,
+                                            int keptState) {
     const char* signature = sd_bus_message_get_signature(m, 1);
     if (!signature || std::strcmp(signature, "a((so)(so)(so)iiassusau)") != 0) return std::nullopt;
     CacheContents contents;
@@ -124,7 +141,7 @@ std::optional<CacheContents> readCacheItems(sd_bus_message* m, std::size_t maxIt
             item.name = text(name);
             item.description = text(description);
             contents.root = std::move(item);
-        } else if (State::has(item.states, State::showing)) {
+        } else if (State::has(item.states, keptState)) {
             item.name = text(name);
             item.description = text(description);
             contents.showingByParent[item.parent].push_back(std::move(item));

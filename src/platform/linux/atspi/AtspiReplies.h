@@ -30,9 +30,10 @@ struct AccessibleRef {
     std::string path;
 };
 
-// A Cache.GetItems answer as far as it was decoded: the application's own item, the SHOWING
-// items under their parents (only those can be kept), and how many children of each parent the
-// answer listed at all, hidden ones included.
+// A Cache.GetItems answer as far as it was decoded: the application's own item, the items with
+// the kept state (SHOWING, or VISIBLE for toolkits that never set SHOWING) under their parents
+// (only those can be kept), and how many children of each parent the answer listed at all,
+// hidden ones included.
 struct CacheContents {
     std::optional<CacheItem> root;
     std::unordered_map<std::string, std::vector<CacheItem>> showingByParent;
@@ -43,7 +44,7 @@ struct CacheContents {
 // Cache.GetItems as GTK and Firefox answer it: a((so)(so)(so)iiassusau). Others (Qt 6.4 sends
 // another signature with no items) count as no cache; a list broken halfway is absent.
 // Decoding stops after `maxItems` items: the rest of the answer is never read.
-std::optional<CacheContents> readCacheItems(sd_bus_message* m, std::size_t maxItems);
+std::optional<CacheContents> readCacheItems(sd_bus_message* m, std::size_t maxItems, int keptState);
 // GetState: the two words of the state set; 0 when unreadable.
 std::uint64_t readStates(sd_bus_message* m);
 // GetInterfaces: the interfaces the element names, as Iface bits.
@@ -64,6 +65,8 @@ struct Extents {
 };
 // Component.GetExtents.
 std::optional<Extents> readExtents(sd_bus_message* m);
+// GetRelationSet: the targets of its CONTROLLER_FOR relations (a tab's page), as paths.
+std::vector<std::string> readControlledPaths(sd_bus_message* m);
 // GetAttributes: the "placeholder-text" attribute when present and not empty.
 std::optional<std::string> readPlaceholder(sd_bus_message* m);
 

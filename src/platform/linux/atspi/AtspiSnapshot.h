@@ -25,6 +25,8 @@ struct AtspiNode {
     std::optional<std::string> text;         // text fields and areas
     std::optional<double> value;             // Value.CurrentValue
     std::optional<std::string> placeholder;  // "placeholder-text" attribute
+    // Paths of the elements this one controls (a tab's page); read only where a rule needs them.
+    std::vector<std::string> controls;
 };
 
 // The window manager's view of the active window, when it belongs to this application.
@@ -40,7 +42,8 @@ struct AtspiSnapshot {
     std::uint32_t magic = kMagic;
     std::int64_t pid = 0;
     std::string busName;
-    std::vector<AtspiNode> nodes;  // nodes[0] is the application
+    std::vector<AtspiNode> nodes;         // nodes[0] is the application
+    std::string toolkit, toolkitVersion;  // as the application names them ("GTK", "4.8.3")
     std::optional<ActiveWindowHints> activeWindow;
 };
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/atspi/AtspiGtk4.h"
 #include "platform/linux/atspi/AtspiReplies.h"
 #include "platform/linux/atspi/AtspiRoleMap.h"
 
@@ -39,16 +40,31 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
     stalled_ = false;
     cacheItemsDecoded_ = 0;
     seen_.clear();
-    std::vector<BusCall> probe(1);
+    std::vector<BusCall> probe(3);
     probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
                 nullptr};
+    // The toolkit decides which state marks an element on screen.
+    probe[1] = {busName_,
+                kRootPath,
+                kProperties,
+                "Get",
+                property("org.a11y.atspi.Application", "ToolkitName"),
+                nullptr};
+    probe[2] = {
+        busName_, kRootPath, kProperties, "Get", property("org.a11y.atspi.Application", "Version"),
+        nullptr};
     ++rounds_;
     if (!bus_.callAll(probe, limits_.stall)) {
         stalled_ = true;
         return nodes;
     }
+    toolkit_ = succeeded(probe[1]) ? readVariantString(probe[1].reply.get()).value_or("") : "";
+    toolkitVersion_ =
+        succeeded(probe[2]) ? readVariantString(probe[2].reply.get()).value_or("") : "";
+    readsTabs_ = isGtk4(toolkit_, toolkitVersion_);
+    keptState_ = readsTabs_ ? State::visible : State::showing;
     if (succeeded(probe[0])) {
-        auto contents = readCacheItems(probe[0].reply.get(), limits_.maxCacheItems);
+        auto contents = readCacheItems(probe[0].reply.get(), limits_.maxCacheItems, keptState_);
         if (contents) cacheItemsDecoded_ = contents->decoded;
         if (contents && contents->root) {
             usedCache_ = true;
@@ -57,7 +73,7 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
                     return a.indexInParent < b.indexInParent;
                 });
             }
-            // Breadth first through the cached tree, SHOWING elements only.
+            // Breadth first through the cached tree, kept elements only.
             auto add = [&](const CacheItem& item, int parent, int depth) {
                 // An element met again further down would repeat its whole subtree.
                 if (!seen_.insert(item.path).second) return;
@@ -116,7 +132,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         std::vector<BusCall> calls;
         struct DetailSlot {
             int node;
-            char kind;  // e extents, t text, v value, a attributes
+            char kind;  // e extents, t text, v value, a attributes, r relations
         };
         std::vector<DetailSlot> detailSlots;
         for (int i : details) {
@@ -141,6 +157,11 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             if (isTextField(n.role)) {
                 calls.push_back({busName_, n.path, kAccessible, "GetAttributes", nullptr, nullptr});
                 detailSlots.push_back({i, 'a'});
+            }
+            if (readsTabs_ && n.role == Role::pageTab) {
+                calls.push_back(
+                    {busName_, n.path, kAccessible, "GetRelationSet", nullptr, nullptr});
+                detailSlots.push_back({i, 'r'});
             }
         }
         const std::size_t expandStart = calls.size();
@@ -192,6 +213,9 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                     break;
                 case 'a':
                     n.placeholder = readPlaceholder(m);
+                    break;
+                case 'r':
+                    n.controls = readControlledPaths(m);
                     break;
             }
         }
@@ -246,7 +270,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             Candidate cand = candidates[k];
             cand.states = readStates(c.reply.get());
             // The application itself counts whatever it says.
-            if (cand.parent >= 0 && !State::has(cand.states, State::showing)) continue;
+            if (cand.parent >= 0 && !State::has(cand.states, keptState_)) continue;
             nowShown.push_back(std::move(cand));
         }
         // Never ask for more elements than the tree may still hold.

@@ -2,7 +2,8 @@
 // Reads one application's tree in bulk. Toolkits that keep an AT-SPI cache (GTK) answer
 // Cache.GetItems with most of the tree in one call; what it lacks, and whole trees of toolkits
 // without it (Qt), are walked breadth first with every request of a level sent at once. Only
-// SHOWING elements are kept, and only below SHOWING parents.
+// SHOWING elements are kept, and only below SHOWING parents; GTK 4 never sets SHOWING, so its
+// VISIBLE elements are kept instead (AtspiGtk4 narrows them to what the screen shows).
 //
 // Never calls Properties.GetAll or Introspect on an accessible: Qt 6.4 crashes on both.
 
@@ -40,6 +41,9 @@ class AtspiTreeReader {
     // Items of the cache reply decoded by the last read.
     std::size_t cacheItemsDecoded() const { return cacheItemsDecoded_; }
     int rounds() const { return rounds_; }
+    // The toolkit's name and version as the application gave them in the last read.
+    const std::string& toolkit() const { return toolkit_; }
+    const std::string& toolkitVersion() const { return toolkitVersion_; }
 
   private:
     struct Candidate {
@@ -56,6 +60,9 @@ class AtspiTreeReader {
     std::string busName_;
     TreeLimits limits_;
     std::unordered_set<std::string> seen_;  // paths already met in this read
+    std::string toolkit_, toolkitVersion_;
+    int keptState_ = 0;       // the state an element needs to be kept
+    bool readsTabs_ = false;  // whether page tabs are asked which pages they control
     bool usedCache_ = false;
     bool stalled_ = false;
     std::size_t cacheItemsDecoded_ = 0;

@@ -61,7 +61,17 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
         if (!state) return std::nullopt;
         return atspi::ActiveWindowHints{state->pid, state->modal, state->dialog, state->title};
     };
-    desktop->accessibility_ = atspi::AtspiAccessibility::connect(error, activeWindow);
+    // GTK 4 reports extents relative to its windows: the window system places them.
+    x11::X11WindowSystem* windows = desktop->windowSystem_.get();
+    auto placements = [windows](std::int64_t pid) {
+        std::vector<atspi::WindowPlacement> out;
+        for (const auto& w : windows->onScreenWindows().value_or(std::vector<WindowInfo>{})) {
+            if (w.ownerPid == pid && w.bounds) out.push_back({*w.bounds, w.name.value_or("")});
+        }
+        return out;
+    };
+    desktop->accessibility_ =
+        atspi::AtspiAccessibility::connect(error, activeWindow, {}, placements);
     if (!desktop->accessibility_) return nullptr;
     return desktop;
 }

@@ -1,0 +1,148 @@
+#include "platform/linux/atspi/AtspiGtk4.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <unordered_set>
+
+#include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/atspi/AtspiRoleMap.h"
+
+namespace nuvrel::atspi {
+namespace {
+
+// Margins larger than this are no margin of the same window.
+constexpr double kMaxMargin = 200;
+
+std::optional<Rect> overlap(const Rect& a, const Rect& b) {
+    const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    if (right <= x || bottom <= y) return std::nullopt;
+    return Rect{x, y, right - x, bottom - y};
+}
+
+void shift(AtspiNode& node, Point by) {
+    node.x = static_cast<std::int32_t>(std::lround(*node.x + by.x));
+    node.y = static_cast<std::int32_t>(std::lround(*node.y + by.y));
+}
+
+void dropExtents(AtspiNode& node) {
+    node.x.reset();
+    node.y.reset();
+    node.width.reset();
+    node.height.reset();
+}
+
+}  // namespace
+
+bool isGtk4(std::string_view toolkitName, std::string_view version) {
+    return toolkitName == "GTK" && version.substr(0, 2) == "4.";
+}
+
+bool isClassName(std::string_view name) {
+    for (std::string_view prefix : {"Gtk", "Adw"}) {
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        if (!std::isupper(static_cast<unsigned char>(name[prefix.size()]))) continue;
+        return std::all_of(name.begin(), name.end(),
+                           [](unsigned char c) { return std::isalnum(c) != 0; });
+    }
+    return false;
+}
+
+std::optional<Gtk4Window> placeGtk4Window(const Size& reported, const std::string& title,
+                                          const std::vector<WindowPlacement>& windows) {
+    const WindowPlacement* best = nullptr;
+    auto rank = [&](const WindowPlacement& w) {
+        const double spare =
+            (w.bounds.width - reported.width) + (w.bounds.height - reported.height);
+        return std::pair{!title.empty() && w.title == title ? 0 : 1, spare};
+    };
+    for (const auto& w : windows) {
+        const double dw = w.bounds.width - reported.width;
+        const double dh = w.bounds.height - reported.height;
+        if (dw < 0 || dh < 0 || dw > kMaxMargin || dh > kMaxMargin) continue;
+        if (!best || rank(w) < rank(*best)) best = &w;
+    }
+    if (!best) return std::nullopt;
+    const Rect& b = best->bounds;
+    return Gtk4Window{b,
+                      {b.x + std::floor((b.width - reported.width) / 2),
+                       b.y + std::floor((b.height - reported.height) / 2)}};
+}
+
+std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
+                                      const std::vector<WindowPlacement>& windows) {
+    if (nodes.empty()) return {};
+    std::unordered_set<std::string> controlled, selected;
+    for (const auto& n : nodes) {
+        for (const auto& page : n.controls) {
+            controlled.insert(page);
+            if (State::has(n.states, State::selected)) selected.insert(page);
+        }
+    }
+
+    const std::size_t count = nodes.size();
+    std::vector<char> kept(count, 0);
+    // Per node: the area it may show in (its window and ancestors, window-relative), and the
+    // global origin of its window when known.
+    std::vector<std::optional<Rect>> clip(count);
+    std::vector<std::optional<Point>> origin(count);
+    std::vector<std::optional<Rect>> windowBounds(count);
+    kept[0] = 1;
+    // Breadth-first order puts every parent before its children.
+    for (std::size_t i = 1; i < count; ++i) {
+        const AtspiNode& n = nodes[i];
+        if (n.parent < 0 || static_cast<std::size_t>(n.parent) >= i || !kept[n.parent]) continue;
+        const auto own = usableExtents(n);
+        if (n.parent == 0) {
+            kept[i] = 1;
+            if (!own) continue;
+            clip[i] = Rect{0, 0, own->width, own->height};
+            if (auto placed = placeGtk4Window(own->size(), n.name, windows)) {
+                origin[i] = placed->origin;
+                windowBounds[i] = placed->bounds;
+            }
+            continue;
+        }
+        if (controlled.count(n.path) && !selected.count(n.path)) continue;
+        clip[i] = clip[n.parent];
+        origin[i] = origin[n.parent];
+        if (!(n.interfaces & Iface::component)) {
+            kept[i] = 1;
+            continue;
+        }
+        if (!own || !clip[i]) continue;
+        clip[i] = overlap(*own, *clip[i]);
+        kept[i] = clip[i].has_value();
+    }
+
+    std::vector<int> renumbered(count, -1);
+    std::vector<AtspiNode> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!kept[i]) continue;
+        renumbered[i] = static_cast<int>(out.size());
+        AtspiNode node = nodes[i];
+        node.children.clear();
+        if (isClassName(node.name)) node.name.clear();
+        if (windowBounds[i]) {
+            const Rect& b = *windowBounds[i];
+            node.x = static_cast<std::int32_t>(b.x);
+            node.y = static_cast<std::int32_t>(b.y);
+            node.width = static_cast<std::int32_t>(b.width);
+            node.height = static_cast<std::int32_t>(b.height);
+        } else if (i > 0) {
+            if (origin[i] && usableExtents(node)) {
+                shift(node, *origin[i]);
+            } else {
+                dropExtents(node);
+            }
+        }
+        if (i > 0) node.parent = renumbered[nodes[i].parent];
+        if (node.parent >= 0) out[node.parent].children.push_back(renumbered[i]);
+        out.push_back(std::move(node));
+    }
+    return out;
+}
+
+}  // namespace nuvrel::atspi

@@ -1,0 +1,129 @@
+// GTK 4 through the AT-SPI adapter: gtk4-widget-factory on the private desktop, its widgets
+// listed where the screen shows them and the pages it does not show left out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "LinuxTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel::test {
+namespace {
+
+using Gtk4Test = DesktopTest;
+
+void click(EventPosterPort& poster, Point p) {
+    for (auto kind : {SyntheticEvent::Kind::leftMouseDown, SyntheticEvent::Kind::leftMouseUp}) {
+        poster.post(*poster.createMouseEvent(kind, p));
+    }
+}
+
+// The bounding box of the pixels around `frame` (6 px on every side) that differ from the
+// background, taken as the colour at that area's corner.
+std::optional<Rect> inkAround(const Image& image, const Rect& frame) {
+    const int x0 = std::max(0, int(frame.x) - 6), y0 = std::max(0, int(frame.y) - 6);
+    const int x1 = std::min(image.width, int(frame.maxX()) + 6);
+    const int y1 = std::min(image.height, int(frame.maxY()) + 6);
+    const auto* bg = image.pixel(x0, y0);
+    int minX = x1, minY = y1, maxX = -1, maxY = -1;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto* p = image.pixel(x, y);
+            const int diff =
+                std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]);
+            if (diff < 60) continue;
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return std::nullopt;
+    return Rect{double(minX), double(minY), double(maxX - minX + 1), double(maxY - minY + 1)};
+}
+
+// The first enabled element of that role and title with a frame (an unchecked one when asked).
+const FoundElement* findFramed(const std::vector<FoundElement>& all, const std::string& role,
+                               const std::string& title, bool unchecked = false) {
+    for (const auto& e : all) {
+        if (e.role == role && e.title == title && e.enabled && e.frame &&
+            (!unchecked || numericValue(e.value) == 0.0))
+            return &e;
+    }
+    return nullptr;
+}
+
+TEST_F(Gtk4Test, WidgetFactoryIsListedWhereTheScreenShowsIt) {
+    auto app = startGtk4WidgetFactory();
+    ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
+    auto elements = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findFramed(all, "AXCheckBox", "checkbutton", true) != nullptr;
+    });
+    ASSERT_GT(elements.size(), 2u);
+    EXPECT_EQ(elements[1].role, "AXWindow");
+    ASSERT_TRUE(elements[1].frame);
+    const Rect window = *elements[1].frame;
+
+    int buttons = 0, checkBoxes = 0, switches = 0, textFields = 0, sliders = 0;
+    for (const auto& e : elements) {
+        buttons += e.role == "AXButton";
+        checkBoxes += e.role == "AXCheckBox" && e.title == "checkbutton";
+        // Switches carry no label; GTK's class name is no name.
+        switches += e.role == "AXCheckBox" && e.title.empty() && e.frame && e.frame->width == 48 &&
+                    e.frame->height == 24;
+        textFields += e.role == "AXTextField";
+        sliders += e.role == "AXSlider";
+        EXPECT_NE(e.title.rfind("Gtk", 0), 0u) << e.role << " " << e.title;
+        if (!e.frame || e.role == "AXWindow") continue;
+        // Every frame lies in the window at least in part, with a size.
+        EXPECT_GT(e.frame->width, 0) << e.role << " " << e.title;
+        EXPECT_LT(e.frame->x, window.maxX()) << e.role << " " << e.title;
+        EXPECT_LT(e.frame->y, window.maxY()) << e.role << " " << e.title;
+        EXPECT_GT(e.frame->maxX(), window.x) << e.role << " " << e.title;
+        EXPECT_GT(e.frame->maxY(), window.y) << e.role << " " << e.title;
+    }
+    EXPECT_GE(buttons, 5);
+    EXPECT_GE(checkBoxes, 4);
+    EXPECT_GE(switches, 2);
+    EXPECT_GE(textFields, 4);
+    EXPECT_GE(sliders, 3);
+    EXPECT_TRUE(findElement(elements, "AXButton", "Close"));
+    // The stack switcher's tabs are all there; only the first page's contents are.
+    for (const std::string tab : {"Page _1", "Page _2", "Page _3"})
+        EXPECT_TRUE(findElement(elements, "AXTab", tab)) << tab;
+    EXPECT_TRUE(findElement(elements, "AXGroup", "Page _1"));
+    EXPECT_FALSE(findElement(elements, "AXGroup", "Page _2"));
+    EXPECT_FALSE(findElement(elements, "AXGroup", "Page _3"));
+
+    // The screen draws each widget inside its frame, and not beside it.
+    auto display = desktop->windowSystem().mainDisplayImage();
+    ASSERT_TRUE(display);
+    for (auto [role, title] : std::vector<std::pair<std::string, std::string>>{
+             {"AXCheckBox", "checkbutton"}, {"AXButton", "togglebutton"}}) {
+        const FoundElement* e = findFramed(elements, role, title);
+        ASSERT_TRUE(e) << title;
+        const Rect frame = *e->frame;
+        const auto ink = inkAround(*display, frame);
+        ASSERT_TRUE(ink) << title;
+        EXPECT_GE(ink->x, frame.x - 1) << title;
+        EXPECT_GE(ink->y, frame.y - 1) << title;
+        EXPECT_LE(ink->maxX(), frame.maxX() + 1) << title;
+        EXPECT_LE(ink->maxY(), frame.maxY() + 1) << title;
+        EXPECT_GE(ink->width, frame.width / 2) << title;
+    }
+
+    // Another page shown: its contents replace the first page's.
+    const FoundElement* page2 = findElement(elements, "AXTab", "Page _2");
+    ASSERT_TRUE(page2 && page2->frame);
+    click(desktop->eventPoster(), page2->frame->center());
+    auto after = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findElement(all, "AXGroup", "Page _2") != nullptr;
+    });
+    EXPECT_FALSE(findElement(after, "AXGroup", "Page _1"));
+    EXPECT_FALSE(findElement(after, "AXCheckBox", "checkbutton"));
+}
+
+}  // namespace
+}  // namespace nuvrel::test
