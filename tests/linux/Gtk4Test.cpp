@@ -90,14 +90,16 @@ TEST_F(Gtk4Test, WidgetFactoryIsListedWhereTheScreenShowsIt) {
     EXPECT_GE(textFields, 4);
     EXPECT_GE(sliders, 3);
     EXPECT_TRUE(findElement(elements, "AXButton", "Close"));
-    // The stack switcher's tabs are all there; only the first page's contents are.
+    // The stack switcher's tabs are all there; only the first page's contents are: the second
+    // page's own switcher ("News", "Logo") is not, nor the third page's notebook tabs.
     for (const std::string tab : {"Page _1", "Page _2", "Page _3"})
         EXPECT_TRUE(findElement(elements, "AXTab", tab)) << tab;
-    EXPECT_TRUE(findElement(elements, "AXGroup", "Page _1"));
-    EXPECT_FALSE(findElement(elements, "AXGroup", "Page _2"));
-    EXPECT_FALSE(findElement(elements, "AXGroup", "Page _3"));
+    EXPECT_FALSE(findElement(elements, "AXTab", "News"));
+    EXPECT_FALSE(findElement(elements, "AXStaticText", "Pages"));
 
-    // The screen draws each widget inside its frame, and not beside it.
+    // The screen draws each widget where its frame is: a check button's box and label inside
+    // it, a button's face around it (GTK 4 reports a button without its padding), centred on
+    // the same point either way.
     auto display = desktop->windowSystem().mainDisplayImage();
     ASSERT_TRUE(display);
     for (auto [role, title] : std::vector<std::pair<std::string, std::string>>{
@@ -107,11 +109,17 @@ TEST_F(Gtk4Test, WidgetFactoryIsListedWhereTheScreenShowsIt) {
         const Rect frame = *e->frame;
         const auto ink = inkAround(*display, frame);
         ASSERT_TRUE(ink) << title;
-        EXPECT_GE(ink->x, frame.x - 1) << title;
-        EXPECT_GE(ink->y, frame.y - 1) << title;
-        EXPECT_LE(ink->maxX(), frame.maxX() + 1) << title;
-        EXPECT_LE(ink->maxY(), frame.maxY() + 1) << title;
+        const bool inside = ink->x >= frame.x - 1 && ink->y >= frame.y - 1 &&
+                            ink->maxX() <= frame.maxX() + 1 && ink->maxY() <= frame.maxY() + 1;
+        const bool around = frame.x >= ink->x && frame.y >= ink->y && frame.maxX() <= ink->maxX() &&
+                            frame.maxY() <= ink->maxY();
+        EXPECT_TRUE(inside || around) << title << ": ink " << ink->x << "," << ink->y << " "
+                                      << ink->width << "x" << ink->height;
         EXPECT_GE(ink->width, frame.width / 2) << title;
+        EXPECT_NEAR(ink->midY(), frame.midY(), 2.5) << title;
+        if (around) {
+            EXPECT_NEAR(ink->midX(), frame.midX(), 2.5) << title;
+        }
     }
 
     // Another page shown: its contents replace the first page's.
@@ -119,9 +127,9 @@ TEST_F(Gtk4Test, WidgetFactoryIsListedWhereTheScreenShowsIt) {
     ASSERT_TRUE(page2 && page2->frame);
     click(desktop->eventPoster(), page2->frame->center());
     auto after = waitForTree(*desktop, app->pid(), [](auto& all) {
-        return findElement(all, "AXGroup", "Page _2") != nullptr;
+        return findElement(all, "AXTab", "News") != nullptr;
     });
-    EXPECT_FALSE(findElement(after, "AXGroup", "Page _1"));
+    EXPECT_TRUE(findElement(after, "AXTab", "News"));
     EXPECT_FALSE(findElement(after, "AXCheckBox", "checkbutton"));
 }
 

@@ -20,7 +20,12 @@ constexpr std::uint64_t bit(int state) {
 }
 
 struct Tree {
-    std::vector<AtspiNode> nodes{AtspiNode{"/root"}};
+    std::vector<AtspiNode> nodes = root();
+    static std::vector<AtspiNode> root() {
+        AtspiNode app;
+        app.path = "/root";
+        return {app};
+    }
     // An element with extents (window-relative, as GTK 4 reports them), or without (a page).
     int add(int parent, std::string path, std::uint32_t role, std::optional<Rect> frame,
             std::uint64_t states = 0) {

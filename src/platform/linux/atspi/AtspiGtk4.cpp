@@ -71,9 +71,7 @@ std::optional<Gtk4Window> placeGtk4Window(const Size& reported, const std::strin
                        b.y + std::floor((b.height - reported.height) / 2)}};
 }
 
-std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
-                                      const std::vector<WindowPlacement>& windows) {
-    if (nodes.empty()) return {};
+std::vector<char> inHiddenPages(const std::vector<AtspiNode>& nodes) {
     std::unordered_set<std::string> controlled, selected;
     for (const auto& n : nodes) {
         for (const auto& page : n.controls) {
@@ -81,6 +79,19 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             if (State::has(n.states, State::selected)) selected.insert(page);
         }
     }
+    std::vector<char> hidden(nodes.size(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const int parent = nodes[i].parent;
+        hidden[i] = (parent >= 0 && static_cast<std::size_t>(parent) < i && hidden[parent]) ||
+                    (controlled.count(nodes[i].path) && !selected.count(nodes[i].path));
+    }
+    return hidden;
+}
+
+std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
+                                      const std::vector<WindowPlacement>& windows) {
+    if (nodes.empty()) return {};
+    const auto hidden = inHiddenPages(nodes);
 
     const std::size_t count = nodes.size();
     std::vector<char> kept(count, 0);
@@ -105,7 +116,7 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             }
             continue;
         }
-        if (controlled.count(n.path) && !selected.count(n.path)) continue;
+        if (hidden[i]) continue;
         clip[i] = clip[n.parent];
         origin[i] = origin[n.parent];
         if (!(n.interfaces & Iface::component)) {

@@ -41,6 +41,10 @@ std::optional<Gtk4Window> placeGtk4Window(const Size& reported, const std::strin
 // person would read.
 bool isClassName(std::string_view name);
 
+// Per node (breadth-first order): whether it is a page that tabs control while no selected tab
+// does, or lies below one. Such pages are not on screen whatever their extents say.
+std::vector<char> inHiddenPages(const std::vector<AtspiNode>& nodes);
+
 // The nodes (read with VISIBLE in place of SHOWING, in breadth-first order) that are on screen,
 // in the same order with indices renumbered and extents made global:
 // - an element with extents is kept when it has a size and overlaps its window and every

@@ -40,6 +40,7 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
     stalled_ = false;
     cacheItemsDecoded_ = 0;
     seen_.clear();
+    tabsAsked_.clear();
     std::vector<BusCall> probe(3);
     probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
                 nullptr};
@@ -111,8 +112,19 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
                     add(kid, static_cast<int>(i), nodes[i].depth + 1);
                 }
             }
-            std::vector<int> details(nodes.size());
-            for (std::size_t i = 0; i < nodes.size(); ++i) details[i] = static_cast<int>(i);
+            // Pages no selected tab shows are not read further: in GTK 4 they hold most of
+            // the tree.
+            if (readsTabs_ && !readTabs(nodes)) {
+                stalled_ = true;
+                return nodes;
+            }
+            const auto hidden = readsTabs_ ? inHiddenPages(nodes) : std::vector<char>{};
+            auto shown = [&](int i) { return hidden.empty() || !hidden[i]; };
+            std::vector<int> details;
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                if (shown(static_cast<int>(i))) details.push_back(static_cast<int>(i));
+            }
+            std::erase_if(expand, [&](int i) { return !shown(i); });
             stalled_ = !walk(nodes, std::move(details), std::move(expand), {});
             return nodes;
         }
@@ -120,6 +132,24 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
     seen_.insert(kRootPath);
     stalled_ = !walk(nodes, {}, {}, {{kRootPath, -1, 0, 0}});
     return nodes;
+}
+
+bool AtspiTreeReader::readTabs(std::vector<AtspiNode>& nodes) {
+    std::vector<BusCall> calls;
+    std::vector<int> tabs;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].role != Role::pageTab || !tabsAsked_.insert(nodes[i].path).second) continue;
+        calls.push_back({busName_, nodes[i].path, kAccessible, "GetRelationSet", nullptr, nullptr});
+        tabs.push_back(static_cast<int>(i));
+    }
+    if (calls.empty()) return true;
+    ++rounds_;
+    const bool answered = bus_.callAll(calls, limits_.stall);
+    for (std::size_t k = 0; k < tabs.size(); ++k) {
+        if (succeeded(calls[k]))
+            nodes[tabs[k]].controls = readControlledPaths(calls[k].reply.get());
+    }
+    return answered;
 }
 
 bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> details,
@@ -158,7 +188,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                 calls.push_back({busName_, n.path, kAccessible, "GetAttributes", nullptr, nullptr});
                 detailSlots.push_back({i, 'a'});
             }
-            if (readsTabs_ && n.role == Role::pageTab) {
+            if (readsTabs_ && n.role == Role::pageTab && tabsAsked_.insert(n.path).second) {
                 calls.push_back(
                     {busName_, n.path, kAccessible, "GetRelationSet", nullptr, nullptr});
                 detailSlots.push_back({i, 'r'});

@@ -53,6 +53,8 @@ class AtspiTreeReader {
         std::uint64_t states;  // once asked
     };
     bool fromCache(std::vector<AtspiNode>& nodes, std::vector<int>& expand);
+    // Asks the page tabs among `nodes` which pages they control; false when the round stalled.
+    bool readTabs(std::vector<AtspiNode>& nodes);
     bool walk(std::vector<AtspiNode>& nodes, std::vector<int> details, std::vector<int> expand,
               std::vector<Candidate> candidates);
 
@@ -63,6 +65,7 @@ class AtspiTreeReader {
     std::string toolkit_, toolkitVersion_;
     int keptState_ = 0;       // the state an element needs to be kept
     bool readsTabs_ = false;  // whether page tabs are asked which pages they control
+    std::unordered_set<std::string> tabsAsked_;
     bool usedCache_ = false;
     bool stalled_ = false;
     std::size_t cacheItemsDecoded_ = 0;
