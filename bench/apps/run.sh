@@ -53,20 +53,24 @@ report() {  # name pid [process-name] [keys to press in turn once in front, spac
     sleep 2
   done
   local timing context elements owner walk
-  timing=$("$cli" ax time --runs "$runs" 2>/dev/null)
-  # The window's owner (browsers and office suites draw from another process than the one
-  # started), walked by pyatspi in the same run.
-  owner=$(xprop -id "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" _NET_WM_PID |
-    awk '{print $NF}')
-  walk=$(/usr/bin/python3 "$root/bench/linux/pyatspi_walk.py" "$owner" "$runs" 2>/dev/null) ||
-    walk="pyatspi failed"
+  # The element count first, before anything else has kept the application busy.
   context=$("$cli" context 2>/dev/null)
   elements=$("$cli" ax dump 2>"$NUVREL_SESSION_DIR/dump.log" |
     python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  timing=$("$cli" ax time --runs "$runs" 2>"$NUVREL_SESSION_DIR/time.log")
   # A read cut short by a stall (a loaded machine, a busy application) is told, not hidden.
   if grep -q "is not answering" "$NUVREL_SESSION_DIR/dump.log"; then
     elements="$elements (read stalled)"
   fi
+  if grep -q "is not answering" "$NUVREL_SESSION_DIR/time.log"; then
+    elements="$elements (a timed read stalled)"
+  fi
+  # The window's owner (browsers and office suites draw from another process than the one
+  # started), walked by pyatspi in the same run; a few walks are enough, each takes seconds.
+  owner=$(xprop -id "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" _NET_WM_PID |
+    awk '{print $NF}')
+  walk=$(/usr/bin/python3 "$root/bench/linux/pyatspi_walk.py" "$owner" 3 2>/dev/null) ||
+    walk="pyatspi failed"
   python3 - "$name" "$timing" "$context" "$elements" "$walk" <<'PY'
 import json, re, sys
 name, timing, context, elements, walk = (sys.argv[1], json.loads(sys.argv[2]),
