@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
                      });
 
     lifecycle->applicationDidFinishLaunching(
-        [&mainQueue, &desktop](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
+        [&mainQueue,
+         &desktop](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
             return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{
                 .mainQueue = mainQueue,
                 .settings = nuvrel::SettingsManager::sharedPointer(),
@@ -147,9 +148,10 @@ int main(int argc, char** argv) {
                 .supabaseLogger = owner.supabaseLoggerPointer(),
                 .permissionGuide = owner.permissionGuidePointer(),
                 .updater = nullptr,
-                .openURL = [&desktop](const std::string& url) {
-                    return desktop->workspace().openURL(url);
-                },
+                .openURL =
+                    [&desktop](const std::string& url) {
+                        return desktop->workspace().openURL(url);
+                    },
                 .onSetupComplete = [&owner] { owner.handleSetupComplete(); },
                 .onQuit = [] { QApplication::quit(); },
                 .transport = &owner.transport(),

@@ -107,9 +107,8 @@ bool isSafeParent(const std::filesystem::path& folder) {
 
 ScratchFolder::ScratchFolder(const std::string& prefix) {
     std::error_code ignored;
-    const std::filesystem::path candidates[] = {temporaryFolder(),
-                                                std::filesystem::temp_directory_path(ignored),
-                                                "/tmp"};
+    const std::filesystem::path candidates[] = {
+        temporaryFolder(), std::filesystem::temp_directory_path(ignored), "/tmp"};
     std::string pattern;
     for (const auto& parent : candidates) {
         if (!isSafeParent(parent)) continue;

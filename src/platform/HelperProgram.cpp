@@ -42,8 +42,7 @@ std::optional<std::string> findExecutable(const std::string& name, const std::st
     return std::nullopt;
 }
 
-std::optional<pid_t> spawnHelperProgram(const std::vector<std::string>& argv,
-                                        std::string& error) {
+std::optional<pid_t> spawnHelperProgram(const std::vector<std::string>& argv, std::string& error) {
     if (argv.empty()) {
         error = "no program to start";
         return std::nullopt;

@@ -23,8 +23,7 @@ std::optional<std::string> findExecutable(const std::string& name, const std::st
 
 // Starts `argv` (argv[0] looked up in kHelperProgramPath) and returns its pid; absent, with the
 // reason in `error`, when the program is not there or cannot start.
-std::optional<pid_t> spawnHelperProgram(const std::vector<std::string>& argv,
-                                        std::string& error);
+std::optional<pid_t> spawnHelperProgram(const std::vector<std::string>& argv, std::string& error);
 
 // Starts it and waits: true when it exits with code 0.
 bool runHelperProgram(const std::vector<std::string>& argv);

@@ -1,7 +1,7 @@
 // Temporary files hold what the user said and saw: they go to the user's own runtime folder
 // and are created exclusively with mode 0600, never through a planted file or link.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,8 +102,7 @@ TEST(TemporaryFiles, AScratchFolderIsNewOursAndClosedToAnotherUser) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedVariable xdg("XDG_RUNTIME_DIR",
-                           c.runtimeFolder ? c.runtimeFolder->c_str() : nullptr);
+        ScopedVariable xdg("XDG_RUNTIME_DIR", c.runtimeFolder ? c.runtimeFolder->c_str() : nullptr);
         ScopedVariable tmp("TMPDIR", c.tmpFolder.c_str());
         std::filesystem::path first, second;
         {

@@ -1,6 +1,6 @@
 // What the programs we start inherit: no secrets, nothing that changes how they load.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -93,8 +93,8 @@ TEST(ChildEnvironmentTest, AHelperProgramStartsLikeEveryOtherChild) {
     const bool plantedStarted = runHelperProgram({"nuvrel-planted-helper"});
     const auto seen = dir / "seen";
     const bool shellRan = runHelperProgram(
-        {"sh", "-c", "{ env; [ -e /proc/self/fd/57 ] && echo LEAKED-DESCRIPTOR; } > '" +
-                         seen.string() + "'"});
+        {"sh", "-c",
+         "{ env; [ -e /proc/self/fd/57 ] && echo LEAKED-DESCRIPTOR; } > '" + seen.string() + "'"});
 
     std::filesystem::current_path(before);
     setenv("PATH", oldPath.c_str(), 1);

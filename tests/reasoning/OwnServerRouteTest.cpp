@@ -142,8 +142,8 @@ TEST_F(OwnServerRouteTest, AKeyGoesOnlyToTheServerItWasGivenFor) {
     EXPECT_EQ(client->makeRequest().headers.at(0).second, "Bearer " + environmentKey);
     settings->adoptEnvironmentKey(environmentKey);
     EXPECT_EQ(settings->openrouterKey(), environmentKey);
-    EXPECT_TRUE(ModelServer::isSameServer(settings->openrouterKeyAddress(),
-                                          ModelServer::routerBaseURL));
+    EXPECT_TRUE(
+        ModelServer::isSameServer(settings->openrouterKeyAddress(), ModelServer::routerBaseURL));
 
     // The stored router key does not follow the environment's address to another server.
     environment.set("NUVREL_ROUTER_BASE_URL", first.baseUrl() + "/v1");

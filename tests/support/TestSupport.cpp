@@ -40,7 +40,8 @@ int runAsOtherUser(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUserId, kOtherUserId, kOtherUserId) != 0 ||
+        if (::setgroups(0, nullptr) != 0 ||
+            ::setresgid(kOtherUserId, kOtherUserId, kOtherUserId) != 0 ||
             ::setresuid(kOtherUserId, kOtherUserId, kOtherUserId) != 0) {
             ::_exit(255);
         }

@@ -68,8 +68,9 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::folderIsPrivate() {
     if (folder_.empty()) {
-        error_ = "cannot tell where to keep the instance lock: neither XDG_RUNTIME_DIR nor HOME "
-                 "is set to an absolute folder";
+        error_ =
+            "cannot tell where to keep the instance lock: neither XDG_RUNTIME_DIR nor HOME "
+            "is set to an absolute folder";
         return false;
     }
     std::error_code ignored;

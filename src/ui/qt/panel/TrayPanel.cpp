@@ -178,28 +178,28 @@ void TrayPanel::checkForUpdates() {
     auto updater = services_.updater;
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = services_.mainQueue;
-    updateTask_ = spawnTask(queue.clock(), [this, updater, alive,
-                                            &queue](const CancelToken& token) {
-        AutoUpdater::Result result;
-        if (updater) {
-            result = updater->check(token);
-        } else {
-            result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
-                      "Updates for Nuvrel are managed by your package manager."};
-        }
-        queue.post([this, alive, result] {
-            if (!alive.lock()) return;
-            QMessageBox box(panel_.get());
-            QPushButton* download = fillUpdateDialog(box, result);
-            box.exec();
-            if (download && box.clickedButton() == download) {
-                const std::string url = result.release->url;
-                if (!services_.openURL || !services_.openURL(url)) {
-                    nvLog("[Nuvrel] Could not open the release page");
-                }
+    updateTask_ =
+        spawnTask(queue.clock(), [this, updater, alive, &queue](const CancelToken& token) {
+            AutoUpdater::Result result;
+            if (updater) {
+                result = updater->check(token);
+            } else {
+                result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
+                          "Updates for Nuvrel are managed by your package manager."};
             }
+            queue.post([this, alive, result] {
+                if (!alive.lock()) return;
+                QMessageBox box(panel_.get());
+                QPushButton* download = fillUpdateDialog(box, result);
+                box.exec();
+                if (download && box.clickedButton() == download) {
+                    const std::string url = result.release->url;
+                    if (!services_.openURL || !services_.openURL(url)) {
+                        nvLog("[Nuvrel] Could not open the release page");
+                    }
+                }
+            });
         });
-    });
 }
 
 }  // namespace nuvrel::qt::panel

@@ -160,8 +160,8 @@ TEST_F(WhisperEngineTest, ServerIsStartedOnceWaitedForAndAskedForEachRecording) 
     const auto args = lines(readFile(models / "server-args.txt"));
     const std::string origin = "http://127.0.0.1:";
     ASSERT_EQ(baseUrl.rfind(origin, 0), 0u) << baseUrl;
-    const std::string port = baseUrl.substr(origin.size(), baseUrl.find('/', origin.size()) -
-                                                                origin.size());
+    const std::string port =
+        baseUrl.substr(origin.size(), baseUrl.find('/', origin.size()) - origin.size());
     const std::string requestPath = baseUrl.substr(origin.size() + port.size());
     EXPECT_EQ(args, (std::vector<std::string>{"-m", model, "--host", "127.0.0.1", "--port", port,
                                               "--request-path", requestPath, "-l", "en"}));
@@ -196,12 +196,14 @@ TEST_F(WhisperEngineTest, ServerEndpointsAreBelowAPathOnlyTheEngineKnows) {
     for (const char* path : {"/load", "/inference", "/health", "/"}) {
         SCOPED_TRACE(path);
         HttpRequest request;
-        request.method = std::string(path) == "/health" || std::string(path) == "/" ? "GET" : "POST";
+        request.method =
+            std::string(path) == "/health" || std::string(path) == "/" ? "GET" : "POST";
         request.url = origin + path;
         request.headers = {{"Origin", "http://attacker.example"},
                            {"Content-Type", "multipart/form-data; boundary=x"}};
-        request.body = "--x\r\nContent-Disposition: form-data; name=\"model\"; "
-                       "filename=\"m.bin\"\r\n\r\n/tmp/their-model.bin\r\n--x--\r\n";
+        request.body =
+            "--x\r\nContent-Disposition: form-data; name=\"model\"; "
+            "filename=\"m.bin\"\r\n\r\n/tmp/their-model.bin\r\n--x--\r\n";
         request.timeoutSeconds = 5;
         EXPECT_EQ(http.send(request, CancelToken()).status, 404);
     }

@@ -67,22 +67,23 @@ int main(int argc, char** argv) {
         }
         res.set_content(R"({"status":"ok"})", "application/json");
     });
-    server.Post(requestPath + "/inference", [&](const httplib::Request& req, httplib::Response& res) {
-        std::ofstream record(dir / "server-request.txt", std::ios::binary);
-        record << "format=" << req.get_file_value("response_format").content << '\n';
-        std::ofstream(dir / "server-received.wav", std::ios::binary)
-            << req.get_file_value("file").content;
-        if (crash) raise(SIGKILL);
-        if (noText) {
-            res.set_content(R"({"segments":[]})", "application/json");
-            return;
-        }
-        if (status != 200) {
-            res.status = status;
-            res.set_content(R"({"error":"failed to process audio"})", "application/json");
-            return;
-        }
-        res.set_content("{\"text\":\"" + text + "\"}", "application/json");
-    });
+    server.Post(
+        requestPath + "/inference", [&](const httplib::Request& req, httplib::Response& res) {
+            std::ofstream record(dir / "server-request.txt", std::ios::binary);
+            record << "format=" << req.get_file_value("response_format").content << '\n';
+            std::ofstream(dir / "server-received.wav", std::ios::binary)
+                << req.get_file_value("file").content;
+            if (crash) raise(SIGKILL);
+            if (noText) {
+                res.set_content(R"({"segments":[]})", "application/json");
+                return;
+            }
+            if (status != 200) {
+                res.status = status;
+                res.set_content(R"({"error":"failed to process audio"})", "application/json");
+                return;
+            }
+            res.set_content("{\"text\":\"" + text + "\"}", "application/json");
+        });
     return server.listen(host, port) ? 0 : 1;
 }
