@@ -94,7 +94,8 @@ TEST(ChildEnvironmentTest, AHelperProgramStartsLikeEveryOtherChild) {
     const auto seen = dir / "seen";
     const bool shellRan = runHelperProgram(
         {"sh", "-c",
-         "{ env; [ -e /proc/self/fd/57 ] && echo LEAKED-DESCRIPTOR; } > '" + seen.string() + "'"});
+         "{ env; if [ -e /proc/self/fd/57 ]; then echo LEAKED-DESCRIPTOR; fi; } > '" +
+             seen.string() + "'"});
 
     std::filesystem::current_path(before);
     setenv("PATH", oldPath.c_str(), 1);
