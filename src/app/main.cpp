@@ -17,6 +17,7 @@
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "backend/SettingsManager.h"
+#include "core/TemporaryFiles.h"
 #include "platform/linux/audio/PulseAudioInput.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "platform/linux/desktop/ProcessMemory.h"
@@ -28,27 +29,6 @@
 #include "ui/qt/panel/TrayPanel.h"
 
 namespace {
-
-// A folder of this run only, for the recorder's and the transcriber's files; removed at exit
-// with whatever a cancelled task left in it.
-class RunFolder {
-  public:
-    RunFolder() {
-        std::error_code ignored;
-        path_ = std::filesystem::temp_directory_path(ignored) /
-                ("nuvrel-run-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path_, ignored);
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // The tray icon and its panel as the launch sequence drives them.
 class DesktopPanel final : public nuvrel::StatusPanel {
@@ -126,7 +106,15 @@ int main(int argc, char** argv) {
                          QApplication::quit();
                      });
 
-    RunFolder runFolder;
+    // A folder of this run only, for the recorder's and the transcriber's files; removed at
+    // exit with whatever a cancelled task left in it.
+    std::unique_ptr<nuvrel::ScratchFolder> runFolder;
+    try {
+        runFolder = std::make_unique<nuvrel::ScratchFolder>("nuvrel-run");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nuvrel: %s\n", e.what());
+        return 1;
+    }
     nuvrel::qt::QtMainQueue mainQueue;
     auto eventTap = nuvrel::openEventTap(mainQueue, desktop.get());
     nuvrel::PulseAudioInput audioInput;
@@ -137,7 +125,7 @@ int main(int argc, char** argv) {
         *eventTap,
         audioInput,
         mainQueue,
-        runFolder.path(),
+        runFolder->path(),
         [](nuvrel::AppServices& services) {
             return nuvrel::makeSpeechEngineProvider(services.transport());
         },
@@ -151,7 +139,8 @@ int main(int argc, char** argv) {
                      });
 
     lifecycle->applicationDidFinishLaunching(
-        [&mainQueue](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
+        [&mainQueue,
+         &desktop](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
             return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{
                 .mainQueue = mainQueue,
                 .settings = nuvrel::SettingsManager::sharedPointer(),
@@ -159,7 +148,10 @@ int main(int argc, char** argv) {
                 .supabaseLogger = owner.supabaseLoggerPointer(),
                 .permissionGuide = owner.permissionGuidePointer(),
                 .updater = nullptr,
-                .openURL = {},
+                .openURL =
+                    [&desktop](const std::string& url) {
+                        return desktop->workspace().openURL(url);
+                    },
                 .onSetupComplete = [&owner] { owner.handleSetupComplete(); },
                 .onQuit = [] { QApplication::quit(); },
                 .transport = &owner.transport(),

@@ -35,4 +35,18 @@ bool isOwnServer(std::string_view baseURL) {
     return !address.empty() && address != canonical(routerBaseURL);
 }
 
+bool isSameServer(std::string_view first, std::string_view second) {
+    const std::string a = canonical(first);
+    return !a.empty() && a == canonical(second);
+}
+
+std::string keyFor(std::string_view address, std::string_view storedKey,
+                   std::string_view storedKeyAddress, std::string_view environmentKey) {
+    if (!storedKey.empty() && isSameServer(address, storedKeyAddress)) {
+        return std::string(storedKey);
+    }
+    if (!environmentKey.empty() && !isOwnServer(address)) return std::string(environmentKey);
+    return {};
+}
+
 }  // namespace nuvrel::ModelServer

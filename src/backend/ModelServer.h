@@ -22,4 +22,13 @@ std::string baseURL(std::string_view saved, const Environment& env = Environment
 // the scheme and host do not make a different server.
 bool isOwnServer(std::string_view baseURL);
 
+// True when both addresses name the same server (compared as isOwnServer compares).
+bool isSameServer(std::string_view first, std::string_view second);
+
+// The key a request to `address` carries. A key belongs to the server it was saved or given
+// for: the stored key only to `storedKeyAddress`, the environment's router key only to the
+// router. Empty when neither fits: then no key leaves for that server.
+std::string keyFor(std::string_view address, std::string_view storedKey,
+                   std::string_view storedKeyAddress, std::string_view environmentKey);
+
 }  // namespace nuvrel::ModelServer

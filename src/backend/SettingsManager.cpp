@@ -50,6 +50,7 @@ SettingsManager::SettingsManager(std::shared_ptr<PreferencesStore> preferences,
     actModeEnabled_ = storedBool(*preferences_, kActModeEnabled);
     hasCompletedOnboarding_ = storedBool(*preferences_, kHasCompletedOnboarding);
     routerBaseURL_ = storedString(*preferences_, kRouterBaseURL).value_or("");
+    openrouterKeyAddress_ = storedString(*preferences_, kOpenrouterKeyAddress).value_or("");
     visionModel_ = storedString(*preferences_, kVisionModel).value_or("");
     accessToken_ = Keychain::get(*secrets_, kAccessTokenItem).value_or("");
     refreshToken_ = Keychain::get(*secrets_, kRefreshTokenItem).value_or("");
@@ -93,6 +94,14 @@ std::string SettingsManager::openrouterKey() const {
     std::lock_guard lock(mutex_);
     return openrouterKey_;
 }
+std::string SettingsManager::openrouterKeyAddress() const {
+    std::lock_guard lock(mutex_);
+    if (!openrouterKeyAddress_.empty()) return openrouterKeyAddress_;
+    return ModelServer::baseURL(routerBaseURL_, MapEnvironment{});
+}
+std::string SettingsManager::openrouterKeyFor(std::string_view address) const {
+    return ModelServer::keyFor(address, openrouterKey(), openrouterKeyAddress(), "");
+}
 std::string SettingsManager::userEmail() const {
     std::lock_guard lock(mutex_);
     return userEmail_;
@@ -130,12 +139,21 @@ void SettingsManager::setOpenrouterKey(const std::string& value) {
     {
         std::lock_guard lock(mutex_);
         openrouterKey_ = value;
+        // The key belongs to the server it was given for, and goes nowhere else.
+        openrouterKeyAddress_ = ModelServer::baseURL(routerBaseURL_, environment_);
+        preferences_->set(kOpenrouterKeyAddress, openrouterKeyAddress_);
         // Written on every assignment, as the other plain settings are.
         noteStored(Setting::openrouterKey,
                    routerKeyInPreferences_ ? preferences_->set(kOpenrouterKeyDefault, value)
                                            : Keychain::set(*secrets_, kOpenrouterKeyItem, value));
     }
     changed_.emit(Setting::openrouterKey);
+}
+
+void SettingsManager::adoptEnvironmentKey(const std::string& value) {
+    if (value.empty() || !openrouterKey().empty()) return;
+    if (ModelServer::isOwnServer(ModelServer::baseURL(routerBaseURL(), environment_))) return;
+    setOpenrouterKey(value);
 }
 
 void SettingsManager::setUserEmail(const std::string& value) {

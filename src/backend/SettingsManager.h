@@ -36,6 +36,8 @@ class SettingsManager {
     // Persisted names.
     static constexpr const char* kOpenrouterKeyDefault = "openrouterKey";  // legacy place
     static constexpr const char* kOpenrouterKeyItem = "nuvrel_openrouter_key";
+    // The model server address the stored key was saved for.
+    static constexpr const char* kOpenrouterKeyAddress = "openrouterKeyAddress";
     static constexpr const char* kUserEmail = "userEmail";
     static constexpr const char* kCompanionEnabled = "companionEnabled";
     static constexpr const char* kActModeEnabled = "actModeEnabled";
@@ -59,6 +61,12 @@ class SettingsManager {
     static std::shared_ptr<SettingsManager> sharedPointer();
 
     std::string openrouterKey() const;
+    // The address the stored key was saved for: the model server in use when it was set (a
+    // key stored before addresses were recorded belongs to the saved address, else the
+    // router's).
+    std::string openrouterKeyAddress() const;
+    // The stored key when it belongs to `address`, else empty.
+    std::string openrouterKeyFor(std::string_view address) const;
     std::string userEmail() const;
     bool companionEnabled() const;
     bool actModeEnabled() const;
@@ -71,6 +79,9 @@ class SettingsManager {
     std::string visionModel() const;
 
     void setOpenrouterKey(const std::string& value);
+    // Stores a router key given from outside (NUVREL_OPENROUTER_KEY) when no key is stored and
+    // the router is the server in use: a router key never becomes the key of another server.
+    void adoptEnvironmentKey(const std::string& value);
     void setUserEmail(const std::string& value);
     void setCompanionEnabled(bool value);
     void setActModeEnabled(bool value);
@@ -110,6 +121,7 @@ class SettingsManager {
     const Environment& environment_;
     mutable std::mutex mutex_;
     std::string openrouterKey_;
+    std::string openrouterKeyAddress_;
     std::string userEmail_;
     bool companionEnabled_ = false;
     bool actModeEnabled_ = false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,11 +89,46 @@ void removeFileQuietly(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
+namespace {
+
+// A folder in which others cannot replace or rename what we create: ours and closed to others,
+// or a shared one with the sticky bit owned by us or the system.
+bool isSafeParent(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    const bool ownerIsUsOrSystem = info.st_uid == ::getuid() || info.st_uid == 0;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return info.st_uid == ::getuid();
+    return ownerIsUsOrSystem && (info.st_mode & S_ISVTX) != 0;
+}
+
+}  // namespace
+
 ScratchFolder::ScratchFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::error_code ignored;
+    const std::filesystem::path candidates[] = {
+        temporaryFolder(), std::filesystem::temp_directory_path(ignored), "/tmp"};
+    std::string pattern;
+    for (const auto& parent : candidates) {
+        if (!isSafeParent(parent)) continue;
+        pattern = (parent / (prefix + "-XXXXXX")).string();
+        break;
+    }
+    if (pattern.empty()) {
+        throw std::runtime_error(
+            "Cannot create a private temporary folder: neither $XDG_RUNTIME_DIR nor the "
+            "temporary folder is closed to other users");
+    }
     if (!mkdtemp(pattern.data())) {
         throw std::runtime_error("Cannot create a temporary folder: " +
                                  std::string(std::strerror(errno)));
+    }
+    // mkdtemp made it just now; still, only a folder that is ours and closed to others is used.
+    struct stat info {};
+    if (::lstat(pattern.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        throw std::runtime_error("The new temporary folder is not private to this user");
     }
     path_ = pattern;
 }

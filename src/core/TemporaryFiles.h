@@ -37,17 +37,22 @@ void writePrivateFile(const std::filesystem::path& path, const Bytes& bytes);
 // Deletes the file if it exists; errors are ignored.
 void removeFileQuietly(const std::filesystem::path& path);
 
-// A private folder (mode 0700, unpredictable name) under the temporary directory, for files
-// handed to another program; removed with its contents when it goes.
+// A new private folder (mode 0700, owned by this user, unpredictable name, never one that
+// existed before) for files we write and read back: the recording, a transcript, files handed
+// to another program. It goes in temporaryFolder() when that folder is safe for it (ours and
+// writable by nobody else, or shared with the sticky bit so nobody can move our folder away),
+// else in the system's temporary folder under the same rule; removed with its contents when it
+// goes.
 class ScratchFolder {
   public:
-    // Throws std::runtime_error when the folder cannot be made.
+    // Throws std::runtime_error with the reason when no such folder can be made.
     explicit ScratchFolder(const std::string& prefix);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
 
   private:
     std::filesystem::path path_;

@@ -1,6 +1,7 @@
 #include "platform/ChildEnvironment.h"
 
 #include <array>
+#include <string>
 
 namespace nuvrel {
 namespace {
@@ -51,13 +52,40 @@ bool isChildEnvironmentName(std::string_view name) {
     return false;
 }
 
+namespace {
+
+// PATH without its empty and relative entries, which name whatever folder the child runs in.
+std::string absolutePathEntries(std::string_view value) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(':', start);
+        if (end == std::string_view::npos) end = value.size();
+        const std::string_view dir = value.substr(start, end - start);
+        if (!dir.empty() && dir.front() == '/') {
+            if (!out.empty()) out += ':';
+            out += dir;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> childEnvironment(const char* const* entries) {
     std::vector<std::string> out;
     for (; entries && *entries; ++entries) {
         const std::string_view entry(*entries);
         const std::size_t eq = entry.find('=');
         if (eq == std::string_view::npos) continue;
-        if (isChildEnvironmentName(entry.substr(0, eq))) out.emplace_back(entry);
+        const std::string_view name = entry.substr(0, eq);
+        if (!isChildEnvironmentName(name)) continue;
+        if (name == "PATH") {
+            out.push_back("PATH=" + absolutePathEntries(entry.substr(eq + 1)));
+        } else {
+            out.emplace_back(entry);
+        }
     }
     return out;
 }

@@ -13,7 +13,8 @@ namespace nuvrel {
 // Whether a variable named `name` may pass to a child.
 bool isChildEnvironmentName(std::string_view name);
 
-// The allowed "NAME=value" entries of a null-terminated environment block, in order.
+// The allowed "NAME=value" entries of a null-terminated environment block, in order; PATH
+// keeps only its absolute folders.
 std::vector<std::string> childEnvironment(const char* const* entries);
 
 // A child environment in the form exec and posix_spawn take: pointers into `entries`,

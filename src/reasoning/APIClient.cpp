@@ -53,11 +53,16 @@ APIClient::APIClient(HttpTransport& session, std::string_view baseURL,
 }
 
 APIClient::Settings APIClient::liveSettings(SettingsManager& settings, PreferencesStore& defaults,
-                                            DeviceIdentity& identity, const Environment& env) {
+                                            DeviceIdentity& identity, const Environment& env,
+                                            std::string environmentKey) {
     return Settings{
         [&settings] { return settings.isAuthenticated(); },
         [&settings] { return settings.accessToken(); },
-        [&settings] { return settings.openrouterKey(); },
+        [&settings, &env, environmentKey = std::move(environmentKey)] {
+            return ModelServer::keyFor(CloudModel::routerBaseURL(settings, env),
+                                       settings.openrouterKey(), settings.openrouterKeyAddress(),
+                                       environmentKey);
+        },
         [&identity, &defaults] { return DeviceID::current(identity, defaults); },
         [&defaults, &env] { return CloudModel::vision(defaults, env); },
         [&env] { return CloudModel::httpReferer(env); },

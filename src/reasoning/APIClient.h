@@ -63,10 +63,12 @@ class APIClient {
     };
 
     // Readers over the app's settings store, user defaults, device identity and environment
-    // (each must outlive the client).
+    // (each must outlive the client). A request carries the stored key only to the server it
+    // was saved for, and `environmentKey` (NUVREL_OPENROUTER_KEY) only to the router.
     static Settings liveSettings(SettingsManager& settings, PreferencesStore& defaults,
                                  DeviceIdentity& identity,
-                                 const Environment& env = Environment::process());
+                                 const Environment& env = Environment::process(),
+                                 std::string environmentKey = {});
 
     // A fresh capture of the main display, or none (ScreenCapture::captureMainDisplay).
     using CaptureMainDisplay = std::function<std::optional<CapturedScreen>()>;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "app/lifecycle/Autostart.h"
 #include "app/lifecycle/SingleInstance.h"
@@ -78,6 +80,37 @@ TEST(SingleInstanceTest, RefusesAFolderOthersCanWriteTo) {
     EXPECT_EQ(linked.acquire(), SingleInstance::Outcome::failed);
 }
 
+// Without a runtime folder the lock goes in the user's own cache folder: another user who
+// made /tmp/nuvrel-<uid> first (the name a shared folder would have had) cannot stop the start.
+TEST(SingleInstanceTest, WithoutARuntimeFolderAnotherUserCannotTakeOurPlace) {
+    if (!test::canActAsOtherUser()) GTEST_SKIP() << "needs root to act as another user";
+    const fs::path taken = fs::path("/tmp") / ("nuvrel-" + std::to_string(getuid()));
+    if (fs::exists(taken)) GTEST_SKIP() << taken << " exists already";
+    ASSERT_EQ(test::runAsOtherUser([&] { return mkdir(taken.c_str(), 0777) == 0 ? 0 : 1; }), 0);
+    TempDir home;
+    std::optional<SingleInstance::Outcome> outcome;
+    fs::path folder;
+    {
+        test::ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+        test::ScopedVariable cache("XDG_CACHE_HOME", nullptr);
+        test::ScopedVariable homeVariable("HOME", home.path().c_str());
+        SingleInstance instance;
+        outcome = instance.acquire();
+        folder = instance.lockPath().parent_path();
+        EXPECT_EQ(outcome, SingleInstance::Outcome::primary) << instance.error();
+    }
+    fs::remove_all(taken);
+    EXPECT_EQ(folder, home / ".cache" / "nuvrel");
+
+    // Without a home either, it says why it cannot start.
+    test::ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    test::ScopedVariable cache("XDG_CACHE_HOME", nullptr);
+    test::ScopedVariable homeVariable("HOME", nullptr);
+    SingleInstance homeless;
+    EXPECT_EQ(homeless.acquire(), SingleInstance::Outcome::failed);
+    EXPECT_NE(homeless.error().find("neither XDG_RUNTIME_DIR nor HOME"), std::string::npos);
+}
+
 TEST(AutostartTest, EntryFollowsTheSwitch) {
     TempDir dir;
     MapEnvironment env({{"HOME", (dir / "home").string()}});
@@ -110,10 +143,19 @@ TEST(AutostartTest, ExecLineQuotesWhatTheEntryFormatReserves) {
         {"/home/a b/nuvrel", "Exec=\"/home/a b/nuvrel\"\n"},
         {"/home/50%/nuvrel", "Exec=/home/50%%/nuvrel\n"},
         {"/home/$x \"q\"/nuvrel", "Exec=\"/home/\\\\$x \\\\\"q\\\\\"/nuvrel\"\n"},
+        // Every other reserved character quotes the path too, or a launcher splits or
+        // expands it.
+        {"/opt/a;b/nuvrel", "Exec=\"/opt/a;b/nuvrel\"\n"},
+        {"/opt/x(1)/nuvrel", "Exec=\"/opt/x(1)/nuvrel\"\n"},
+        {"/opt/a|b&c/nuvrel", "Exec=\"/opt/a|b&c/nuvrel\"\n"},
+        {"/opt/~*?#<>/nuvrel", "Exec=\"/opt/~*?#<>/nuvrel\"\n"},
+        // A line break in the path stays inside the key instead of starting a new one.
+        {"/opt/a\nExec=/tmp/evil\n/nuvrel", "Exec=\"/opt/a\\nExec=/tmp/evil\\n/nuvrel\"\n"},
     };
     for (const auto& c : cases) {
         const auto text = Autostart::entryText(c.path);
         EXPECT_NE(text.find(c.exec), std::string::npos) << c.path << "\n" << text;
+        EXPECT_EQ(text.find("\nExec=/tmp/evil"), std::string::npos) << text;
     }
 }
 

@@ -46,6 +46,9 @@ TEST(SimulateCliTest, NotAScenarioExitsWithStatusTwo) {
         R"({"events": [{"at": 0, "do": "jump"}]})",
         R"({"events": [{"at": 0, "do": "screen", "screen": {"elements": 3}}]})",
         R"({"events": [], "replies": [{"body": "no status"}]})",
+        // A window's picture is made at its size: a million pixels square is refused.
+        R"({"screen": {"window": [0, 0, 1000000, 1000000]}, "events": []})",
+        R"({"events": [{"at": 0, "do": "screen", "screen": {"window": [0, 0, 16385, 10]}}]})",
     };
     for (std::size_t i = 0; i < bad.size(); ++i) {
         const auto file = dir.path() / ("bad" + std::to_string(i) + ".json");

@@ -1,7 +1,9 @@
 // Temporary files hold what the user said and saw: they go to the user's own runtime folder
 // and are created exclusively with mode 0600, never through a planted file or link.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -14,19 +16,7 @@
 namespace nuvrel {
 namespace {
 
-// Sets a variable for one scope and puts the old value back.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedVariable;
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -75,6 +65,70 @@ TEST(TemporaryFiles, APlantedFileOrLinkIsNeverWrittenThrough) {
     EXPECT_EQ(readFileBytes(dir / "victim"), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
     EXPECT_EQ(readFileBytes(dir / "planted.wav"), (Bytes{'p', 'l', 'a', 'n', 't', 'e', 'd'}));
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
+}
+
+// The run's folder holds the recording that becomes the question (and, with act mode, clicks
+// and typing). Another local user plants folders under every name they can predict, and
+// offers folders of their own as the parents; the folder we get is always new, ours, closed to
+// them, and never inside a folder they could rename it out of.
+TEST(TemporaryFiles, AScratchFolderIsNewOursAndClosedToAnotherUser) {
+    if (!test::canActAsOtherUser()) GTEST_SKIP() << "needs root to act as another user";
+    test::TempDir shared;  // a second /tmp: anyone may create, the sticky bit guards
+    test::TempDir runtime;
+    std::filesystem::permissions(shared.path(), std::filesystem::perms(01777));
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms(0755));
+    const auto plant = [](const std::filesystem::path& path) {
+        return test::runAsOtherUser([&] {
+            if (::mkdir(path.c_str(), 0777) != 0) return 1;
+            return ::chmod(path.c_str(), 0777) == 0 ? 0 : 1;
+        });
+    };
+    // The names a folder keyed by our pid would have had.
+    const std::string predictable = "nuvrel-run-" + std::to_string(::getpid());
+    ASSERT_EQ(plant(shared / predictable), 0);
+    ASSERT_EQ(plant(shared / "theirs"), 0);
+    ASSERT_EQ(plant(shared / "theirs-open"), 0);
+
+    struct Case {
+        const char* what;
+        std::optional<std::filesystem::path> runtimeFolder;
+        std::filesystem::path tmpFolder;
+        std::filesystem::path expectedParent;
+    } cases[] = {
+        {"our runtime folder", runtime.path(), shared.path(), runtime.path()},
+        {"a runtime folder of theirs", shared / "theirs", shared.path(), shared.path()},
+        {"no runtime folder", std::nullopt, shared.path(), shared.path()},
+        {"a temporary folder of theirs", std::nullopt, shared / "theirs-open", "/tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable xdg("XDG_RUNTIME_DIR", c.runtimeFolder ? c.runtimeFolder->c_str() : nullptr);
+        ScopedVariable tmp("TMPDIR", c.tmpFolder.c_str());
+        std::filesystem::path first, second;
+        {
+            ScratchFolder folder("nuvrel-run");
+            ScratchFolder another("nuvrel-run");
+            first = folder.path();
+            second = another.path();
+            EXPECT_EQ(first.parent_path(), c.expectedParent);
+            EXPECT_NE(first, second);  // never reused
+            EXPECT_NE(first.filename(), predictable);
+            struct stat info {};
+            ASSERT_EQ(::lstat(first.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, ::getuid());
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+            // They can neither put a recording of their own in it nor move it away.
+            const auto recording = folder / "nuvrel_recording_1.wav";
+            const int wrote = test::runAsOtherUser([&] {
+                const int fd = ::open(recording.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd >= 0) return 0;
+                const std::filesystem::path away = first.string() + "-moved";
+                return ::rename(first.c_str(), away.c_str()) == 0 ? 0 : 1;
+            });
+            EXPECT_EQ(wrote, 1);
+        }
+        EXPECT_FALSE(std::filesystem::exists(first));  // removed with the folder object
+    }
 }
 
 }  // namespace

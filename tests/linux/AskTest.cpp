@@ -159,7 +159,8 @@ TEST_P(AskEachToolkitTest, AnswersWithTheWidgetTheModelPointsAt) {
 
     ASSERT_EQ(server.requestsTo("/chat/completions").size(), 1u);
     const auto request = server.requestsTo("/chat/completions")[0];
-    EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
+    // NUVREL_OPENROUTER_KEY is the router's: a server of the user's own never receives it.
+    EXPECT_FALSE(request.header("Authorization"));
     EXPECT_EQ(Json::parse(request.body)["model"], "test-vision");
     const SentRequest sent = readRequest(request);
     EXPECT_GT(sent.width, 0);

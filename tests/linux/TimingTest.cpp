@@ -63,8 +63,13 @@ TEST_F(TimingTest, AxTimeCountsWhatAxDumpReads) {
 TEST_F(TimingTest, CaptureTimeMeasuresTheActiveWindowAndItsJpeg) {
     TempDir dir;
     const auto file = (dir / "window.jpg").string();
+    // An older picture readable by everyone is replaced by one for this user only.
+    writeFile(file, "older picture");
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
     const auto shot = cli("capture --out " + shellQuoted(file));
     ASSERT_EQ(shot.status, 0) << shot.err;
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const auto frame = Json::parse(shot.out)["frame"];
     const std::string saved = readFile(file);
     const auto image = ImageCodec::decode(Bytes(saved.begin(), saved.end()));

@@ -58,8 +58,9 @@ class NoIdentity final : public DeviceIdentity {
 
 class OwnServerRouteTest : public ::testing::Test {
   protected:
-    std::unique_ptr<APIClient> makeClient() {
-        auto readers = APIClient::liveSettings(*settings, *preferences, identity, environment);
+    std::unique_ptr<APIClient> makeClient(std::string environmentKey = {}) {
+        auto readers = APIClient::liveSettings(*settings, *preferences, identity, environment,
+                                               std::move(environmentKey));
         return std::make_unique<APIClient>(transport, ModelServer::routerBaseURL, std::nullopt,
                                            nullptr, std::move(readers), nullptr);
     }
@@ -80,8 +81,9 @@ class OwnServerRouteTest : public ::testing::Test {
     MapEnvironment environment;
     NoIdentity identity;
     std::shared_ptr<SimPreferencesStore> preferences = std::make_shared<SimPreferencesStore>();
-    std::shared_ptr<SettingsManager> settings = std::make_shared<SettingsManager>(
-        preferences, std::make_shared<SimSecretStore>(), environment);
+    std::shared_ptr<SimSecretStore> secrets = std::make_shared<SimSecretStore>();
+    std::shared_ptr<SettingsManager> settings =
+        std::make_shared<SettingsManager>(preferences, secrets, environment);
     CapturedScreen screenshot = test::capturedScreen(1024, 768, 1024, 768);
 };
 
@@ -113,6 +115,56 @@ TEST_F(OwnServerRouteTest, SavedAddressIsReadAnewAndKeylessRequestsCarryNoAuthor
     environment.set("NUVREL_ROUTER_BASE_URL", first.baseUrl() + "/v1");
     ASSERT_TRUE(ask(*client));
     EXPECT_EQ(first.requestCount(), 2u);
+}
+
+// A key goes only to the server it was saved or given for: the router key from the
+// environment never to a server of the user's own (nor into the keyring for one), a key saved
+// for one server never to another that the environment or the panel points at later.
+TEST_F(OwnServerRouteTest, AKeyGoesOnlyToTheServerItWasGivenFor) {
+    answerOn(first);
+    answerOn(second);
+    const std::string environmentKey = "sk-router-from-environment";
+    const auto authorizationOf = [](const HttpTestServer& server) {
+        return server.requests().back().header("Authorization");
+    };
+
+    // A keyless server of the user's own is saved; the router key in the environment stays
+    // out of its requests, and a start does not store it as that server's key.
+    settings->setRouterBaseURL(first.baseUrl() + "/v1");
+    settings->adoptEnvironmentKey(environmentKey);
+    EXPECT_EQ(settings->openrouterKey(), "");
+    auto client = makeClient(environmentKey);
+    ASSERT_TRUE(ask(*client));
+    EXPECT_FALSE(authorizationOf(first));
+
+    // Back on the router, the environment's key is the router's.
+    settings->setRouterBaseURL("");
+    EXPECT_EQ(client->makeRequest().headers.at(0).second, "Bearer " + environmentKey);
+    settings->adoptEnvironmentKey(environmentKey);
+    EXPECT_EQ(settings->openrouterKey(), environmentKey);
+    EXPECT_TRUE(
+        ModelServer::isSameServer(settings->openrouterKeyAddress(), ModelServer::routerBaseURL));
+
+    // The stored router key does not follow the environment's address to another server.
+    environment.set("NUVREL_ROUTER_BASE_URL", first.baseUrl() + "/v1");
+    ASSERT_TRUE(ask(*client));
+    EXPECT_FALSE(authorizationOf(first));
+    environment.unset("NUVREL_ROUTER_BASE_URL");
+
+    // A key saved for the second server goes there, and not to the first.
+    settings->setRouterBaseURL(second.baseUrl() + "/v1");
+    settings->setOpenrouterKey("sk-second");
+    ASSERT_TRUE(ask(*client));
+    EXPECT_EQ(authorizationOf(second), "Bearer sk-second");
+    settings->setRouterBaseURL(first.baseUrl() + "/v1");
+    ASSERT_TRUE(ask(*client));
+    EXPECT_FALSE(authorizationOf(first));
+    EXPECT_EQ(first.requestCount(), 3u);
+
+    // What is stored survives a restart with its address.
+    SettingsManager restarted(preferences, secrets, environment);
+    EXPECT_EQ(restarted.openrouterKeyFor(second.baseUrl() + "/v1/"), "sk-second");
+    EXPECT_EQ(restarted.openrouterKeyFor(first.baseUrl() + "/v1"), "");
 }
 
 TEST_F(OwnServerRouteTest, AnAddressThatIsNotAURLFailsTheQuestionInWords) {

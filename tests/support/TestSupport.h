@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nuvrel::test {
@@ -21,10 +22,31 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Sets an environment variable (or unsets it, for a null value) for one scope and puts the
+// old value back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 // Polls `condition` every few milliseconds until it holds or `timeout` passes (for tests
 // against real processes; logic on the virtual clock never needs this).
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs `body` in a forked child that has become another local user (uid and gid 65534,
+// "nobody") and returns its result, or -1 when the child could not switch user. Tests of what
+// another user can do run as root; canActAsOtherUser() says whether they can.
+bool canActAsOtherUser();
+int runAsOtherUser(const std::function<int()>& body);
+inline constexpr unsigned kOtherUserId = 65534;
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);

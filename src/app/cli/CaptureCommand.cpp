@@ -1,9 +1,9 @@
-#include <fstream>
 #include <iostream>
 
 #include "app/cli/Commands.h"
 #include "app/cli/RecordJson.h"
 #include "app/cli/Timing.h"
+#include "core/TemporaryFiles.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "screen/ScreenCapture.h"
 
@@ -41,12 +41,14 @@ int writeCapture(const Command& command, const std::vector<std::string>& args) {
         std::cerr << "nuvrel-cli capture: Could not capture screen" << std::endl;
         return 1;
     }
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(capture->jpegData.data()),
-               static_cast<std::streamsize>(capture->jpegData.size()));
-    file.close();
-    if (!file) {
-        std::cerr << "nuvrel-cli capture: cannot write " << out << std::endl;
+    // The picture shows whatever the screen showed: readable by this user only. A file already
+    // there is replaced by a new one rather than written through (it may be a link, or
+    // readable by others).
+    try {
+        removeFileQuietly(out);
+        writePrivateFile(out, capture->jpegData);
+    } catch (const std::exception& e) {
+        std::cerr << "nuvrel-cli capture: cannot write " << out << ": " << e.what() << std::endl;
         return 1;
     }
     std::cout << printable(toJson(*capture)) << std::endl;

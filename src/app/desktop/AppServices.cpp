@@ -47,10 +47,7 @@ std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, cons
     // Read once, then removed: the environment is inherited by every program we start.
     s->environmentKey_ = Environment::process().nonEmpty(kEnvironmentKey).value_or("");
     Environment::process().unset(kEnvironmentKey);
-    if (options.persistEnvironmentKey && s->settings_->openrouterKey().empty() &&
-        !s->environmentKey_.empty()) {
-        s->settings_->setOpenrouterKey(s->environmentKey_);
-    }
+    if (options.persistEnvironmentKey) s->settings_->adoptEnvironmentKey(s->environmentKey_);
 
     s->transport_ = std::make_shared<CurlHttpTransport>();
     const auto defaults = BackendDefaults::load(
@@ -71,8 +68,8 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
     const auto defaults = BackendDefaults::load(
         std::filesystem::path(s->bundle_->resourceFolder()) / BackendDefaults::kFileName);
 
-    auto settings = APIClient::liveSettings(*s->settings_, *s->preferences_, *s->identity_);
-    settings.openrouterKey = [raw = s.get()] { return raw->routerKey(); };
+    auto settings = APIClient::liveSettings(*s->settings_, *s->preferences_, *s->identity_,
+                                            Environment::process(), s->environmentKey_);
     auto proxy = CloudModel::proxyEndpoint(
         BackendConfig::current(Environment::process(), defaults).supabaseUrl);
     auto apiClient = std::make_unique<APIClient>(
@@ -109,12 +106,6 @@ bool AppServices::backendConfigured() const {
 
 HttpTransport& AppServices::transport() {
     return *transport_;
-}
-
-std::string AppServices::routerKey() const {
-    std::string key = settings_->openrouterKey();
-    if (key.empty()) key = environmentKey_;
-    return key;
 }
 
 }  // namespace nuvrel

@@ -29,8 +29,9 @@ class SettingsManager;
 class SupabaseLogger;
 
 struct AppServicesOptions {
-    // The app stores NUVREL_OPENROUTER_KEY as the router key when none is stored; a one-off
-    // command uses it for its own requests only and leaves the keyring alone.
+    // The app stores NUVREL_OPENROUTER_KEY as the router key when none is stored and the
+    // router is the server in use; a one-off command uses it for its own requests to the
+    // router only and leaves the keyring alone.
     bool persistEnvironmentKey = true;
 };
 
@@ -64,10 +65,6 @@ class AppServices {
     // outbox replay), so that a one-off command does not end before its record is written.
     void settle();
 
-    // The router key a request uses: the stored one, else NUVREL_OPENROUTER_KEY as it was at
-    // start-up (it is taken out of the environment then, so no child inherits it).
-    std::string routerKey() const;
-
   private:
     AppServices() = default;
 
@@ -81,6 +78,8 @@ class AppServices {
     std::shared_ptr<SupabaseLogger> logger_;
     std::shared_ptr<MappingStore> mappingStore_;
     std::unique_ptr<ReasoningRouter> router_;
+    // NUVREL_OPENROUTER_KEY as it was at start-up (it is taken out of the environment then, so
+    // no child inherits it); it goes to the router only.
     std::string environmentKey_;
 };
 

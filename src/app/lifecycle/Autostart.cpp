@@ -1,26 +1,38 @@
 #include "app/lifecycle/Autostart.h"
 
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace nuvrel {
 
 namespace {
 
-// The Exec key's quoting: reserved characters inside double quotes are escaped with a
-// backslash, and a literal percent sign is doubled.
+// The Exec key's quoting: an argument holding any reserved character goes inside double
+// quotes, where `"`, `` ` ``, `$` and `\` take a backslash; the key's value is a string, so
+// each such backslash is written doubled and a line break or tab as its escape (a raw line
+// break would end the key and start another); a literal percent sign is doubled.
 std::string execArgument(const std::string& path) {
-    bool needsQuotes = false;
-    for (char c : path) {
-        if (c == ' ' || c == '"' || c == '\'' || c == '\\' || c == '`' || c == '$' || c == '\t')
-            needsQuotes = true;
-    }
+    constexpr std::string_view kReserved = " \t\n\r\"'\\><~|&;$*?#()`";
+    const bool needsQuotes = path.find_first_of(kReserved) != std::string::npos;
     std::string out;
     if (needsQuotes) out += '"';
     for (char c : path) {
-        if (c == '%') {
-            out += "%%";
-            continue;
+        switch (c) {
+            case '%':
+                out += "%%";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            default:
+                break;
         }
         if (needsQuotes && (c == '"' || c == '`' || c == '$' || c == '\\')) out += "\\\\";
         out += c;

@@ -39,8 +39,18 @@ std::string errnoText(const char* what) {
 }  // namespace
 
 std::filesystem::path SingleInstance::defaultFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
-    return std::filesystem::path("/tmp") / ("nuvrel-" + std::to_string(getuid()));
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        return runtime;
+    }
+    // A fixed name in a shared folder such as /tmp could be taken by another user first; a
+    // folder in our own home can only be made by us.
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
+        return std::filesystem::path(cache) / "nuvrel";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return std::filesystem::path(home) / ".cache" / "nuvrel";
+    }
+    return {};
 }
 
 SingleInstance::SingleInstance(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -57,6 +67,14 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::folderIsPrivate() {
+    if (folder_.empty()) {
+        error_ =
+            "cannot tell where to keep the instance lock: neither XDG_RUNTIME_DIR nor HOME "
+            "is set to an absolute folder";
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_.parent_path(), ignored);
     if (mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
         error_ = errnoText(("cannot create " + folder_.string()).c_str());
         return false;

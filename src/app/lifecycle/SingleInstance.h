@@ -20,7 +20,8 @@ class SingleInstance {
         failed,    // neither: error() says why
     };
 
-    // Uses $XDG_RUNTIME_DIR, or a private folder under /tmp named after the uid without one.
+    // $XDG_RUNTIME_DIR; without it a folder in the user's cache ($XDG_CACHE_HOME/nuvrel, else
+    // ~/.cache/nuvrel), which no other user can make first; empty when neither is known.
     static std::filesystem::path defaultFolder();
 
     explicit SingleInstance(std::filesystem::path folder = defaultFolder());

@@ -79,7 +79,12 @@ ScenarioScreen readScreen(const Json& value, const std::string& where) {
     s.appName = text(value.value("app_name", Json(s.appId)), where + ".app_name");
     s.title = text(value.value("title", Json("")), where + ".title");
     s.window = Rect{0, 0, 1280, 800};
-    if (const Json* w = field(value, "window")) s.window = rect(*w, where + ".window");
+    if (const Json* w = field(value, "window")) {
+        s.window = rect(*w, where + ".window");
+        // The window's picture is made at this size: a display's bound keeps it in memory.
+        if (s.window.width > 16384 || s.window.height > 16384)
+            fail(where + ".window", "width and height must not exceed 16384");
+    }
     if (const Json* elements = field(value, "elements")) {
         if (!elements->is_array()) fail(where + ".elements", "expected an array");
         for (std::size_t i = 0; i < elements->size(); ++i) {

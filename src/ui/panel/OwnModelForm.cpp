@@ -47,7 +47,8 @@ OwnModelForm::~OwnModelForm() {
 
 void OwnModelForm::load() {
     baseURL_ = ModelServer::baseURL(settings_->routerBaseURL(), environment_);
-    key_ = settings_->openrouterKey();
+    // Only the key saved for this address: a key of another server is not shown or re-saved.
+    key_ = settings_->openrouterKeyFor(baseURL_);
     loadedBaseURL_ = baseURL_;
     loadedKey_ = key_;
     keyTyped_ = false;

@@ -2,8 +2,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 
 #include <chrono>
@@ -12,11 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/HelperProgram.h"
 #include "platform/linux/audio/PulseClient.h"
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XErrorTrap.h"
-
-extern char** environ;
 
 namespace nuvrel {
 
@@ -58,26 +55,6 @@ bool writeA11yEnabled() {
                                 "IsEnabled", &error, "b", 1);
     sd_bus_error_free(&error);
     return r >= 0;
-}
-
-// Runs a program found on PATH. With `wait` the exit status decides; otherwise it is left
-// running (a settings window) and reaped in the background.
-bool run(std::vector<std::string> argv, bool wait) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    if (!wait) {
-        std::thread([pid] {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }).detach();
-        return true;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool isWayland() {
@@ -160,17 +137,16 @@ bool LinuxPermissions::openSettings(PermissionStep step) {
         case PermissionStep::accessibility: {
             bool done = writeA11yEnabled();
             // GNOME keeps its own switch, which toolkits read at start-up.
-            run({"gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility",
-                 "true"},
-                true);
+            runHelperProgram({"gsettings", "set", "org.gnome.desktop.interface",
+                              "toolkit-accessibility", "true"});
             if (done) return true;
-            return run({"gnome-control-center", "universal-access"}, false);
+            return startHelperProgram({"gnome-control-center", "universal-access"});
         }
         case PermissionStep::screenRecording:
             return false;
         case PermissionStep::microphone:
-            return run({"pavucontrol", "--tab=4"}, false) ||
-                   run({"gnome-control-center", "sound"}, false);
+            return startHelperProgram({"pavucontrol", "--tab=4"}) ||
+                   startHelperProgram({"gnome-control-center", "sound"});
     }
     return false;
 }

@@ -1,41 +1,10 @@
 #include "platform/linux/speech/SpeechEngineChoice.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <sstream>
-
 #include "core/Log.h"
 #include "platform/linux/speech/PocketSphinxProvider.h"
 #include "platform/linux/speech/WhisperProvider.h"
 
 namespace nuvrel {
-namespace {
-
-bool isExecutableFile(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-std::optional<std::string> findExecutable(const std::string& name, const std::string& path) {
-    if (name.empty()) return std::nullopt;
-    if (name.find('/') != std::string::npos) {
-        if (!isExecutableFile(name)) return std::nullopt;
-        return std::filesystem::absolute(name).string();
-    }
-    std::istringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        // An empty or relative entry names the working directory, which may be anyone's
-        // (a downloads folder, a shared checkout): only absolute folders are searched.
-        if (dir.empty() || dir.front() != '/') continue;
-        const auto candidate = std::filesystem::path(dir) / name;
-        if (isExecutableFile(candidate)) return std::filesystem::absolute(candidate).string();
-    }
-    return std::nullopt;
-}
 
 std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const Environment& env) {
     const std::string path = env.nonEmpty("PATH").value_or("");
@@ -48,8 +17,10 @@ std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const E
             nvLog("[Nuvrel] %s is not an executable program: %s", variable, value->c_str());
         }
     }
+    // The command line program listens on nothing; the server, reachable by anything on this
+    // machine, only when it is all there is.
     const std::pair<const char*, WhisperProgram> onPath[] = {
-        {"whisper-server", WhisperProgram::server}, {"whisper-cli", WhisperProgram::cli}};
+        {"whisper-cli", WhisperProgram::cli}, {"whisper-server", WhisperProgram::server}};
     for (const auto& [name, program] : onPath) {
         if (auto found = findExecutable(name, path)) return std::pair(program, *found);
     }

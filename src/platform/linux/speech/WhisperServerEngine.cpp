@@ -27,6 +27,15 @@ std::string randomBoundary() {
     return b;
 }
 
+// 128 random bits as hex, from the kernel's generator.
+std::string randomSecret() {
+    std::random_device rd("/dev/urandom");
+    static const char* hex = "0123456789abcdef";
+    std::string secret;
+    for (int i = 0; i < 32; ++i) secret += hex[rd() % 16];
+    return secret;
+}
+
 }  // namespace
 
 int freeLoopbackPort() {
@@ -47,10 +56,15 @@ WhisperServerEngine::WhisperServerEngine(WhisperSettings settings, const std::st
                                          HttpTransport& http)
     : settings_(std::move(settings)), http_(http) {
     const int port = freeLoopbackPort();
-    baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
+    // Anything on this machine can reach a loopback port, a web page in the browser included,
+    // and the server answers cross-origin requests and can be told to load another model:
+    // every endpoint lives under a path only we know, so requests without it find nothing.
+    const std::string requestPath = "/" + randomSecret();
+    baseUrl_ = "http://127.0.0.1:" + std::to_string(port) + requestPath;
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{settings_.programPath, "-m", modelPath, "--host", "127.0.0.1",
-                                 "--port", std::to_string(port), "-l", settings_.language},
+                                 "--port", std::to_string(port), "--request-path", requestPath,
+                                 "-l", settings_.language},
         /*collectStderr=*/false);
 
     // The server loads the model before it listens (newer builds answer 503 while loading).

@@ -1,8 +1,8 @@
 #pragma once
 // Whisper through whisper.cpp's HTTP server, which keeps the model loaded: the engine starts
-// the server on a free loopback port (argument vector, no shell), waits until it answers, and
-// posts each recording, converted to 16 kHz PCM, to its inference endpoint. The server is
-// stopped with the engine.
+// the server on a free loopback port under a random request path (argument vector, no shell;
+// whisper.cpp 1.7 or newer), waits until it answers, and posts each recording, converted to
+// 16 kHz PCM, to its inference endpoint. The server is stopped with the engine.
 
 #include <memory>
 #include <mutex>
@@ -24,6 +24,7 @@ class WhisperServerEngine final : public SpeechEngine {
     ~WhisperServerEngine() override;
 
     std::vector<TranscriptionResult> transcribe(const std::string& wavPath) override;
+    // "http://127.0.0.1:<port>/<request path>": every endpoint is below it.
     std::string baseUrl() const { return baseUrl_; }
 
   private:

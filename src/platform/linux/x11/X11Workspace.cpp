@@ -1,21 +1,16 @@
 #include "platform/linux/x11/X11Workspace.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "core/Log.h"
-#include "platform/ChildEnvironment.h"
+#include "platform/HelperProgram.h"
 #include "platform/linux/x11/XWindowProperties.h"
-
-extern char** environ;
 
 namespace nuvrel::x11 {
 namespace {
@@ -176,23 +171,9 @@ bool X11Workspace::openURL(const std::string& url) {
         nvLog("[Nuvrel] Refusing to open a link that is not a URL (%zu characters)", url.size());
         return false;
     }
-    // The URL is one argument of its own: no shell ever sees it.
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-    // The opener and the browser it starts get neither our secrets nor our descriptors.
-    const ChildEnvironmentBlock env(environ);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
+    // The URL is one argument of its own: no shell ever sees it; the opener and the browser
+    // it starts get neither our secrets nor our descriptors.
+    return startHelperProgram({"xdg-open", url});
 }
 
 }  // namespace nuvrel::x11

@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 
 #include "core/Log.h"
@@ -17,6 +15,7 @@
 #include "ui/qt/panel/OutsideClickMonitor.h"
 #include "ui/qt/panel/PanelIcon.h"
 #include "ui/qt/panel/PanelWidget.h"
+#include "ui/qt/panel/UpdateDialog.h"
 
 namespace nuvrel::qt::panel {
 
@@ -179,41 +178,28 @@ void TrayPanel::checkForUpdates() {
     auto updater = services_.updater;
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = services_.mainQueue;
-    updateTask_ = spawnTask(queue.clock(), [this, updater, alive,
-                                            &queue](const CancelToken& token) {
-        AutoUpdater::Result result;
-        if (updater) {
-            result = updater->check(token);
-        } else {
-            result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
-                      "Updates for Nuvrel are managed by your package manager."};
-        }
-        queue.post([this, alive, result] {
-            if (!alive.lock()) return;
-            QMessageBox box(panel_.get());
-            box.setWindowTitle(QStringLiteral("Check for Updates"));
-            box.setText(QString::fromStdString(result.message));
-            box.setIcon(result.outcome == AutoUpdater::Outcome::failed ? QMessageBox::Warning
-                                                                       : QMessageBox::Information);
-            QPushButton* download = nullptr;
-            if (result.outcome == AutoUpdater::Outcome::newer && result.release) {
-                box.setInformativeText(QString::fromStdString(result.release->notes));
-                download = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
-                box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    updateTask_ =
+        spawnTask(queue.clock(), [this, updater, alive, &queue](const CancelToken& token) {
+            AutoUpdater::Result result;
+            if (updater) {
+                result = updater->check(token);
             } else {
-                box.addButton(QMessageBox::Ok);
+                result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
+                          "Updates for Nuvrel are managed by your package manager."};
             }
-            box.exec();
-            if (download && box.clickedButton() == download) {
-                const std::string url = result.release->url;
-                if (services_.openURL) {
-                    services_.openURL(url);
-                } else {
-                    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+            queue.post([this, alive, result] {
+                if (!alive.lock()) return;
+                QMessageBox box(panel_.get());
+                QPushButton* download = fillUpdateDialog(box, result);
+                box.exec();
+                if (download && box.clickedButton() == download) {
+                    const std::string url = result.release->url;
+                    if (!services_.openURL || !services_.openURL(url)) {
+                        nvLog("[Nuvrel] Could not open the release page");
+                    }
                 }
-            }
+            });
         });
-    });
 }
 
 }  // namespace nuvrel::qt::panel

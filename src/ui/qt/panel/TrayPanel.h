@@ -38,7 +38,8 @@ class TrayPanel {
         std::shared_ptr<SupabaseLogger> supabaseLogger;  // may be null: no account, no reports
         std::shared_ptr<PermissionGuide> permissionGuide;
         std::shared_ptr<AutoUpdater> updater;  // may be null: updates come from the packages
-        // Opens a web page (the newer release's); empty: the desktop's handler through Qt.
+        // Opens a web page (the newer release's) the way every child is started (the
+        // workspace's openURL); empty: no page is opened.
         std::function<bool(const std::string& url)> openURL;
         std::function<void()> onSetupComplete;
         std::function<void()> onQuit;

@@ -158,9 +158,13 @@ TEST_F(WhisperEngineTest, ServerIsStartedOnceWaitedForAndAskedForEachRecording) 
     EXPECT_EQ(engine->transcribe(recording).at(0).text, " hello world");
     EXPECT_EQ(engine->transcribe(recording).at(0).text, " hello world");
     const auto args = lines(readFile(models / "server-args.txt"));
-    const std::string port = baseUrl.substr(baseUrl.rfind(':') + 1);
+    const std::string origin = "http://127.0.0.1:";
+    ASSERT_EQ(baseUrl.rfind(origin, 0), 0u) << baseUrl;
+    const std::string port =
+        baseUrl.substr(origin.size(), baseUrl.find('/', origin.size()) - origin.size());
+    const std::string requestPath = baseUrl.substr(origin.size() + port.size());
     EXPECT_EQ(args, (std::vector<std::string>{"-m", model, "--host", "127.0.0.1", "--port", port,
-                                              "-l", "en"}));
+                                              "--request-path", requestPath, "-l", "en"}));
     EXPECT_EQ(readFile(models / "server-request.txt"), "format=json\n");
     expectSpeechWav((models / "server-received.wav").string());
     EXPECT_TRUE(log.contains("[Nuvrel] Whisper server ready on port " + port));
@@ -171,6 +175,40 @@ TEST_F(WhisperEngineTest, ServerIsStartedOnceWaitedForAndAskedForEachRecording) 
     probe.timeoutSeconds = 2;
     EXPECT_THROW(http.send(probe, CancelToken()), TransportError)
         << "the server stops with its engine";
+}
+
+// Anything on this machine reaches a loopback port, a web page in the browser included. The
+// server's endpoints (the one that loads another model among them) sit under a random path
+// that differs for every server: a request to the well-known paths, cross-origin or not, finds
+// nothing.
+TEST_F(WhisperEngineTest, ServerEndpointsAreBelowAPathOnlyTheEngineKnows) {
+    WhisperProvider provider(settings(WhisperProgram::server), http);
+    auto engine = provider.createEngine(models.string());
+    auto other = provider.createEngine(models.string());
+    const auto baseUrl = dynamic_cast<WhisperServerEngine&>(*engine).baseUrl();
+    const auto otherUrl = dynamic_cast<WhisperServerEngine&>(*other).baseUrl();
+    const std::string origin = baseUrl.substr(0, baseUrl.find('/', std::string("http://").size()));
+    const std::string secret = baseUrl.substr(origin.size() + 1);
+    EXPECT_EQ(secret.size(), 32u);  // 128 bits in hex
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
+    EXPECT_NE(otherUrl.substr(otherUrl.rfind('/')), "/" + secret);
+
+    for (const char* path : {"/load", "/inference", "/health", "/"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request;
+        request.method =
+            std::string(path) == "/health" || std::string(path) == "/" ? "GET" : "POST";
+        request.url = origin + path;
+        request.headers = {{"Origin", "http://attacker.example"},
+                           {"Content-Type", "multipart/form-data; boundary=x"}};
+        request.body =
+            "--x\r\nContent-Disposition: form-data; name=\"model\"; "
+            "filename=\"m.bin\"\r\n\r\n/tmp/their-model.bin\r\n--x--\r\n";
+        request.timeoutSeconds = 5;
+        EXPECT_EQ(http.send(request, CancelToken()).status, 404);
+    }
+    EXPECT_FALSE(fs::exists(models / "server-load.txt"));
+    EXPECT_EQ(engine->transcribe(recording).at(0).text, "stub transcription");
 }
 
 TEST_F(WhisperEngineTest, ServerFailuresBecomeErrors) {
@@ -224,12 +262,13 @@ TEST_F(WhisperEngineTest, EngineIsNotMadeFromAMissingOrForeignModelFile) {
               "The Whisper model " + model + " is missing or damaged");
 }
 
-// The engine choice: an explicit setting wins over PATH, the server over the command line
-// program, and PocketSphinx when there is no Whisper at all.
+// The engine choice: an explicit setting wins over PATH, the command line program over the
+// server, and PocketSphinx when there is no Whisper at all.
 TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt) {
     test::TempDir dir;
-    const fs::path none = dir / "none", cliOnly = dir / "cli", both = dir / "both";
-    for (const auto& d : {none, cliOnly, both}) fs::create_directories(d);
+    const fs::path none = dir / "none", cliOnly = dir / "cli", both = dir / "both",
+                   serverOnly = dir / "server";
+    for (const auto& d : {none, cliOnly, both, serverOnly}) fs::create_directories(d);
     auto program = [](const fs::path& p, bool executable) {
         writeFile(p, "#!/bin/sh\nexit 0\n");
         fs::permissions(p, executable ? fs::perms::owner_all : fs::perms::owner_read);
@@ -237,6 +276,7 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
     program(cliOnly / "whisper-cli", true);
     program(both / "whisper-cli", true);
     program(both / "whisper-server", true);
+    program(serverOnly / "whisper-server", true);
     program(dir / "not-executable", false);
 
     struct Case {
@@ -246,7 +286,7 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
         std::vector<std::string> log;
     };
     const std::string cli = (cliOnly / "whisper-cli").string();
-    const std::string server = (both / "whisper-server").string();
+    const std::string server = (serverOnly / "whisper-server").string();
     const std::string bothCli = (both / "whisper-cli").string();
     const std::string bad = (dir / "not-executable").string();
     const Case cases[] = {
@@ -258,8 +298,12 @@ TEST(SpeechEngineChoiceTest, PicksWhisperWhenAvailableElsePocketSphinxAndLogsIt)
          {{"PATH", none.string() + ":" + cliOnly.string()}},
          "cli " + cli,
          {"[Nuvrel] Speech engine: Whisper (whisper-cli " + cli + ")"}},
-        {"server preferred",
+        {"command line preferred: it listens on nothing",
          {{"PATH", both.string()}},
+         "cli " + bothCli,
+         {"[Nuvrel] Speech engine: Whisper (whisper-cli " + bothCli + ")"}},
+        {"the server when it is all there is",
+         {{"PATH", serverOnly.string()}},
          "server " + server,
          {"[Nuvrel] Speech engine: Whisper (whisper-server " + server + ")"}},
         {"setting wins",

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <mutex>
 
 #include "backend/SupabaseAuthClient.h"
@@ -27,6 +29,7 @@
 #include "ui/qt/panel/PanelWidget.h"
 #include "ui/qt/panel/SetupScreen.h"
 #include "ui/qt/panel/TrayPanel.h"
+#include "ui/qt/panel/UpdateDialog.h"
 
 namespace nuvrel::qt::panel {
 namespace {
@@ -376,6 +379,33 @@ TEST(TrayPlacementTest, BelowTheIconAtThePointerAndInsideTheScreen) {
         EXPECT_EQ(TrayPanel::placement(size, c.anchor, c.pointer, screen), c.expected)
             << c.anchor.x() << "," << c.anchor.y() << " " << c.pointer.x() << "," << c.pointer.y();
     }
+}
+
+// What a release feed says is shown as written: markup in the message or the notes neither
+// formats, loads a picture nor makes a link a click would open.
+TEST(UpdateDialogTest, FeedTextIsShownAsPlainText) {
+    app();
+    const std::string notes =
+        "<a href=\"file:///etc/passwd\">Fixes</a> <img src=\"http://127.0.0.1:9/x.png\"> & more";
+    const std::string message = "Nuvrel <b>9.9.9</b> is available";
+    const AutoUpdater::Result result{AutoUpdater::Outcome::newer,
+                                     AutoUpdater::Release{"9.9.9", "https://example.org/r", notes},
+                                     message};
+    QMessageBox box;
+    EXPECT_NE(fillUpdateDialog(box, result), nullptr);
+    QString shown;
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        QTextDocument document;
+        rich ? document.setHtml(text) : document.setPlainText(text);
+        shown += document.toPlainText() + "\n";
+        EXPECT_FALSE(rich && text.contains("<a ")) << text.toStdString();
+        EXPECT_FALSE(rich && text.contains("<img")) << text.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QString::fromStdString(notes))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(message))) << shown.toStdString();
 }
 
 }  // namespace

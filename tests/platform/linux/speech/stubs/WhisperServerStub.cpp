@@ -16,7 +16,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    std::string host = "127.0.0.1", model;
+    std::string host = "127.0.0.1", model, requestPath;
     int port = 8080;
     std::ostringstream args;
     for (int i = 1; i < argc; ++i) {
@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         if (a == "--host" && i + 1 < argc) host = argv[i + 1];
         if (a == "--port" && i + 1 < argc) port = std::stoi(argv[i + 1]);
         if (a == "-m" && i + 1 < argc) model = argv[i + 1];
+        if (a == "--request-path" && i + 1 < argc) requestPath = argv[i + 1];
     }
     const auto dir = std::filesystem::path(model).parent_path();
     std::ofstream(dir / "server-args.txt") << args.str();
@@ -49,8 +50,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    // As whisper-server does: every endpoint below --request-path, /load among them, and
+    // cross-origin requests answered.
     httplib::Server server;
-    server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
+    server.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    server.Post(requestPath + "/load", [&](const httplib::Request&, httplib::Response& res) {
+        std::ofstream(dir / "server-load.txt") << "load\n";
+        res.set_content(R"({"status":"ok"})", "application/json");
+    });
+    server.Get(requestPath + "/health", [&](const httplib::Request&, httplib::Response& res) {
         if (loading > 0) {
             --loading;
             res.status = 503;
@@ -59,22 +67,23 @@ int main(int argc, char** argv) {
         }
         res.set_content(R"({"status":"ok"})", "application/json");
     });
-    server.Post("/inference", [&](const httplib::Request& req, httplib::Response& res) {
-        std::ofstream record(dir / "server-request.txt", std::ios::binary);
-        record << "format=" << req.get_file_value("response_format").content << '\n';
-        std::ofstream(dir / "server-received.wav", std::ios::binary)
-            << req.get_file_value("file").content;
-        if (crash) raise(SIGKILL);
-        if (noText) {
-            res.set_content(R"({"segments":[]})", "application/json");
-            return;
-        }
-        if (status != 200) {
-            res.status = status;
-            res.set_content(R"({"error":"failed to process audio"})", "application/json");
-            return;
-        }
-        res.set_content("{\"text\":\"" + text + "\"}", "application/json");
-    });
+    server.Post(
+        requestPath + "/inference", [&](const httplib::Request& req, httplib::Response& res) {
+            std::ofstream record(dir / "server-request.txt", std::ios::binary);
+            record << "format=" << req.get_file_value("response_format").content << '\n';
+            std::ofstream(dir / "server-received.wav", std::ios::binary)
+                << req.get_file_value("file").content;
+            if (crash) raise(SIGKILL);
+            if (noText) {
+                res.set_content(R"({"segments":[]})", "application/json");
+                return;
+            }
+            if (status != 200) {
+                res.status = status;
+                res.set_content(R"({"error":"failed to process audio"})", "application/json");
+                return;
+            }
+            res.set_content("{\"text\":\"" + text + "\"}", "application/json");
+        });
     return server.listen(host, port) ? 0 : 1;
 }

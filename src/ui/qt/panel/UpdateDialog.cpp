@@ -1,0 +1,26 @@
+#include "ui/qt/panel/UpdateDialog.h"
+
+#include <QTextDocument>
+
+namespace nuvrel::qt::panel {
+
+QPushButton* fillUpdateDialog(QMessageBox& box, const AutoUpdater::Result& result) {
+    box.setWindowTitle(QStringLiteral("Check for Updates"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(result.message));
+    box.setIcon(result.outcome == AutoUpdater::Outcome::failed ? QMessageBox::Warning
+                                                               : QMessageBox::Information);
+    if (result.outcome != AutoUpdater::Outcome::newer || !result.release) {
+        box.addButton(QMessageBox::Ok);
+        return nullptr;
+    }
+    // The informative label guesses the format and opens links: the notes go in escaped, so
+    // the guess is markup that shows them character for character.
+    box.setInformativeText(
+        Qt::convertFromPlainText(QString::fromStdString(result.release->notes), Qt::WhiteSpacePre));
+    QPushButton* download = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    return download;
+}
+
+}  // namespace nuvrel::qt::panel
