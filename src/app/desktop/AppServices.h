@@ -5,6 +5,7 @@
 // is configured and keeps what a configured one could not take yet) and the router with its
 // vision client. Used by the app and by nuvrel-cli's `ask`, `feedback` and `history`.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,8 @@ struct AppServicesOptions {
     // The app stores NUVREL_OPENROUTER_KEY as the router key when none is stored; a one-off
     // command uses it for its own requests only and leaves the keyring alone.
     bool persistEnvironmentKey = true;
+    // Asked while a keyring call is awaited: true (the program is quitting) stops waiting.
+    std::function<bool()> quitRequested = {};
 };
 
 class AppServices {
