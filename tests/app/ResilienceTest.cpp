@@ -15,7 +15,9 @@
 #include "LinuxTestSupport.h"
 #include "NuvrelProcess.h"
 #include "app/lifecycle/CrashTrace.h"
+#include "backend/SettingsManager.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/store/FilePreferencesStore.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
 
@@ -70,12 +72,14 @@ class ResilienceTest : public ::testing::Test {
 
     // Whether the app's accessibility tree shows a text equal to `text` (labels carry their
     // text as their name).
-    static bool showsText(pid_t pid, const std::string& text) {
+    static bool showsText(pid_t pid, const std::string& text, std::string* seen = nullptr) {
         std::string error;
         auto ax = atspi::AtspiAccessibility::connect(error);
         if (!ax) return false;
+        if (seen) seen->clear();
         for (const auto& e : flatten(*ax, ax->applicationElement(pid))) {
             if (e.title == text || e.description == text) return true;
+            if (seen) *seen += e.role + " \"" + e.title + "\" \"" + e.description + "\"\n";
         }
         return false;
     }
@@ -86,6 +90,9 @@ class ResilienceTest : public ::testing::Test {
 };
 
 TEST_F(ResilienceTest, SilentKeyringNeitherHoldsStartNorQuitAndTheKeyLastsForTheRun) {
+    // Past the first-run screens, so that the panel opens on its dashboard.
+    FilePreferencesStore(base_ / "config" / "nuvrel" / "preferences.json")
+        .set(SettingsManager::kHasCompletedOnboarding, true);
     StoppedKeyring keyring;
     ASSERT_GT(keyring.pid(), 0) << "no Secret Service on the session bus";
     const std::vector<std::string> withKey = {"NUVREL_OPENROUTER_KEY=sk-test-router-key"};
@@ -117,15 +124,25 @@ TEST_F(ResilienceTest, SilentKeyringNeitherHoldsStartNorQuitAndTheKeyLastsForThe
     std::string env;
     for (const auto& e : env_) env += shellQuoted(e) + " ";
     EXPECT_EQ(runProgram("env", env + shellQuoted(NUVREL_PROGRAM_PATH)).status, 0);
+    std::string seen;
     EXPECT_TRUE(waitUntil(
         [&] {
             return showsText(app->pid(),
-                             "Could not save the OpenRouter key in the keyring; it "
-                             "lasts only until Nuvrel quits");
+                             "Could not save the OpenRouter key in the keyring; it lasts only "
+                             "until Nuvrel quits",
+                             &seen);
         },
-        10s));
+        10s))
+        << "the app shows:\n"
+        << seen;
 
-    // SIGTERM with the panel open, the first keyring call still waiting.
+    // SIGTERM while recording, the panel open and the first keyring call still waiting.
+    const std::size_t pressAt = app->output().lineCount();
+    runProgram({"xdotool", "keydown", "ctrl", "keydown", "alt"});
+    std::shared_ptr<void> letGo(nullptr, [](void*) {
+        runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
+    });
+    EXPECT_TRUE(app->output().waitForLine("[Nuvrel] Hotkey PRESSED", pressAt, 10s));
     ASSERT_EQ(kill(app->pid(), SIGTERM), 0);
     EXPECT_EQ(app->waitForExit(1s), 0) << app->log();
 }

@@ -20,7 +20,7 @@ function(nuvrel_register_resilience_tests)
     nuvrel_test(app_resilience_tests LABEL app TIMEOUT 240
       SOURCES ${PROJECT_SOURCE_DIR}/tests/app/ResilienceTest.cpp
               ${PROJECT_SOURCE_DIR}/tests/app/NuvrelProcess.cpp
-      DEPS nuvrel_linux_testsupport nuvrel_lifecycle nuvrel_linux_atspi)
+      DEPS nuvrel_linux_testsupport nuvrel_lifecycle nuvrel_linux_atspi nuvrel_linux_store)
     target_include_directories(app_resilience_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/linux
       ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(app_resilience_tests PRIVATE
