@@ -57,7 +57,7 @@ using namespace nuvrel::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
@@ -133,7 +133,7 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
-double ms(Clock::duration d) {
+double ms(Steady::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
@@ -184,13 +184,13 @@ int main(int argc, char** argv) {
 
     // The model: one reply per request as the current mode says; times kept for the figures.
     std::mutex timesMutex;
-    std::optional<Clock::time_point> requestAt, answerEndAt;
+    std::optional<Steady::time_point> requestAt, answerEndAt;
     std::atomic<Mode> mode{Mode::answer};
     std::atomic<bool> released{false};
     model.onStream("POST", kChatPath, [&](const RecordedRequest& r, ChunkWriter& out) {
         {
             std::lock_guard lock(timesMutex);
-            requestAt = Clock::now();
+            requestAt = Steady::now();
         }
         const Mode now = mode.load();
         if (now == Mode::stall) {
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
         }
         out.write("data: [DONE]\n\n");
         std::lock_guard lock(timesMutex);
-        answerEndAt = Clock::now();
+        answerEndAt = Steady::now();
         // An act run's first step is followed by its last.
         if (now == Mode::actStep) mode = Mode::actDone;
     });
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
         runProgram({"xdotool", "keydown", "ctrl", "keydown", "alt"});
         lineAfter("[Nuvrel] Recording started", from, 10s);
         runProgram({"paplay", wav.string()});
-        const auto releasedAt = Clock::now();
+        const auto releasedAt = Steady::now();
         runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
         return std::pair{from, releasedAt};
     };
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
             } else if (!lineAfter("[Nuvrel] Result: tier=", from)) {
                 fault(n, "no answer");
             } else {
-                const auto flightAt = Clock::now();
+                const auto flightAt = Steady::now();
                 Sample s;
                 std::lock_guard lock(timesMutex);
                 if (requestAt) s.releaseToRequest = ms(*requestAt - releasedAt);
