@@ -14,6 +14,7 @@
 #include "app/desktop/AppServices.h"
 #include "app/lifecycle/AppLifecycle.h"
 #include "app/lifecycle/Autostart.h"
+#include "app/lifecycle/CrashTrace.h"
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "backend/SettingsManager.h"
@@ -23,6 +24,7 @@
 #include "platform/linux/desktop/ProcessMemory.h"
 #include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
+#include "platform/linux/store/UserFolders.h"
 #include "ui/qt/OverlayImages.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
         case nuvrel::SingleInstance::Outcome::primary:
             break;
     }
+    // Only the running instance owns the marker of a run in progress.
+    nuvrel::CrashTrace crashTrace(nuvrel::userFolder("XDG_STATE_HOME", ".local/state") / "nuvrel");
 
     // The overlay is drawn on X11; the tray and panel follow the same platform.
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -5,6 +5,8 @@
 // colours. gtk3-widget-factory is the application in front.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "FakeBackend.h"
 #include "LinuxTestSupport.h"
+#include "ModelExchange.h"
 #include "NuvrelProcess.h"
 #include "ScreenImage.h"
 #include "backend/BackendTestSupport.h"
@@ -26,6 +29,7 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/store/FilePreferencesStore.h"
 #include "platform/linux/store/LibsecretSecretStore.h"
+#include "platform/linux/store/Sqlite.h"
 #include "reasoning/MappingStore.h"
 #include "screen/ImageCodec.h"
 #include "support/ChatEvents.h"
@@ -50,75 +54,6 @@ constexpr int kRequestTimeoutSeconds = 4;
 constexpr double kTipTolerance = 4;
 
 const auto sse = contentEvent;
-
-std::string userText(const Json& body) {
-    std::string text;
-    for (const auto& message : body.value("messages", Json::array())) {
-        if (message.value("role", "") != "user" || !message["content"].is_array()) continue;
-        for (const auto& part : message["content"]) {
-            if (part.value("type", "") == "text") text += part.value("text", "");
-        }
-    }
-    return text;
-}
-
-// The picture a request carries, as sent: the data URL's media type and its bytes.
-struct SentImage {
-    std::string mediaType;
-    Bytes bytes;
-};
-
-std::optional<SentImage> sentImage(const Json& body) {
-    for (const auto& message : body.value("messages", Json::array())) {
-        if (!message["content"].is_array()) continue;
-        for (const auto& part : message["content"]) {
-            if (part.value("type", "") != "image_url") continue;
-            const std::string url = part["image_url"].value("url", "");
-            const auto comma = url.find(',');
-            const auto semicolon = url.find(';');
-            if (url.rfind("data:", 0) != 0 || comma == std::string::npos ||
-                semicolon == std::string::npos)
-                return std::nullopt;
-            auto bytes = base64Decode(url.substr(comma + 1));
-            if (!bytes) return std::nullopt;
-            return SentImage{url.substr(5, semicolon - 5), Bytes(bytes->begin(), bytes->end())};
-        }
-    }
-    return std::nullopt;
-}
-
-// flite's awb voice saying `text`, then `silence` seconds of nothing: the recorder hears the
-// last word before the keys go up, without the test waiting on a clock.
-fs::path spokenWav(const fs::path& folder, const std::string& text, double silence = 0.6) {
-    fs::path path = folder / (text + ".wav");
-    if (fs::exists(path)) return path;
-    const fs::path raw = folder / "flite.wav";
-    EXPECT_EQ(runProgram({"flite", "-voice", "awb", "-t", text, "-o", raw.string()}), 0);
-    std::string wav = readFile(raw);
-    // A canonical RIFF header from flite: the format at 12, the samples in the "data" chunk.
-    const auto data = wav.find("data", 12);
-    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || data == std::string::npos) {
-        ADD_FAILURE() << "flite wrote no WAV file";
-        return path;
-    }
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(wav[at])) |
-               std::uint32_t(std::uint8_t(wav[at + 1])) << 8 |
-               std::uint32_t(std::uint8_t(wav[at + 2])) << 16 |
-               std::uint32_t(std::uint8_t(wav[at + 3])) << 24;
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) wav[at + i] = char((v >> (8 * i)) & 0xff);
-    };
-    const std::uint32_t byteRate = u32(28);
-    const std::size_t samplesEnd = data + 8 + u32(data + 4);
-    wav.resize(samplesEnd);
-    wav.append(std::size_t(byteRate * silence) & ~std::size_t(3), '\0');
-    put32(data + 4, std::uint32_t(wav.size() - data - 8));
-    put32(4, std::uint32_t(wav.size() - 8));
-    writeFile(path, wav);
-    return path;
-}
 
 // Where the companion stands on a screenshot: the arrow (the brand's orange, drawn upright
 // once it has landed, so its tip is the top-left corner of its shape) and the cream caption
@@ -171,11 +106,13 @@ bool errorPillShown(const Image& screen) {
 struct Desktop {
     TempDir folder;
     FakeBackend backend;
-    HttpTestServer model;
+    // Optional so that a test can take the model server down and bring it back on its port.
+    std::optional<HttpTestServer> model{std::in_place};
     std::unique_ptr<DesktopPorts> ports;
     std::unique_ptr<atspi::AtspiAccessibility> anyApplication;
     std::unique_ptr<ChildProcess> factory;
     std::unique_ptr<NuvrelProcess> app;
+    std::vector<std::string> appEnvironment;
     Rect checkBox;                // the one the model points at: enabled and unchecked
     std::vector<Rect> namesakes;  // every enabled check box with the same name
     Rect display;
@@ -246,26 +183,30 @@ class EndToEndTest : public ::testing::Test {
         // Held away from the check box, so that the companion has somewhere to fly from.
         runProgram({"xdotool", "mousemove", std::to_string(int(d->display.maxX()) - 200),
                     std::to_string(int(d->display.maxY()) - 200)});
-        d->app = std::make_unique<NuvrelProcess>(
-            NUVREL_PROGRAM_PATH,
-            std::vector<std::string>{
-                "XDG_CONFIG_HOME=" + config.string(),
-                "XDG_DATA_HOME=" + (d->folder / "data").string(),
-                "XDG_CACHE_HOME=" + (d->folder / "cache").string(),
-                "TMPDIR=" + (d->folder / "tmp").string(),
-                "SUPABASE_URL=" + d->backend.baseUrl(),
-                "SUPABASE_ANON_KEY=anon-key",
-                "NUVREL_PROXY_URL=" + d->model.baseUrl() + kChatPath,
-                "NUVREL_REQUEST_TIMEOUT=" + std::to_string(kRequestTimeoutSeconds),
-                "NUVREL_OPENROUTER_KEY=",
-                "NUVREL_WHISPER_SERVER=",
-                "NUVREL_WHISPER_CLI=",
-            });
-        if (!d->app->waitFor("[Nuvrel] Ready \u2014 authenticated + API configured") ||
-            !d->app->waitFor("[Nuvrel] Speech model ready", 60s)) {
-            d->setupError = "nuvrel did not become ready:\n" + d->app->log();
-        }
+        d->appEnvironment = {
+            "XDG_CONFIG_HOME=" + config.string(),
+            "XDG_DATA_HOME=" + (d->folder / "data").string(),
+            "XDG_CACHE_HOME=" + (d->folder / "cache").string(),
+            "TMPDIR=" + (d->folder / "tmp").string(),
+            "SUPABASE_URL=" + d->backend.baseUrl(),
+            "SUPABASE_ANON_KEY=anon-key",
+            "NUVREL_PROXY_URL=" + d->model->baseUrl() + kChatPath,
+            "NUVREL_REQUEST_TIMEOUT=" + std::to_string(kRequestTimeoutSeconds),
+            "NUVREL_OPENROUTER_KEY=",
+            "NUVREL_WHISPER_SERVER=",
+            "NUVREL_WHISPER_CLI=",
+        };
+        d->setupError = launch(*d);
         return d;
+    }
+
+    // Starts the app as the suite set it up; the empty text when it became ready.
+    static std::string launch(Desktop& d) {
+        d.app = std::make_unique<NuvrelProcess>(NUVREL_PROGRAM_PATH, d.appEnvironment);
+        if (!d.app->waitFor("[Nuvrel] Ready \u2014 authenticated + API configured") ||
+            !d.app->waitFor("[Nuvrel] Speech model ready", 60s))
+            return "nuvrel did not become ready:\n" + d.app->log();
+        return "";
     }
 
     void SetUp() override {
@@ -290,7 +231,7 @@ class EndToEndTest : public ::testing::Test {
     }
 
     static NuvrelProcess& app() { return *desktop_->app; }
-    static HttpTestServer& model() { return desktop_->model; }
+    static HttpTestServer& model() { return *desktop_->model; }
     static FakeBackend& backend() { return desktop_->backend; }
     static const Rect& checkBox() { return desktop_->checkBox; }
 
@@ -344,17 +285,11 @@ class EndToEndTest : public ::testing::Test {
         return [caption, action](const RecordedRequest& r, ChunkWriter& out) {
             out.write(sse(caption));
             if (!action.empty()) {
-                const auto image = sentImage(Json::parse(r.body, nullptr, false));
-                const auto decoded = image ? ImageCodec::decode(image->bytes) : std::nullopt;
-                if (!decoded) return out.drop();
-                const Rect& shown = desktop_->display;
-                const Point c = checkBox().center();
-                const auto px =
-                    std::lround((c.x - shown.x) * decoded->width / std::trunc(shown.width));
-                const auto py =
-                    std::lround((c.y - shown.y) * decoded->height / std::trunc(shown.height));
-                out.write(sse("\n---ACTION---\nx=" + std::to_string(px) +
-                              "\ny=" + std::to_string(py) + "\n" + action));
+                const auto at = inSentPicture(Json::parse(r.body, nullptr, false),
+                                              desktop_->display, checkBox().center());
+                if (!at) return out.drop();
+                out.write(sse("\n---ACTION---\nx=" + std::to_string(int(at->x)) +
+                              "\ny=" + std::to_string(int(at->y)) + "\n" + action));
             }
             out.write("data: [DONE]\n\n");
         };
@@ -631,6 +566,73 @@ TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
     const auto from = ask(kOtherQuestion);
     ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
     EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
+}
+
+// The model server gone for one question (refused connections: the error is shown) and back on
+// its port for the next, which is answered as if nothing had happened.
+TEST_F(EndToEndTest, ModelServerDownForOneQuestionAndBackForTheNext) {
+    const int port = model().port();
+    desktop_->model.reset();
+    auto from = ask(kOtherQuestion);
+    const auto error = loggedStartingWith("[Nuvrel] ERROR: ", from);
+    ASSERT_TRUE(error) << app().log();
+    EXPECT_EQ(*error, "[Nuvrel] ERROR: Could not connect to the server.");
+    EXPECT_TRUE(overlaySays("Something went wrong: Could not connect to the server."));
+    EXPECT_TRUE(errorShown());
+
+    desktop_->model.emplace(std::nullopt, port);
+    modelReplies({pointAtCheckBox("Back again.", "action=click\nis_final_step=true\n")});
+    from = ask(kOtherQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
+}
+
+// Killed outright in the middle of an answer, with a write the backend could not take queued:
+// the database opens intact, still holds the write, and the next start sends it.
+TEST_F(EndToEndTest, SigkillDuringAnAnswerKeepsTheDatabaseAndItsOutbox) {
+    backend().setInteractionWritesFailing(true);
+    std::shared_ptr<void> backUp(nullptr,
+                                 [](void*) { backend().setInteractionWritesFailing(false); });
+    modelReplies({pointAtCheckBox("Queued answer.", "action=click\nis_final_step=true\n")});
+    auto from = ask(kOtherQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Outbox: queued POST /rest/v1/interactions", from))
+        << app().log();
+
+    // The next answer streams its first words and then waits: the app is killed meanwhile.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<void> release(nullptr, [released](void*) { *released = true; });
+    modelReplies({[released](const RecordedRequest&, ChunkWriter& out) {
+        out.write(sse("The check box is"));
+        out.waitUntil([&] { return released->load(); }, 60s);
+    }});
+    model().clearRequests();
+    from = ask(kOtherQuestion);
+    ASSERT_TRUE(waitUntil([&] { return chatRequests().size() == 1; }, 30s));
+    ASSERT_EQ(kill(app().pid(), SIGKILL), 0);
+    ASSERT_TRUE(app().waitForExit());
+    *released = true;
+
+    const fs::path file = desktop_->folder / "data" / "nuvrel" / "nuvrel.db";
+    {
+        sqlite::Database db(file.string());
+        EXPECT_EQ(db.textOf("PRAGMA integrity_check"), "ok");
+        const auto queued = db.textOf(
+            "SELECT count(*) FROM outbox WHERE method = 'POST' AND path LIKE "
+            "'/rest/v1/interactions%'");
+        EXPECT_NE(queued.value_or("0"), "0");
+    }
+
+    backend().setInteractionWritesFailing(false);
+    const auto before = backend().interactions().size();
+    desktop_->setupError = launch(*desktop_);
+    ASSERT_EQ(desktop_->setupError, "");
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& row : backend().interactions())
+            if (row.value("caption", "") == "Queued answer.") return true;
+        return false;
+    })) << "before restart "
+        << before << " rows; now " << backend().interactions().dump();
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ FakeBackend::FakeBackend() {
             200, R"({"access_token":"refreshed","refresh_token":"refresh-2","expires_in":3600})"};
     });
     server_.on("POST", "/rest/v1/interactions", [this](const RecordedRequest& r) {
+        if (writesFailing_) return HttpTestServer::Reply{503, "down", "text/plain"};
         Json row = Json::parse(r.body, nullptr, false);
         if (!row.is_object()) return HttpTestServer::Reply{400};
         std::lock_guard lock(mutex_);
@@ -58,6 +59,7 @@ FakeBackend::FakeBackend() {
         return HttpTestServer::Reply{201};
     });
     server_.on("PATCH", "/rest/v1/interactions", [this](const RecordedRequest& r) {
+        if (writesFailing_) return HttpTestServer::Reply{503, "down", "text/plain"};
         std::lock_guard lock(mutex_);
         return patchRows(interactions_, r);
     });

@@ -122,7 +122,9 @@ void answer(const HttpTestServer::Reply& reply, httplib::Response& res) {
 
 HttpTestServer::HttpTestServer() : HttpTestServer(std::nullopt) {}
 
-HttpTestServer::HttpTestServer(const std::optional<TlsFiles>& tls)
+HttpTestServer::HttpTestServer(const std::optional<TlsFiles>& tls) : HttpTestServer(tls, 0) {}
+
+HttpTestServer::HttpTestServer(const std::optional<TlsFiles>& tls, int port)
     : state_(std::make_shared<State>()), tls_(tls.has_value()) {
     if (tls) {
         auto secure =
@@ -175,7 +177,8 @@ HttpTestServer::HttpTestServer(const std::optional<TlsFiles>& tls)
     server.Delete(".*", dispatch);
     server.Options(".*", dispatch);
 
-    port_ = server.bind_to_any_port("127.0.0.1");
+    port_ = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                      : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
     thread_ = std::thread([state = state_] { state->server->listen_after_bind(); });
     // stop() before the accept loop runs would be lost; wait until it does.

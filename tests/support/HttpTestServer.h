@@ -93,6 +93,8 @@ class HttpTestServer {
 
     HttpTestServer();
     explicit HttpTestServer(const std::optional<TlsFiles>& tls);
+    // Listening on `port` (0: any free one), as a server coming back where it was.
+    HttpTestServer(const std::optional<TlsFiles>& tls, int port);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;

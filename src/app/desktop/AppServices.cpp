@@ -6,6 +6,7 @@
 #include "backend/SettingsManager.h"
 #include "backend/SupabaseLogger.h"
 #include "core/Log.h"
+#include "platform/DeadlineSecretStore.h"
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/linux/store/FilePreferencesStore.h"
 #include "platform/linux/store/InstalledAppBundle.h"
@@ -25,6 +26,10 @@ namespace nuvrel {
 namespace {
 
 constexpr const char* kEnvironmentKey = "NUVREL_OPENROUTER_KEY";
+// How long one keyring call may hold start-up or the panel. A working Secret Service answers
+// in milliseconds (its first start by D-Bus activation in well under a second); one that
+// waits on an unlock prompt nobody sees never does.
+constexpr auto kKeyringDeadline = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -40,7 +45,8 @@ std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, cons
                     readPrivateFile);
 
     s->preferences_ = std::make_shared<FilePreferencesStore>();
-    s->secrets_ = std::make_shared<LibsecretSecretStore>();
+    s->secrets_ = std::make_shared<DeadlineSecretStore>(
+        std::make_shared<LibsecretSecretStore>(), clock, kKeyringDeadline, options.quitRequested);
     s->identity_ = std::make_shared<MachineDeviceIdentity>();
     s->settings_ = std::make_shared<SettingsManager>(s->preferences_, s->secrets_);
     SettingsManager::installShared(s->settings_);

@@ -5,6 +5,7 @@
 // is configured and keeps what a configured one could not take yet) and the router with its
 // vision client. Used by the app and by nuvrel-cli's `ask`, `feedback` and `history`.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ struct AppServicesOptions {
     // router is the server in use; a one-off command uses it for its own requests to the
     // router only and leaves the keyring alone.
     bool persistEnvironmentKey = true;
+    // Asked while a keyring call is awaited: true (the program is quitting) stops waiting.
+    std::function<bool()> quitRequested = {};
 };
 
 class AppServices {

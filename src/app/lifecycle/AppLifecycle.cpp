@@ -1,5 +1,6 @@
 #include "app/lifecycle/AppLifecycle.h"
 
+#include "app/lifecycle/ShutdownSignals.h"
 #include "backend/SettingsManager.h"
 #include "backend/SupabaseLogger.h"
 #include "core/Log.h"
@@ -38,7 +39,8 @@ void AppLifecycle::applicationDidFinishLaunching(
     const std::function<OverlayWindowPort&()>& makeOverlayWindows) {
     nvLog("[Nuvrel] App launched");
     // The .env merge and the environment's router key (stored when none is) happen first.
-    services_ = AppServices::open(parts_.desktop, parts_.mainQueue);
+    services_ = AppServices::open(parts_.desktop, parts_.mainQueue, SystemClock::shared(),
+                                  {.quitRequested = ShutdownSignals::requested});
     speechProvider_ = parts_.makeSpeechProvider(*services_);
     transcriber_ = std::make_shared<Transcriber>(*speechProvider_, parts_.mainQueue,
                                                  SystemClock::shared(), parts_.temporaryFolder);

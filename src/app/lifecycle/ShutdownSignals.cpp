@@ -13,9 +13,11 @@ namespace {
 
 // The write end must be reachable from the async-signal handler, which can take no context.
 int pipeEnds[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
 
 extern "C" void onShutdownSignal(int number) {
     const int saved = errno;
+    signalled = 1;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t ignored = write(pipeEnds[1], &byte, 1);
     errno = saved;
@@ -40,6 +42,10 @@ ShutdownSignals::~ShutdownSignals() {
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     pipeEnds[0] = pipeEnds[1] = -1;
+}
+
+bool ShutdownSignals::requested() {
+    return signalled != 0;
 }
 
 int ShutdownSignals::fd() const {

@@ -18,6 +18,10 @@ class ShutdownSignals {
     int fd() const;
     // Drains the pipe; returns the last signal number read (0 when none).
     int take();
+
+    // True once a signal arrived, even before the event loop runs: waits that happen during
+    // start-up ask it so that quitting is not held up by them.
+    static bool requested();
 };
 
 }  // namespace nuvrel

@@ -92,6 +92,10 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     voiceText_ = makeLabel({}, 11, ink(0.5));
     voice->addWidget(voiceText_, 1);
     status->addLayout(voice);
+    // A secret the keyring did not take lives only in this run: the user should know.
+    unsavedSecret_ = makeLabel({}, 10, statusRed());
+    unsavedSecret_->setVisible(false);
+    status->addWidget(unsavedSecret_);
     layout->addWidget(section(status, 16, 12));
     layout->addWidget(makeRule());
 
@@ -325,6 +329,18 @@ void DashboardScreen::refreshSettings() {
     accountRule_->setVisible(signedIn || ownModel);
     companionToggle_->setOn(settings.companionEnabled());
     actToggle_->setOn(settings.actModeEnabled());
+    using Setting = SettingsManager::Setting;
+    QString unsaved;
+    for (Setting which : {Setting::openrouterKey, Setting::accessToken, Setting::refreshToken}) {
+        if (settings.isSaved(which)) continue;
+        unsaved = QStringLiteral(
+                      "Could not save %1 in the keyring; it lasts only until Nuvrel "
+                      "quits")
+                      .arg(QString::fromUtf8(SettingsManager::nameOf(which)));
+        break;
+    }
+    unsavedSecret_->setText(unsaved);
+    unsavedSecret_->setVisible(!unsaved.isEmpty());
     const QString email = QString::fromStdString(settings.userEmail());
     email_->setText(QFontMetrics(email_->font()).elidedText(email, Qt::ElideMiddle, 240));
 }

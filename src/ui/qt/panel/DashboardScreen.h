@@ -43,6 +43,7 @@ class DashboardScreen final : public QWidget {
     QPushButton* cancelClearButton() const { return cancelClear_; }
     QLabel* historyLabel() const { return historyText_; }
     QLabel* cloudTitleLabel() const { return cloudTitle_; }
+    QLabel* unsavedSecretLabel() const { return unsavedSecret_; }
     QWidget* accountSection() const { return accountBox_; }
     QPushButton* changeModelLink() const { return changeModel_; }
 
@@ -63,6 +64,7 @@ class DashboardScreen final : public QWidget {
     QWidget* headerDot_;
     QWidget* cloudDot_;
     QLabel* cloudText_;
+    QLabel* unsavedSecret_;
     QWidget* voiceDot_;
     QProgressBar* voiceBar_;
     QLabel* voiceText_;
