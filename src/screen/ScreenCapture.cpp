@@ -18,7 +18,27 @@ ImageRef hide(const ImageRef& image, Point origin, double scale, const std::vect
     return copy;
 }
 
+std::optional<WindowInfo> frontWindowOf(WindowSystemPort& windows, std::int64_t pid) {
+    const auto list = windows.onScreenWindows();
+    if (!list) return std::nullopt;
+    for (const auto& w : *list) {
+        if (w.ownerPid != pid || !w.bounds || !w.windowNumber) continue;
+        if (w.bounds->width > ScreenCapture::minimumWindowSize &&
+            w.bounds->height > ScreenCapture::minimumWindowSize) {
+            return w;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<WindowInfo> ScreenCapture::frontWindow(WorkspacePort& workspace,
+                                                     WindowSystemPort& windows) {
+    const auto app = workspace.frontmostApplication();
+    if (!app) return std::nullopt;
+    return frontWindowOf(windows, app->pid);
+}
 
 std::optional<Bytes> ScreenCapture::imageToJpeg(const Image& image) {
     return ImageCodec::encodeJpeg(image, jpegQuality);
@@ -68,17 +88,7 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
                                                                  const std::vector<Rect>& hidden) {
     const auto app = workspace.frontmostApplication();
     if (!app) return captureMainDisplay(windows, hidden);
-    const auto list = windows.onScreenWindows();
-    if (!list) return captureMainDisplay(windows, hidden);
-
-    const WindowInfo* chosen = nullptr;
-    for (const auto& w : *list) {
-        if (w.ownerPid != app->pid || !w.bounds || !w.windowNumber) continue;
-        if (w.bounds->width > minimumWindowSize && w.bounds->height > minimumWindowSize) {
-            chosen = &w;
-            break;
-        }
-    }
+    const auto chosen = frontWindowOf(windows, app->pid);
     if (!chosen) return captureMainDisplay(windows, hidden);
 
     const Rect bounds = *chosen->bounds;

@@ -23,6 +23,11 @@ class ScreenCapture {
     // Pixels per point when neither the display nor the main screen tells.
     static constexpr double fallbackScale = 2.0;
 
+    // The window captureActiveWindow takes: the frontmost application's front-most on-screen
+    // window larger than minimumWindowSize both ways. Absent without one.
+    static std::optional<WindowInfo> frontWindow(WorkspacePort& workspace,
+                                                 WindowSystemPort& windows);
+
     // Falls back to the display, silently, when there is no frontmost application, no window
     // list, no qualifying window or no window image. Absent when the JPEG cannot be made.
     // `hidden` (global points) is painted over before anything is encoded: the password fields
