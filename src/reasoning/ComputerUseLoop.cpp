@@ -61,7 +61,8 @@ std::string ComputerUseLoop::observationText(bool screenChanged, std::size_t add
 
 ComputerUseLoop::Look ComputerUseLoop::look() {
     Look result;
-    result.capture = ScreenCapture::captureActiveWindow(desktop_);
+    // Each look follows an action that may have brought up a password field.
+    result.capture = ScreenCapture::captureActiveWindow(desktop_, ScreenCapture::FieldRead::fresh);
     result.elements =
         AccessibilityExtractor::extractElements(desktop_.accessibility(), desktop_.workspace());
     if (result.capture) result.fingerprint = PerceptualHash::dhash(result.capture->jpegData);
