@@ -49,8 +49,8 @@ struct OutboxEntry {
     // Where and as whom it was to be written: the backend's base URL and the signed-in
     // account's subject ("" when anonymous). A write is sent only there and only as that
     // account; absent for writes queued before the outbox remembered them, never sent again.
-    std::optional<std::string> backend;
-    std::optional<std::string> account;
+    std::optional<std::string> backend = std::nullopt;
+    std::optional<std::string> account = std::nullopt;
     bool operator==(const OutboxEntry&) const = default;
 };
 

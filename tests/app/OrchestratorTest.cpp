@@ -274,8 +274,7 @@ TEST(OrchestratorTest, ShortPressBoundaryInAWorkflow) {
         EXPECT_EQ(text.find("This is step 2") != std::string::npos, isShort) << hold;
         EXPECT_EQ(text.find("where do I open") != std::string::npos, !isShort) << hold;
         // A spoken question ends the workflow before it is resolved.
-        EXPECT_EQ(t.logged("[Nuvrel] clearWorkflow called (was goal=how do I save a copy, step=1)"),
-                  !isShort)
+        EXPECT_EQ(t.logged("[Nuvrel][I] clearWorkflow called (was goal=<20c>, step=1)"), !isShort)
             << hold;
     }
 }
@@ -291,7 +290,7 @@ TEST(OrchestratorTest, SilenceDuringAWorkflowKeepsIt) {
                                   ask(shownAt + 2000, "", 200)}),
                      {kStep1, clickReply("Now click Save.", 1130, 25, false)}, shownAt + 4000));
     EXPECT_TRUE(contains(t.overlays(), "message: Couldn't hear you \u2014 try again"));
-    EXPECT_FALSE(t.loggedPrefix("[Nuvrel] clearWorkflow called (was goal=how do I save a copy"));
+    EXPECT_FALSE(t.loggedPrefix("[Nuvrel][I] clearWorkflow called (was goal=<20c>"));
     // The short press after it still advances the same workflow.
     EXPECT_TRUE(t.loggedPrefix("[Nuvrel] Short press (0.20s)"));
     const auto requests = t.with("model_request");

@@ -106,7 +106,10 @@ AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
     }
     // An application that stopped in the middle of the read still gave the elements read
     // before: the caller works with those rather than with nothing.
-    if (nodes.empty()) return {{}, incomplete ? incomplete : "the application gave no tree"};
+    if (nodes.empty()) {
+        if (!incomplete) incomplete = "the application gave no tree";
+        return {{}, std::move(incomplete)};
+    }
     auto snapshot = std::make_shared<AtspiSnapshot>();
     snapshot->pid = pid;
     snapshot->busName = *busName;
