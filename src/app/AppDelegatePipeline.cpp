@@ -93,8 +93,8 @@ void AppDelegate::handleHotkeyReleased() {
     nvLog(
         "[Nuvrel][I] Hotkey released: hold=%.2fs isShortPress=%d isInWorkflow=%d workflowGoal=%s "
         "stepNum=%d",
-        hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0, text::lengthTag(workflowGoal_).c_str(),
-        static_cast<int>(workflowStepNumber_));
+        hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0,
+        text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
 
     std::optional<Bytes> audio;
     if (audioCapture_) {

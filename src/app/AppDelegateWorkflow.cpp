@@ -11,7 +11,7 @@ namespace nuvrel {
 
 void AppDelegate::clearWorkflow() {
     nvLog("[Nuvrel][I] clearWorkflow called (was goal=%s, step=%d)",
-          text::lengthTag(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
+          text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     workflowAutoAdvanceTask_.cancel();
     workflowAutoAdvanceTask_ = TaskHandle();
     workflowGoal_.reset();
@@ -39,7 +39,7 @@ void AppDelegate::scheduleAutoAdvance() {
 
 void AppDelegate::advanceWorkflowStep() {
     nvLog("[Nuvrel][I] advanceWorkflowStep called: goal=%s stepNum=%d",
-          text::lengthTag(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
+          text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     if (!workflowGoal_) {
         clearWorkflow();
         services_.overlayManager->showMessage("No active workflow");

@@ -97,7 +97,7 @@ std::string lengthTag(std::string_view text) {
     return "<" + std::to_string(characterCount(text)) + "c>";
 }
 
-std::string lengthTag(const std::optional<std::string>& text) {
+std::string lengthTagOrNil(const std::optional<std::string>& text) {
     return text ? lengthTag(std::string_view(*text)) : std::string("nil");
 }
 

@@ -19,7 +19,7 @@ std::vector<std::size_t> graphemeBoundaries(std::u16string_view text);
 std::size_t characterCount(std::string_view text);
 // "<12c>": how a log line shows the user's words (speech, captions, labels), by length only.
 std::string lengthTag(std::string_view text);
-std::string lengthTag(const std::optional<std::string>& text);  // "nil" when absent
+std::string lengthTagOrNil(const std::optional<std::string>& text);  // "nil" when absent
 
 // The first `count` characters, and whether any were left over.
 struct Prefix {
