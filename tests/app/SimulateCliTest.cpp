@@ -82,10 +82,12 @@ TEST(SimulateCliTest, NoLogLineOfTheExamplesCarriesTheUsersWords) {
         for (std::string line; std::getline(report, line);) {
             const Json parsed = Json::parse(line);
             if (parsed.contains("log")) logs.push_back(parsed["log"]);
-            // What the overlay and the companion showed is the model's (or the greeting's)
-            // answer.
             if (parsed.contains("flight_to")) collectWords(parsed, "", words);
-            if (parsed.value("overlay", "") == "message") words.insert(parsed["text"]);
+            // What the overlay and the companion showed is the model's (or the greeting's)
+            // answer; progress words ("Clicking...") are the interface's own.
+            if (parsed.value("overlay", "") == "message" &&
+                !parsed["text"].get<std::string>().ends_with("..."))
+                words.insert(parsed["text"]);
         }
         ASSERT_FALSE(logs.empty());
         for (const auto& word : words) {
