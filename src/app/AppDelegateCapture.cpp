@@ -36,7 +36,8 @@ void AppDelegate::startPreCapture() {
         CaptureContext c;
         c.screenshot = ScreenCapture::captureActiveWindow(
             s.workspace, s.windowSystem,
-            AccessibilityExtractor::secureFieldFrames(s.accessibility, s.workspace));
+            ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
+                                       ScreenCapture::FieldRead::fresh));
         c.appBundleId = frontmostBundleId(s.workspace);
         c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
         c.appContext = AppContextBuilder::makeForActiveApp(
@@ -74,7 +75,8 @@ CaptureContext AppDelegate::consumePreCaptureContext() {
     if (!c.screenshot)
         c.screenshot = ScreenCapture::captureActiveWindow(
             s.workspace, s.windowSystem,
-            AccessibilityExtractor::secureFieldFrames(s.accessibility, s.workspace));
+            ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
+                                       ScreenCapture::FieldRead::reuse));
     c.elements = elements ? std::move(*elements)
                           : AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
     c.appBundleId = bundleId ? std::move(*bundleId) : frontmostBundleId(s.workspace);
@@ -90,7 +92,8 @@ CaptureContext AppDelegate::freshCaptureContext(bool includeBrowserURL) {
     CaptureContext c;
     c.screenshot = ScreenCapture::captureActiveWindow(
         s.workspace, s.windowSystem,
-        AccessibilityExtractor::secureFieldFrames(s.accessibility, s.workspace));
+        ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
+                                   ScreenCapture::FieldRead::fresh));
     c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
     c.appBundleId = frontmostBundleId(s.workspace);
     c.appContext = AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appBundleId,

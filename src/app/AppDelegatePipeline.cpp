@@ -14,13 +14,7 @@
 
 namespace nuvrel {
 
-namespace {
-
-const char* orNil(const std::optional<std::string>& text) {
-    return text ? text->c_str() : "nil";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool AppDelegate::isStale(std::uint64_t number, const CancelToken& token) const {
     return token.isCancelled() || number != requestId_.load();
@@ -97,10 +91,10 @@ void AppDelegate::handleHotkeyReleased() {
     const double hold = hotkeyPressedAt_ ? toSeconds(clock_.now() - *hotkeyPressedAt_) : 1.0;
     const bool isShortPress = hold < shortPressSeconds && workflowGoal_.has_value();
     nvLog(
-        "[Nuvrel] Hotkey released: hold=%.2fs isShortPress=%d isInWorkflow=%d workflowGoal=%s "
+        "[Nuvrel][I] Hotkey released: hold=%.2fs isShortPress=%d isInWorkflow=%d workflowGoal=%s "
         "stepNum=%d",
-        hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0, orNil(workflowGoal_),
-        static_cast<int>(workflowStepNumber_));
+        hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0,
+        text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
 
     std::optional<Bytes> audio;
     if (audioCapture_) {
@@ -325,7 +319,8 @@ void AppDelegate::recordResult(const ResolvedHighlight& result, const CaptureCon
         sessionManager_.setInWorkflow(true);
         sessionManager_.setActiveWorkflow(WorkflowLog{question, {}});
         sessionManager_.addWorkflowStep(result.caption);
-        nvLog("[Nuvrel] Workflow started for: %s (isFinalStep=%d)", question.c_str(), 0);
+        nvLog("[Nuvrel][I] Workflow started for: %s (isFinalStep=%d)",
+              text::lengthTag(question).c_str(), 0);
     }
 }
 
@@ -354,8 +349,8 @@ void AppDelegate::showAnswer(const std::optional<ResolvedHighlight>& result,
         return;
     }
     if (result->guidanceText) {
-        nvLog("[Nuvrel] Result: guidance-only tier=%d caption=%s", static_cast<int>(result->tier),
-              result->guidanceText->c_str());
+        nvLog("[Nuvrel][I] Result: guidance-only tier=%d caption=%s",
+              static_cast<int>(result->tier), text::lengthTag(*result->guidanceText).c_str());
         lastInteractionId_ = logger.logInteraction(question, *result->guidanceText,
                                                    result->confidence, tierNumber(result->tier),
                                                    false, std::nullopt, interaction, tokens);
@@ -364,8 +359,8 @@ void AppDelegate::showAnswer(const std::optional<ResolvedHighlight>& result,
     }
     const std::string caption =
         result->isFinalStep ? result->caption : "Step 1: " + result->caption;
-    nvLog("[Nuvrel] Result: tier=%d confidence=%.2f caption=%s", static_cast<int>(result->tier),
-          result->confidence, caption.c_str());
+    nvLog("[Nuvrel][I] Result: tier=%d confidence=%.2f caption=%s", static_cast<int>(result->tier),
+          result->confidence, text::lengthTag(caption).c_str());
     interaction.elementLabel = result->resolvedElementLabel;
     interaction.elementRole = result->resolvedElementRole;
     interaction.wasSnapped = result->resolvedElementLabel.has_value();

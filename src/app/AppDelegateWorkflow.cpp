@@ -4,21 +4,14 @@
 #include "app/AppDelegate.h"
 #include "core/Log.h"
 #include "core/runtime/WeakCallback.h"
+#include "core/text/Graphemes.h"
 #include "reasoning/ReasoningRouter.h"
 
 namespace nuvrel {
 
-namespace {
-
-const char* orNil(const std::optional<std::string>& text) {
-    return text ? text->c_str() : "nil";
-}
-
-}  // namespace
-
 void AppDelegate::clearWorkflow() {
-    nvLog("[Nuvrel] clearWorkflow called (was goal=%s, step=%d)", orNil(workflowGoal_),
-          static_cast<int>(workflowStepNumber_));
+    nvLog("[Nuvrel][I] clearWorkflow called (was goal=%s, step=%d)",
+          text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     workflowAutoAdvanceTask_.cancel();
     workflowAutoAdvanceTask_ = TaskHandle();
     workflowGoal_.reset();
@@ -45,8 +38,8 @@ void AppDelegate::scheduleAutoAdvance() {
 }
 
 void AppDelegate::advanceWorkflowStep() {
-    nvLog("[Nuvrel] advanceWorkflowStep called: goal=%s stepNum=%d", orNil(workflowGoal_),
-          static_cast<int>(workflowStepNumber_));
+    nvLog("[Nuvrel][I] advanceWorkflowStep called: goal=%s stepNum=%d",
+          text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     if (!workflowGoal_) {
         clearWorkflow();
         services_.overlayManager->showMessage("No active workflow");
@@ -54,8 +47,8 @@ void AppDelegate::advanceWorkflowStep() {
     }
     const std::int64_t step = workflowStepNumber_ + 1;
     const std::string goal = *workflowGoal_;
-    nvLog("[Nuvrel] Advancing workflow: step %d for goal: %s", static_cast<int>(step),
-          goal.c_str());
+    nvLog("[Nuvrel][I] Advancing workflow: step %d for goal: %s", static_cast<int>(step),
+          text::lengthTag(goal).c_str());
     currentTask_.cancel();
     const std::uint64_t number = ++requestId_;
     currentTask_ = spawnTask(

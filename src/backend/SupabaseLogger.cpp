@@ -134,7 +134,9 @@ void SupabaseLogger::write(const char* method, const std::string& pathAndQuery, 
 void SupabaseLogger::writeKept(const char* method, const std::string& pathAndQuery,
                                const Json& body, const std::string& key) {
     if (!local_) return write(method, pathAndQuery, body);
-    const OutboxEntry entry{0, key, method, pathAndQuery, serialize(body)};
+    const auto target = config();
+    const OutboxEntry entry{
+        0, key, method, pathAndQuery, serialize(body), target.supabaseUrl, account()};
     if (local_->hasQueued(key)) {
         // Sent now, it could reach the backend before the queued write it depends on (a
         // feedback patch before its row exists changes nothing there).
@@ -178,6 +180,15 @@ void SupabaseLogger::queue(const OutboxEntry& entry, const std::string& reason) 
     }
 }
 
+std::string SupabaseLogger::account() const {
+    const std::string access = settings_->accessToken();
+    if (access.empty()) return {};
+    const auto claims = Jwt::payload(access);
+    if (!claims) return {};
+    const auto sub = claims->find("sub");
+    return sub != claims->end() && sub->is_string() ? sub->get<std::string>() : std::string();
+}
+
 void SupabaseLogger::replayOutbox() {
     if (!local_ || !isConfigured()) return;
     {
@@ -195,12 +206,24 @@ void SupabaseLogger::replayOutbox() {
 
 void SupabaseLogger::drainOutbox(const CancelToken& token) {
     for (;;) {
-        for (const auto& entry : local_->outbox()) {
+        // The queue is read again before each write: one cleared meanwhile sends nothing more.
+        for (auto queued = local_->outbox(); !queued.empty(); queued = local_->outbox()) {
+            const OutboxEntry entry = std::move(queued.front());
             const char* verb = entry.method.c_str();
             const char* path = entry.pathAndQuery.c_str();
             const Json body = Json::parse(entry.body, nullptr, /*allow_exceptions=*/false);
             const auto c = config();
             const std::string access = settings_->accessToken();
+            // A write goes only to the backend and account it was made for: another server
+            // would learn this user's questions, another account would own them.
+            if (entry.backend != c.supabaseUrl || entry.account != account()) {
+                if (!local_->removeFromOutbox(entry.id)) break;
+                nvLog("[Nuvrel] Outbox: %s %s was queued for %s; dropped", verb, path,
+                      !entry.backend || !entry.account  ? "an unknown backend or account"
+                      : *entry.backend != c.supabaseUrl ? "another backend"
+                                                        : "another account");
+                continue;
+            }
             auto r =
                 request(c, entry.method, entry.pathAndQuery, body.is_discarded() ? nullptr : &body,
                         kMinimal, access.empty() ? c.anonKey : access);
@@ -218,7 +241,8 @@ void SupabaseLogger::drainOutbox(const CancelToken& token) {
                       error.empty() ? ("status " + std::to_string(status)).c_str() : error.c_str());
                 break;
             }
-            local_->removeFromOutbox(entry.id);
+            // A store that cannot be written now would hand the same write out again.
+            const bool removed = local_->removeFromOutbox(entry.id);
             if (outcome == OutboxOutcome::delivered) {
                 nvLog("[Nuvrel] Outbox: sent %s %s", verb, path);
             } else if (outcome == OutboxOutcome::duplicate) {
@@ -226,6 +250,7 @@ void SupabaseLogger::drainOutbox(const CancelToken& token) {
             } else {
                 nvLog("[Nuvrel] Outbox: %s %s refused with status %d; dropped", verb, path, status);
             }
+            if (!removed) break;
         }
         std::lock_guard lock(pending_->mutex);
         if (!pending_->replayAgain || token.isCancelled()) {

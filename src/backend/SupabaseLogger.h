@@ -124,7 +124,8 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     // local store, where only this user votes.
     std::int64_t mappingMinimumGoodVotes() const;
 
-    // Forgets the local history of interactions (learned mappings and queued writes stay).
+    // Forgets, in one step, the local history, the queued writes and the kept bug reports
+    // (learned mappings stay); a replay under way sends nothing more.
     bool clearHistory();
 
     // Sends the queued writes again, oldest first, on a task of its own; returns at once.
@@ -155,6 +156,8 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     void writeKept(const char* method, const std::string& pathAndQuery, const nlohmann::json& body,
                    const std::string& key);
     void queue(const OutboxEntry& entry, const std::string& reason);
+    // The signed-in account's subject, "" when anonymous (no token, or one without a subject).
+    std::string account() const;
     void drainOutbox(const CancelToken& token);
     // Counts background work for waitIdle(); `work` runs on a task of its own.
     void runTask(std::function<void(SupabaseLogger&, const CancelToken&)> work);

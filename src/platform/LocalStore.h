@@ -46,6 +46,11 @@ struct OutboxEntry {
     std::string method;        // "POST" or "PATCH"
     std::string pathAndQuery;  // below the backend base URL
     std::string body;          // the JSON body as sent
+    // Where and as whom it was to be written: the backend's base URL and the signed-in
+    // account's subject ("" when anonymous). A write is sent only there and only as that
+    // account; absent for writes queued before the outbox remembered them, never sent again.
+    std::optional<std::string> backend = std::nullopt;
+    std::optional<std::string> account = std::nullopt;
     bool operator==(const OutboxEntry&) const = default;
 };
 
@@ -63,6 +68,9 @@ class LocalStore {
     virtual std::optional<LocalInteraction> interaction(const std::string& id) = 0;
     // Newest first.
     virtual std::vector<LocalInteraction> recentInteractions(std::size_t limit) = 0;
+    // Forgets, all at once or not at all, what this machine keeps of the user's questions: the
+    // history, the queued writes (questions, window titles, page addresses) and the bug
+    // reports. Learned mappings stay.
     virtual bool clearHistory() = 0;
 
     // Learned mappings of one application, oldest first.

@@ -61,12 +61,36 @@ std::string ComputerUseLoop::observationText(bool screenChanged, std::size_t add
 
 ComputerUseLoop::Look ComputerUseLoop::look() {
     Look result;
-    result.capture = ScreenCapture::captureActiveWindow(desktop_);
+    // Each look follows an action that may have brought up a password field.
+    result.capture = ScreenCapture::captureActiveWindow(desktop_, ScreenCapture::FieldRead::fresh);
     result.elements =
         AccessibilityExtractor::extractElements(desktop_.accessibility(), desktop_.workspace());
     if (result.capture) result.fingerprint = PerceptualHash::dhash(result.capture->jpegData);
     for (const auto& element : result.elements) result.keys.insert(elementKey(element));
     return result;
+}
+
+ComputerUseLoop::Pin ComputerUseLoop::currentPin() {
+    Pin pin;
+    if (const auto app = desktop_.workspace().frontmostApplication()) pin.pid = app->pid;
+    if (const auto window =
+            ScreenCapture::frontWindow(desktop_.workspace(), desktop_.windowSystem())) {
+        pin.window = window->windowNumber;
+    }
+    return pin;
+}
+
+bool ComputerUseLoop::stillPinned(const Pin& pin, int step) {
+    const Pin now = currentPin();
+    if (!pin.pid || now.pid != pin.pid) {
+        nvLog("[Nuvrel] Act loop: frontmost application changed at iteration %d, stopping", step);
+        return false;
+    }
+    if (now.window != pin.window) {
+        nvLog("[Nuvrel] Act loop: front window changed at iteration %d, stopping", step);
+        return false;
+    }
+    return true;
 }
 
 ActLoopResult ComputerUseLoop::run(const std::string& goal,
@@ -83,6 +107,11 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         history.push_back({std::move(role), std::move(content), token.clock().now()});
     };
 
+    // The loop belongs to the application and window in front when it starts: whatever else
+    // comes to the front (a terminal a shortcut opened, a prompt, a window the screen's text
+    // lured the model into) is never looked at, sent or acted on.
+    const Pin pin = currentPin();
+
     for (int i = 0; i < maxIterations; ++i) {
         const int step = i + 1;
         token.throwIfCancelled();
@@ -95,6 +124,7 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         const std::string bundleId =
             app && app->bundleIdentifier ? *app->bundleIdentifier : std::string("unknown");
         if (!before.capture) return {step, std::string(captureFailedMessage)};
+        if (!stillPinned(pin, step)) return {step, std::string(frontChangedMessage)};
 
         // The browser address is never read here: it costs a walk of the window every step.
         const AppContext context =
@@ -125,12 +155,7 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         token.throwIfCancelled();
         // The action was chosen for what the screenshot showed; input posted into whatever
         // came to the front since (a terminal, a password prompt) would land elsewhere.
-        const auto front = desktop_.workspace().frontmostApplication();
-        if (!app || !front || front->pid != app->pid) {
-            nvLog("[Nuvrel] Act loop: frontmost application changed at iteration %d, stopping",
-                  step);
-            return {step, std::string(frontChangedMessage)};
-        }
+        if (!stillPinned(pin, step)) return {step, std::string(frontChangedMessage)};
         // Logged before posting, so that an action that fails half-way still leaves its trace.
         // Typed text is private: its lines give only its length.
         const std::string logged = loggedAction(action, description);

@@ -1,8 +1,9 @@
 #pragma once
 // Act mode's computer-use loop: look at the screen, ask the vision model for the next action,
 // perform it with synthetic input, let the screen settle, look again and tell the model what
-// changed. It stops when the model gives no action, when it keeps repeating itself (one
-// corrective nudge first), when a capture or the model call fails, or after ten iterations.
+// changed. It stops when another application or window comes to the front, when the model
+// gives no action, when it keeps repeating itself (one corrective nudge first), when a capture
+// or the model call fails, or after ten iterations.
 //
 // Run it on a worker task: it blocks in the model call, in `onAction`, in a click's pauses and
 // in the settle delay, and it posts real input. Cancelling the token ends it with
@@ -52,9 +53,9 @@ class ComputerUseLoop {
     static constexpr std::string_view captureFailedMessage = "Could not capture screen";
     static constexpr std::string_view noResultMessage = "Could not determine next action";
     static constexpr std::string_view maxStepsMessage = "Reached maximum steps";
-    // The action was meant for the application on the screenshot; another one is in front now.
+    // The loop stays with the application and window it started in; another one is in front.
     static constexpr std::string_view frontChangedMessage =
-        "Stopped because a different app came to the front";
+        "Stopped because a different app or window came to the front";
 
     // Called in line, before the action is performed, with the action and its description
     // (ActionExecutor::describe); the action waits until it returns.
@@ -93,6 +94,15 @@ class ComputerUseLoop {
     };
 
     Look look();
+
+    // The application (pid) and window (number) in front.
+    struct Pin {
+        std::optional<std::int64_t> pid;
+        std::optional<std::uint32_t> window;
+    };
+    Pin currentPin();
+    // Whether the application and window in front are still `pin`'s; logs why not.
+    bool stillPinned(const Pin& pin, int step);
 
     APIClient& apiClient_;
     DesktopPorts& desktop_;

@@ -1,6 +1,7 @@
 #include "reasoning/MappingStore.h"
 
 #include "core/Log.h"
+#include "core/text/Graphemes.h"
 
 namespace nuvrel {
 
@@ -65,8 +66,8 @@ bool MappingStore::save(const std::string& appBundleId, const std::string& query
     std::optional<std::string_view> role;
     if (elementRole) role = *elementRole;
     if (!isValidLabel(elementLabel, role)) {
-        nvLog("[Nuvrel] MappingStore: rejecting low-quality label '%s' (role=%s)",
-              elementLabel.c_str(), elementRole ? elementRole->c_str() : "nil");
+        nvLog("[Nuvrel][I] MappingStore: rejecting low-quality label %s (role=%s)",
+              text::lengthTag(elementLabel).c_str(), elementRole ? elementRole->c_str() : "nil");
         return false;
     }
     invalidate(appBundleId);

@@ -61,8 +61,9 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& 
             for (const auto& mapping : *mappings) {
                 const auto match = ElementMatcher::bestMatch(mapping.elementLabel, elements);
                 if (!match) continue;
-                nvLog("[Nuvrel] Resolved via Tier 0 (learned mapping): '%s' \u2192 '%s'",
-                      mapping.elementLabel.c_str(), match->element.label.c_str());
+                nvLog("[Nuvrel][I] Resolved via Tier 0 (learned mapping): %s \u2192 %s",
+                      text::lengthTag(mapping.elementLabel).c_str(),
+                      text::lengthTag(match->element.label).c_str());
                 ResolvedHighlight h;
                 h.screenRect = match->element.frame;
                 h.caption = match->caption;

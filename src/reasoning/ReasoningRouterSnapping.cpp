@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/text/Case.h"
+#include "core/text/Graphemes.h"
 #include "reasoning/ElementMatcher.h"
 #include "reasoning/ReasoningRouter.h"
 
@@ -45,9 +46,9 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
           static_cast<int>(containing.size()));
     for (std::size_t i = 0; i < containing.size() && i < 5; ++i) {
         const Rect& f = containing[i]->frame;
-        nvLog("[Nuvrel]   containing: '%s' frame=(%.0f,%.0f,%.0f,%.0f) mid=(%.0f,%.0f) area=%.0f",
-              containing[i]->label.c_str(), f.x, f.y, f.width, f.height, f.midX(), f.midY(),
-              f.width * f.height);
+        nvLog("[Nuvrel][I]   containing: %s frame=(%.0f,%.0f,%.0f,%.0f) mid=(%.0f,%.0f) area=%.0f",
+              text::lengthTag(containing[i]->label).c_str(), f.x, f.y, f.width, f.height, f.midX(),
+              f.midY(), f.width * f.height);
     }
 
     // A label the caption quotes wins wherever it is; the model's point keeps the position.
@@ -57,8 +58,8 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         for (const auto& e : elements) {
             if (!text::containsIgnoringCase(e.label, *quoted, text::Caseless::canonicalInLocale))
                 continue;
-            nvLog("[Nuvrel] CU snapped via caption to '%s' (centered on CU point)",
-                  e.label.c_str());
+            nvLog("[Nuvrel][I] CU snapped via caption to %s (centered on CU point)",
+                  text::lengthTag(e.label).c_str());
             const Rect rect{point.x - e.frame.width / 2, point.y - e.frame.height / 2,
                             e.frame.width, e.frame.height};
             return {rect, e};
@@ -81,12 +82,12 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
                 (!label.empty() && (lowerCaption.find(label) != std::string::npos ||
                                     label.find(lowerCaption) != std::string::npos));
             if (accepted) {
-                nvLog("[Nuvrel] CU snapped via containment to '%s' (label matches caption)",
-                      smallest->label.c_str());
+                nvLog("[Nuvrel][I] CU snapped via containment to %s (label matches caption)",
+                      text::lengthTag(smallest->label).c_str());
                 return {smallest->frame, *smallest};
             }
-            nvLog("[Nuvrel] CU skipping containment '%s' \u2014 label doesn't match caption '%s'",
-                  smallest->label.c_str(), std::string(caption).c_str());
+            nvLog("[Nuvrel][I] CU skipping containment %s \u2014 label doesn't match caption %s",
+                  text::lengthTag(smallest->label).c_str(), text::lengthTag(caption).c_str());
         }
     }
 
@@ -100,8 +101,8 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         }
     }
     if (nearest != nullptr) {
-        nvLog("[Nuvrel] CU snapped to nearest '%s' (dist=%.1f)", nearest->label.c_str(),
-              nearestDistance);
+        nvLog("[Nuvrel][I] CU snapped to nearest %s (dist=%.1f)",
+              text::lengthTag(nearest->label).c_str(), nearestDistance);
         return {nearest->frame, *nearest};
     }
 

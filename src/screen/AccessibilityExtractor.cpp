@@ -114,15 +114,21 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
     }
 }
 
-std::vector<Rect> AccessibilityExtractor::secureFieldFrames(AccessibilityPort& ax,
-                                                            WorkspacePort& workspace) {
-    std::vector<Rect> frames;
-    const auto app = workspace.frontmostApplication();
-    if (!app) return frames;
+AccessibilityExtractor::SecureFields AccessibilityExtractor::secureFields(AccessibilityPort& ax,
+                                                                          std::int64_t pid) {
+    SecureFields found;
+    auto read = ax.readApplication(pid);
+    found.incomplete = std::move(read.incomplete);
+    if (!read.application.valid()) return found;
+    std::vector<Rect>& frames = found.frames;
     // Breadth first with a budget, so a huge or cyclic tree cannot hold the capture up.
-    std::vector<std::pair<AXElement, std::int64_t>> pending{{ax.applicationElement(app->pid), 0}};
+    std::vector<std::pair<AXElement, std::int64_t>> pending{{read.application, 0}};
     std::size_t visited = 0;
-    for (std::size_t next = 0; next < pending.size() && visited < maxSecureSearchNodes; ++next) {
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        if (visited >= maxSecureSearchNodes) {
+            if (!found.incomplete) found.incomplete = "more elements than the search looks at";
+            break;
+        }
         ++visited;
         const auto [element, depth] = pending[next];
         if (textOrEmpty(ax, element, "AXSubrole") == secureSubrole) {
@@ -133,12 +139,15 @@ std::vector<Rect> AccessibilityExtractor::secureFieldFrames(AccessibilityPort& a
             }
             continue;
         }
-        if (depth >= maxDepth) continue;
-        if (auto children = axElements(ax, element, "AXChildren")) {
-            for (auto& child : *children) pending.emplace_back(std::move(child), depth + 1);
+        auto children = axElements(ax, element, "AXChildren");
+        if (!children || children->empty()) continue;
+        if (depth >= maxDepth) {
+            if (!found.incomplete) found.incomplete = "a deeper tree than the search follows";
+            continue;
         }
+        for (auto& child : *children) pending.emplace_back(std::move(child), depth + 1);
     }
-    return frames;
+    return found;
 }
 
 std::vector<AXElementInfo> AccessibilityExtractor::filterInteractive(

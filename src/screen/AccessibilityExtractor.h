@@ -42,9 +42,14 @@ class AccessibilityExtractor {
     // The frontmost application's labelled, visible-sized elements in walk order (at most 400).
     static std::vector<AXElementInfo> extractElements(AccessibilityPort& ax,
                                                       WorkspacePort& workspace);
-    // The frames (global points) of the frontmost application's password fields, to be painted
-    // over in its screenshot. Their values are never read.
-    static std::vector<Rect> secureFieldFrames(AccessibilityPort& ax, WorkspacePort& workspace);
+    // The frames (global points) of an application's password fields, to be painted over in
+    // its screenshot, and why the search may have missed some (the tree's read was cut short,
+    // or the search hit its own limits). Their values are never read.
+    struct SecureFields {
+        std::vector<Rect> frames;
+        std::optional<std::string> incomplete;
+    };
+    static SecureFields secureFields(AccessibilityPort& ax, std::int64_t pid);
     // Elements with an interactive role, in input order; indices are kept.
     static std::vector<AXElementInfo> filterInteractive(const std::vector<AXElementInfo>& elements);
     // `[position] role "label"` lines, positions counting within the list given.

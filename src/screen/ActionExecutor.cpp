@@ -24,8 +24,9 @@ constexpr std::int64_t kPixelsPerLine = 40;
 
 const std::map<std::string_view, std::string_view>& aliases() {
     static const std::map<std::string_view, std::string_view> table = {
-        {"super", "cmd"},  {"command", "cmd"},      {"control", "ctrl"},
-        {"alt", "option"}, {"backspace", "delete"}, {"esc", "escape"},
+        {"super", "cmd"},      {"command", "cmd"},        {"control", "ctrl"},
+        {"alt", "option"},     {"backspace", "delete"},   {"esc", "escape"},
+        {"page_up", "pageup"}, {"page_down", "pagedown"},
     };
     return table;
 }
@@ -104,12 +105,31 @@ const std::set<std::string>& blockedCombos() {
               // What quits, closes, locks or leaves the session on a Linux desktop, where
               // cmd is posted as Super. Backspace and Delete share a name once normalized.
               "ctrl+q", "ctrl+shift+q", "ctrl+w", "ctrl+shift+w", "alt+f4", "ctrl+alt+delete",
-              "ctrl+alt+escape", "super+l", "ctrl+alt+l"}) {
+              "ctrl+alt+escape", "super+l", "ctrl+alt+l",
+              // What opens or switches applications or runs commands: act mode stays in the
+              // window it started in. Launchers and run dialogs (GNOME, KDE, Xfce, i3/sway),
+              // terminals, window and workspace switching, the window menu, show desktop.
+              "super", "super+a", "super+d", "super+e", "super+r", "super+t", "super+space",
+              "super+return", "super+shift+return", "super+tab", "super+shift+tab", "super+pageup",
+              "super+pagedown", "super+shift+pageup", "super+shift+pagedown", "alt+f1", "alt+f2",
+              "alt+f3", "alt+space", "alt+tab", "alt+shift+tab", "alt+escape", "alt+shift+escape",
+              "alt+grave", "ctrl+escape", "ctrl+shift+escape", "ctrl+alt+t", "ctrl+alt+d",
+              "ctrl+alt+tab", "ctrl+alt+shift+tab", "ctrl+alt+up", "ctrl+alt+down", "ctrl+alt+left",
+              "ctrl+alt+right", "ctrl+alt+shift+up", "ctrl+alt+shift+down", "ctrl+alt+shift+left",
+              "ctrl+alt+shift+right", "super+enter", "super+shift+enter", "alt+`"}) {
             normalized.insert(ActionExecutor::normalizeCombo(ActionExecutor::comboNames(entry)));
         }
         for (int n = 1; n <= 12; ++n) {
             normalized.insert(ActionExecutor::normalizeCombo(
                 ActionExecutor::comboNames("ctrl+alt+f" + std::to_string(n))));
+        }
+        // Super with a number starts or raises the dock's n-th application, with Shift or Ctrl
+        // it moves between workspaces.
+        for (int n = 0; n <= 9; ++n) {
+            for (std::string_view mods : {"super+", "super+shift+", "super+ctrl+", "super+alt+"}) {
+                normalized.insert(ActionExecutor::normalizeCombo(
+                    ActionExecutor::comboNames(std::string(mods) + std::to_string(n))));
+            }
         }
         return normalized;
     }();

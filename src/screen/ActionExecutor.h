@@ -1,7 +1,8 @@
 #pragma once
 // Performs the actions of act mode as synthetic input: mouse moves and clicks, typed text, key
 // combinations and scrolling, posted through the EventPosterPort as hardware input would arrive.
-// A short block list keeps a confused model from quitting, closing or deleting with a shortcut.
+// A block list keeps a confused or misled model from quitting, closing or deleting with a
+// shortcut, and from opening or switching applications or running commands with one.
 
 #include <cstdint>
 #include <optional>

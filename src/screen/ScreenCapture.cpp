@@ -18,7 +18,27 @@ ImageRef hide(const ImageRef& image, Point origin, double scale, const std::vect
     return copy;
 }
 
+std::optional<WindowInfo> frontWindowOf(WindowSystemPort& windows, std::int64_t pid) {
+    const auto list = windows.onScreenWindows();
+    if (!list) return std::nullopt;
+    for (const auto& w : *list) {
+        if (w.ownerPid != pid || !w.bounds || !w.windowNumber) continue;
+        if (w.bounds->width > ScreenCapture::minimumWindowSize &&
+            w.bounds->height > ScreenCapture::minimumWindowSize) {
+            return w;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<WindowInfo> ScreenCapture::frontWindow(WorkspacePort& workspace,
+                                                     WindowSystemPort& windows) {
+    const auto app = workspace.frontmostApplication();
+    if (!app) return std::nullopt;
+    return frontWindowOf(windows, app->pid);
+}
 
 std::optional<Bytes> ScreenCapture::imageToJpeg(const Image& image) {
     return ImageCodec::encodeJpeg(image, jpegQuality);
@@ -51,16 +71,56 @@ void ScreenCapture::paintOver(Image& image, Point origin, double scale,
     }
 }
 
-std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(DesktopPorts& desktop) {
+std::vector<Rect> ScreenCapture::hiddenAreas(AccessibilityPort& ax, WorkspacePort& workspace,
+                                             WindowSystemPort& windows, FieldRead read) {
+    const auto app = workspace.frontmostApplication();
+    if (!app) return {};
+    SecureFieldRead now{app->pid, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt};
+    if (const auto front = frontWindowOf(windows, app->pid)) {
+        now.window = front->windowNumber;
+        now.bounds = front->bounds;
+        now.title = front->name;
+    }
+    const auto last = ax.lastSecureFieldRead();
+    if (read == FieldRead::reuse && last && last->sameWindow(now)) {
+        now = *last;
+    } else {
+        auto found = AccessibilityExtractor::secureFields(ax, app->pid);
+        now.fields = std::move(found.frames);
+        now.incomplete = std::move(found.incomplete);
+        ax.rememberSecureFieldRead(now);
+    }
+    if (!now.incomplete) return now.fields;
+
+    // Fields the read did not reach may be anywhere in the application's windows.
+    std::vector<Rect> hidden = now.fields;
+    const auto list = windows.onScreenWindows();
+    if (list) {
+        for (const auto& w : *list) {
+            if (w.ownerPid == app->pid && w.bounds) hidden.push_back(*w.bounds);
+        }
+    } else {
+        constexpr double everywhere = 1e7;
+        hidden.push_back(Rect{-everywhere, -everywhere, 2 * everywhere, 2 * everywhere});
+    }
+    const std::string appName =
+        app->localizedName && !app->localizedName->empty() ? *app->localizedName : "unknown";
+    nvLog("[Nuvrel] Capture: %s could not be read whole (%s); %s painted over", appName.c_str(),
+          now.incomplete->c_str(), list ? "its windows are" : "the whole picture is");
+    return hidden;
+}
+
+std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(DesktopPorts& desktop,
+                                                                 FieldRead read) {
     return captureActiveWindow(
         desktop.workspace(), desktop.windowSystem(),
-        AccessibilityExtractor::secureFieldFrames(desktop.accessibility(), desktop.workspace()));
+        hiddenAreas(desktop.accessibility(), desktop.workspace(), desktop.windowSystem(), read));
 }
 
 std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(DesktopPorts& desktop) {
-    return captureMainDisplay(
-        desktop.windowSystem(),
-        AccessibilityExtractor::secureFieldFrames(desktop.accessibility(), desktop.workspace()));
+    return captureMainDisplay(desktop.windowSystem(),
+                              hiddenAreas(desktop.accessibility(), desktop.workspace(),
+                                          desktop.windowSystem(), FieldRead::reuse));
 }
 
 std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& workspace,
@@ -68,17 +128,7 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
                                                                  const std::vector<Rect>& hidden) {
     const auto app = workspace.frontmostApplication();
     if (!app) return captureMainDisplay(windows, hidden);
-    const auto list = windows.onScreenWindows();
-    if (!list) return captureMainDisplay(windows, hidden);
-
-    const WindowInfo* chosen = nullptr;
-    for (const auto& w : *list) {
-        if (w.ownerPid != app->pid || !w.bounds || !w.windowNumber) continue;
-        if (w.bounds->width > minimumWindowSize && w.bounds->height > minimumWindowSize) {
-            chosen = &w;
-            break;
-        }
-    }
+    const auto chosen = frontWindowOf(windows, app->pid);
     if (!chosen) return captureMainDisplay(windows, hidden);
 
     const Rect bounds = *chosen->bounds;

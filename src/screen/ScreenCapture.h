@@ -23,18 +23,33 @@ class ScreenCapture {
     // Pixels per point when neither the display nor the main screen tells.
     static constexpr double fallbackScale = 2.0;
 
+    // The window captureActiveWindow takes: the frontmost application's front-most on-screen
+    // window larger than minimumWindowSize both ways. Absent without one.
+    static std::optional<WindowInfo> frontWindow(WorkspacePort& workspace,
+                                                 WindowSystemPort& windows);
+
     // Falls back to the display, silently, when there is no frontmost application, no window
     // list, no qualifying window or no window image. Absent when the JPEG cannot be made.
     // `hidden` (global points) is painted over before anything is encoded: the password fields
-    // of AccessibilityExtractor::secureFieldFrames.
+    // and windows of hiddenAreas.
     static std::optional<CapturedScreen> captureActiveWindow(WorkspacePort& workspace,
                                                              WindowSystemPort& windows,
                                                              const std::vector<Rect>& hidden);
     // Absent when there is no display image or the JPEG cannot be made.
     static std::optional<CapturedScreen> captureMainDisplay(WindowSystemPort& windows,
                                                             const std::vector<Rect>& hidden);
-    // Both of the above, with the frontmost application's password fields hidden.
-    static std::optional<CapturedScreen> captureActiveWindow(DesktopPorts& desktop);
+    // Whether the password fields are looked up in the tree now, or the last lookup through
+    // the same port is reused while the same window (number, bounds, title) is in front.
+    enum class FieldRead { fresh, reuse };
+    // What a picture must hide (global points): the frontmost application's password fields.
+    // When its tree could not be read whole, the search may have missed some, so the whole of
+    // each of its windows instead (everything when the windows cannot be listed), and a log
+    // line says why.
+    static std::vector<Rect> hiddenAreas(AccessibilityPort& ax, WorkspacePort& workspace,
+                                         WindowSystemPort& windows, FieldRead read);
+    // Both of the above, with hiddenAreas hidden.
+    static std::optional<CapturedScreen> captureActiveWindow(DesktopPorts& desktop,
+                                                             FieldRead read = FieldRead::reuse);
     static std::optional<CapturedScreen> captureMainDisplay(DesktopPorts& desktop);
 
     // Fills each of `hidden` (global points), clipped to the picture, with opaque grey.

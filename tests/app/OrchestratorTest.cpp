@@ -82,10 +82,7 @@ TEST(OrchestratorTest, LocatedAnswerFliesShowsButtonsLogsAndLearnsFromThumbsUp) 
     EXPECT_EQ(interactions[0]["interaction"]["question"], "where do I save");
     EXPECT_EQ(interactions[0]["interaction"]["tier"], 3);
     EXPECT_EQ(interactions[0]["interaction"]["is_multi_step"], false);
-    EXPECT_TRUE(
-        t.logged(
-            "[Nuvrel] Result: tier=3 confidence=0.90 caption=Click 'Save' in the top right.") ||
-        t.loggedPrefix("[Nuvrel] Result: tier=3 confidence="));
+    EXPECT_TRUE(t.logged("[Nuvrel][I] Result: tier=3 confidence=0.90 caption=<30c>"));
 
     ASSERT_EQ(t.with("feedback").size(), 1u);
     EXPECT_EQ(t.with("feedback")[0]["feedback"], "good");
@@ -126,13 +123,11 @@ TEST(OrchestratorTest, SupersededQuestionIsNeverShownLoggedOrRecorded) {
     const auto flights = answerFlights(t);
     ASSERT_EQ(flights.size(), 1u);
     EXPECT_EQ(flights[0]["caption"], "Click 'Open' on the left.");
-    EXPECT_FALSE(
-        t.logged("[Nuvrel] Result: tier=3 confidence=0.00 caption=Click 'Save' in "
-                 "the top right."));
     const auto logs = t.logs();
-    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
-                            [](const std::string& l) { return l.starts_with("[Nuvrel] Result:"); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(logs.begin(), logs.end(),
+                      [](const std::string& l) { return l.starts_with("[Nuvrel][I] Result:"); }),
+        1);
 }
 
 TEST(OrchestratorTest, ImplicitNegativeFeedbackOnlyWithinThreeSecondsAndWithoutExplicitFeedback) {
@@ -253,7 +248,7 @@ TEST(OrchestratorTest, WorkflowStepOneThenAutomaticAdvanceThenLastStep) {
     EXPECT_EQ(requests[1]["t"].get<std::int64_t>() - flights[0]["t"].get<std::int64_t>(), 5000);
     EXPECT_TRUE(contains(t.overlays(), "message: Step 3: That is all. (press again to retry)"));
     EXPECT_TRUE(t.logged("[Nuvrel] Auto-advancing workflow step 2"));
-    EXPECT_TRUE(t.logged("[Nuvrel] Workflow started for: how do I save a copy (isFinalStep=0)"));
+    EXPECT_TRUE(t.logged("[Nuvrel][I] Workflow started for: <20c> (isFinalStep=0)"));
     // No feedback buttons for any step; only the first answer is logged.
     for (const auto& b : t.with("feedback_buttons")) EXPECT_TRUE(b["feedback_buttons"].is_null());
     ASSERT_EQ(t.with("interaction").size(), 1u);
@@ -279,8 +274,7 @@ TEST(OrchestratorTest, ShortPressBoundaryInAWorkflow) {
         EXPECT_EQ(text.find("This is step 2") != std::string::npos, isShort) << hold;
         EXPECT_EQ(text.find("where do I open") != std::string::npos, !isShort) << hold;
         // A spoken question ends the workflow before it is resolved.
-        EXPECT_EQ(t.logged("[Nuvrel] clearWorkflow called (was goal=how do I save a copy, step=1)"),
-                  !isShort)
+        EXPECT_EQ(t.logged("[Nuvrel][I] clearWorkflow called (was goal=<20c>, step=1)"), !isShort)
             << hold;
     }
 }
@@ -296,7 +290,7 @@ TEST(OrchestratorTest, SilenceDuringAWorkflowKeepsIt) {
                                   ask(shownAt + 2000, "", 200)}),
                      {kStep1, clickReply("Now click Save.", 1130, 25, false)}, shownAt + 4000));
     EXPECT_TRUE(contains(t.overlays(), "message: Couldn't hear you \u2014 try again"));
-    EXPECT_FALSE(t.loggedPrefix("[Nuvrel] clearWorkflow called (was goal=how do I save a copy"));
+    EXPECT_FALSE(t.loggedPrefix("[Nuvrel][I] clearWorkflow called (was goal=<20c>"));
     // The short press after it still advances the same workflow.
     EXPECT_TRUE(t.loggedPrefix("[Nuvrel] Short press (0.20s)"));
     const auto requests = t.with("model_request");

@@ -80,7 +80,9 @@ TEST(ReplyCliTest, KeysReportWhatPressingWouldPost) {
         {"shift", R"({"blocked":false,"error":"Unknown key: shift","key_code":null,"flags":0})"},
         {"Control+Alt+BackSpace",
          R"({"blocked":true,"error":"Blocked destructive key combo: Control+Alt+BackSpace","key_code":null,"flags":0})"},
-        {"alt+tab", R"({"blocked":false,"error":null,"key_code":48,"flags":524288})"},
+        {"alt+tab",
+         R"({"blocked":true,"error":"Blocked destructive key combo: alt+tab","key_code":null,"flags":0})"},
+        {"ctrl+tab", R"({"blocked":false,"error":null,"key_code":48,"flags":262144})"},
     };
     for (const auto& c : cases) {
         auto out = jsonOut(cli("keys check " + shellQuoted(c.combo)));

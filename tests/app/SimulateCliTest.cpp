@@ -5,13 +5,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel::test {
 namespace {
+
+using Json = nlohmann::json;
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,6 +40,62 @@ TEST(SimulateCliTest, ExampleScenariosGiveTheirRecordedReports) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// The user's words: what they said, what the model answered and what the screen's elements
+// are called, gathered from a scenario and from the captions of its report.
+void collectWords(const Json& value, const std::string& key, std::set<std::string>& words) {
+    if (value.is_object()) {
+        for (const auto& [k, v] : value.items()) collectWords(v, k, words);
+    } else if (value.is_array()) {
+        for (const auto& v : value) collectWords(v, key, words);
+    } else if (value.is_string() && (key == "speech" || key == "label" || key == "caption")) {
+        words.insert(value.get<std::string>());
+    }
+}
+
+std::string captionOf(const std::string& reply) {
+    if (reply.starts_with("{")) {
+        const Json parsed = Json::parse(reply, nullptr, false);
+        return parsed.is_object() ? parsed.value("caption", std::string()) : std::string();
+    }
+    return reply.substr(0, reply.find("\n---ACTION---"));
+}
+
+TEST(SimulateCliTest, NoLogLineOfTheExamplesCarriesTheUsersWords) {
+    for (const auto& entry : std::filesystem::directory_iterator(NUVREL_SCENARIOS_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const Json scenario = Json::parse(readFile(entry.path()));
+        std::set<std::string> words;
+        collectWords(scenario, "", words);
+        for (const auto& reply : scenario.value("replies", Json::array())) {
+            if (reply.is_string()) words.insert(captionOf(reply.get<std::string>()));
+            if (reply.is_object() && reply.contains("body") && reply["body"].is_string())
+                words.insert(captionOf(reply["body"].get<std::string>()));
+        }
+        const CliRun run =
+            runProgram(NUVREL_CLI_PATH, "simulate " + shellQuoted(entry.path().string()));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> logs;
+        std::istringstream report(run.out);
+        for (std::string line; std::getline(report, line);) {
+            const Json parsed = Json::parse(line);
+            if (parsed.contains("log")) logs.push_back(parsed["log"]);
+            if (parsed.contains("flight_to")) collectWords(parsed, "", words);
+            // What the overlay and the companion showed is the model's (or the greeting's)
+            // answer; progress words ("Clicking...") are the interface's own.
+            if (parsed.value("overlay", "") == "message" &&
+                !parsed["text"].get<std::string>().ends_with("..."))
+                words.insert(parsed["text"]);
+        }
+        ASSERT_FALSE(logs.empty());
+        for (const auto& word : words) {
+            if (word.size() < 3) continue;  // too short to tell from the log's own words
+            for (const auto& line : logs)
+                EXPECT_EQ(line.find(word), std::string::npos) << '"' << word << "\" in " << line;
+        }
+    }
 }
 
 TEST(SimulateCliTest, NotAScenarioExitsWithStatusTwo) {

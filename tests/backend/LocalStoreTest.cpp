@@ -87,13 +87,17 @@ TEST(LocalStoreTest, OwnerOnlyWalFileWithHistoryNewestFirst) {
     EXPECT_EQ(store.interaction("b")->feedback, "good");
     EXPECT_EQ(store.interaction("a")->feedback, std::nullopt);
 
-    // Clearing the history keeps learned mappings and queued writes.
+    // Clearing the history forgets the queued writes (they hold questions, window titles and
+    // page addresses) and the kept bug reports with it; learned mappings stay.
     ASSERT_TRUE(store.confirmMapping("app", "save", "Save", "AXButton", "t"));
-    ASSERT_TRUE(store.enqueue({0, "a", "POST", "/rest/v1/interactions", "{}"}));
+    ASSERT_TRUE(store.enqueue({0, "a", "POST", "/rest/v1/interactions", "{}", "https://b", ""}));
+    ASSERT_TRUE(store.keepBugReport("it froze on my bank's page", "t"));
     EXPECT_TRUE(store.clearHistory());
     EXPECT_TRUE(store.recentInteractions(10).empty());
     EXPECT_EQ(store.mappings("app").size(), 1u);
-    EXPECT_TRUE(store.hasQueued("a"));
+    EXPECT_FALSE(store.hasQueued("a"));
+    EXPECT_TRUE(store.outbox().empty());
+    EXPECT_EQ(RawDb(file).text("SELECT count(*) FROM bug_reports"), "0");
 }
 
 TEST(LocalStoreTest, MappingVotesAndOutboxOrder) {
@@ -109,11 +113,12 @@ TEST(LocalStoreTest, MappingVotesAndOutboxOrder) {
               (std::vector<LocalMappingRow>{{"save", "Save", "AXButton", 2, 1},
                                             {"as save", "Save As", std::nullopt, 1, 0}}));
 
-    const auto first = store.enqueue({0, "k1", "POST", "/p", "{\"a\":1}"});
-    const auto second = store.enqueue({0, "k2", "PATCH", "/q", "{}"});
+    const auto first = store.enqueue({0, "k1", "POST", "/p", "{\"a\":1}", "https://b", ""});
+    const auto second = store.enqueue({0, "k2", "PATCH", "/q", "{}", "https://b", "alice"});
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(store.outbox(), (std::vector<OutboxEntry>{{*first, "k1", "POST", "/p", "{\"a\":1}"},
-                                                        {*second, "k2", "PATCH", "/q", "{}"}}));
+    EXPECT_EQ(store.outbox(), (std::vector<OutboxEntry>{
+                                  {*first, "k1", "POST", "/p", "{\"a\":1}", "https://b", ""},
+                                  {*second, "k2", "PATCH", "/q", "{}", "https://b", "alice"}}));
     store.removeFromOutbox(*first);
     EXPECT_FALSE(store.hasQueued("k1"));
     EXPECT_TRUE(store.hasQueued("k2"));
@@ -152,6 +157,35 @@ TEST(LocalStoreTest, OlderSchemaIsMigratedWithItsRows) {
     EXPECT_TRUE(store.keepBugReport("it broke", "t"));
     EXPECT_EQ(RawDb(file).text("PRAGMA user_version"),
               std::to_string(SqliteLocalStore::kSchemaVersion));
+}
+
+// Writes queued before the outbox remembered where and as whom they go keep their rows, with
+// neither known: the replay drops them rather than guess.
+TEST(LocalStoreTest, QueuedWritesOfTheSecondLayoutKeepNoBackendOrAccount) {
+    TempDir dir;
+    const auto file = dir / "nuvrel.db";
+    {
+        SqliteLocalStore store(file);  // the current layout, taken back to the second
+    }
+    {
+        RawDb raw(file);
+        ASSERT_EQ(raw.exec(R"(
+            CREATE TABLE outbox2 (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL,
+                method TEXT NOT NULL, path TEXT NOT NULL, body TEXT NOT NULL);
+            DROP TABLE outbox;
+            ALTER TABLE outbox2 RENAME TO outbox;
+            INSERT INTO outbox (key, method, path, body)
+                VALUES ('old', 'POST', '/rest/v1/interactions', '{}');
+            PRAGMA user_version = 2;)"),
+                  SQLITE_OK);
+    }
+    SqliteLocalStore store(file);
+    const auto queued = store.outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].key, "old");
+    EXPECT_EQ(queued[0].backend, std::nullopt);
+    EXPECT_EQ(queued[0].account, std::nullopt);
+    EXPECT_EQ(RawDb(file).text("PRAGMA user_version"), "3");
 }
 
 TEST(LocalStoreTest, NewerSchemaIsLeftAloneAndNotUsed) {

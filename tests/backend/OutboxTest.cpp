@@ -96,12 +96,14 @@ TEST_F(OutboxTest, WithoutABackendEverythingIsKeptLocally) {
 }
 
 TEST_F(OutboxTest, DownThenUpDeliversEveryInteractionAndFeedbackInOrder) {
-    std::string downUrl;
-    {
-        HttpTestServer gone;
-        downUrl = gone.baseUrl();
-    }  // nothing listens there any more: every request fails on the transport
-    point(downUrl);
+    // The backend answers 503 until it is up again at the same address.
+    std::atomic<bool> up{false};
+    HttpTestServer server;
+    server.on("POST", "/rest/v1/interactions",
+              [&](const RecordedRequest&) { return Reply(up ? 201 : 503); });
+    server.on("PATCH", "/rest/v1/interactions",
+              [&](const RecordedRequest&) { return Reply(up ? 204 : 503); });
+    point(server.baseUrl());
     LogCapture capture;
     const std::string first = log("first");
     settle();
@@ -114,10 +116,8 @@ TEST_F(OutboxTest, DownThenUpDeliversEveryInteractionAndFeedbackInOrder) {
                                   first + " ("),
               1u);
 
-    HttpTestServer server;
-    server.on("POST", "/rest/v1/interactions", [](const RecordedRequest&) { return Reply(201); });
-    server.on("PATCH", "/rest/v1/interactions", [](const RecordedRequest&) { return Reply(204); });
-    point(server.baseUrl());
+    up = true;
+    server.clearRequests();
     logger->replayOutbox();  // as at start
     settle();
     EXPECT_EQ(lines(server), (std::vector<std::string>{
@@ -183,12 +183,14 @@ TEST_F(OutboxTest, AFailedInsertGoesOutAfterTheNextSuccessfulWriteBeforeItsFeedb
 }
 
 TEST_F(OutboxTest, ReplayDropsDuplicatesAndRefusalsAndStopsAtTheFirstFailure) {
-    // An insert whose first answer was lost: the backend already has it and answers 409.
-    local->enqueue({0, "dup", "POST", "/rest/v1/interactions", R"({"id":"dup"})"});
-    local->enqueue({0, "bad", "PATCH", "/rest/v1/interactions?id=eq.bad", R"({"feedback":"x"})"});
-    local->enqueue({0, "later", "POST", "/rest/v1/interactions", R"({"id":"later"})"});
-    local->enqueue({0, "last", "POST", "/rest/v1/interactions", R"({"id":"last"})"});
     HttpTestServer server;
+    const std::string to = server.baseUrl();
+    // An insert whose first answer was lost: the backend already has it and answers 409.
+    local->enqueue({0, "dup", "POST", "/rest/v1/interactions", R"({"id":"dup"})", to, ""});
+    local->enqueue(
+        {0, "bad", "PATCH", "/rest/v1/interactions?id=eq.bad", R"({"feedback":"x"})", to, ""});
+    local->enqueue({0, "later", "POST", "/rest/v1/interactions", R"({"id":"later"})", to, ""});
+    local->enqueue({0, "last", "POST", "/rest/v1/interactions", R"({"id":"last"})", to, ""});
     std::atomic<int> posts{0};
     server.on("POST", "/rest/v1/interactions", [&](const RecordedRequest&) {
         const int n = posts++;
@@ -216,6 +218,86 @@ TEST_F(OutboxTest, ReplayDropsDuplicatesAndRefusalsAndStopsAtTheFirstFailure) {
     settle();
     EXPECT_TRUE(local->outbox().empty());
     EXPECT_EQ(server.requestCount(), 5u);
+}
+
+// "Clear history" forgets the queued writes and the kept bug reports with the history; a
+// write goes only to the backend and account it was queued for.
+TEST_F(OutboxTest, QueuedWritesGoNowhereElseAndClearingForgetsThem) {
+    std::atomic<bool> up{false};
+    HttpTestServer first;
+    HttpTestServer second;
+    for (auto* server : {&first, &second}) {
+        server->on("POST", "/rest/v1/interactions",
+                   [&](const RecordedRequest&) { return Reply(up ? 201 : 503); });
+    }
+    const auto queueOne = [&](const std::string& question) {
+        log(question);
+        settle();
+    };
+    const auto bodies = [](const HttpTestServer& server) {
+        std::vector<std::string> out;
+        for (const auto& r : server.requests()) out.push_back(Json::parse(r.body)["question"]);
+        return out;
+    };
+    // {"sub":"alice","exp":4102444800} and bob's: tokens that need no refresh.
+    const std::string alice = "e30.eyJzdWIiOiJhbGljZSIsImV4cCI6NDEwMjQ0NDgwMH0.c2ln";
+    const std::string bob = "e30.eyJzdWIiOiJib2IiLCJleHAiOjQxMDI0NDQ4MDB9.c2ln";
+    LogCapture capture;
+
+    // Queued anonymously for the first backend, replayed to the second: dropped.
+    point(first.baseUrl());
+    queueOne("anonymous on first");
+    // Queued as alice; bob signs in before the replay: dropped.
+    settings->setAccessToken(alice);
+    queueOne("alice on first");
+    ASSERT_EQ(local->outbox().size(), 2u);
+    EXPECT_EQ(local->outbox()[1].account, "alice");
+    EXPECT_EQ(local->outbox()[1].backend, first.baseUrl());
+
+    up = true;
+    first.clearRequests();
+    settings->setAccessToken(bob);
+    logger->replayOutbox();
+    settle();
+    EXPECT_TRUE(local->outbox().empty());
+    EXPECT_TRUE(first.requests().empty());
+    EXPECT_TRUE(capture.contains(
+        "[Nuvrel] Outbox: POST /rest/v1/interactions was queued for another account; dropped"));
+    // As alice again, at the second backend, a write queued for the first goes nowhere.
+    up = false;
+    settings->setAccessToken(alice);
+    queueOne("alice again on first");
+    up = true;
+    point(second.baseUrl());
+    logger->replayOutbox();
+    settle();
+    EXPECT_TRUE(second.requests().empty());
+    EXPECT_TRUE(capture.contains(
+        "[Nuvrel] Outbox: POST /rest/v1/interactions was queued for another backend; dropped"));
+
+    // Queued before writes remembered their backend and account (an older store): dropped.
+    local->enqueue({0, "old", "POST", "/rest/v1/interactions", R"({"question":"old"})"});
+    logger->replayOutbox();
+    settle();
+    EXPECT_TRUE(local->outbox().empty());
+    EXPECT_TRUE(second.requests().empty());
+    EXPECT_TRUE(
+        capture.contains("[Nuvrel] Outbox: POST /rest/v1/interactions was queued for an unknown "
+                         "backend or account; dropped"));
+
+    // Cleared before the backend answers again: nothing of it is ever sent.
+    up = false;
+    queueOne("cleared one");
+    ASSERT_TRUE(logger->keepBugReportLocally("my bank page froze"));
+    ASSERT_EQ(local->outbox().size(), 1u);
+    EXPECT_TRUE(logger->clearHistory());
+    EXPECT_TRUE(local->outbox().empty());
+    EXPECT_TRUE(local->recentInteractions(10).empty());
+    up = true;
+    second.clearRequests();
+    logger->replayOutbox();
+    queueOne("after clearing");
+    EXPECT_EQ(bodies(second), std::vector<std::string>{"after clearing"});
 }
 
 TEST_F(OutboxTest, VotesAreNotQueued) {

@@ -1,14 +1,18 @@
 // A real GTK password entry (zenity --password) holding a known text, in front while
 // nuvrel-cli ask runs: the request to the model carries neither the text nor the field's
-// pixels, which are painted over in the picture before it is encoded.
+// pixels, which are painted over in the picture before it is encoded, also when the dialog's
+// tree cannot be read whole.
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "LinuxTestSupport.h"
 #include "core/Base64.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
 #include "screen/AccessibilityExtractor.h"
 #include "screen/ImageCodec.h"
 #include "screen/ScreenCapture.h"
@@ -55,87 +59,144 @@ Area areaIn(const Rect& field, const Rect& frame, int w, int h) {
             static_cast<int>(std::floor((field.y + field.height - inset - frame.y) * sy))};
 }
 
-class PasswordFieldTest : public DesktopTest {};
-
-TEST_F(PasswordFieldTest, TheRequestCarriesNeitherThePasswordNorItsPixels) {
-    ChildProcess app({"zenity", "--password", "--title=Unlock"}, {"GDK_BACKEND=x11"});
+// A zenity password dialog in front with kSecret typed and its bullets on the screen.
+class PasswordFieldTest : public DesktopTest {
+  protected:
     // zenity loads a web engine at start: on a busy machine its accessible tree comes late.
-    constexpr auto slowStart = std::chrono::seconds(45);
-    ASSERT_TRUE(waitForFrontmost(*desktop, app.pid(), slowStart));
+    static constexpr auto slowStart = std::chrono::seconds(45);
+
+    void SetUp() override {
+        DesktopTest::SetUp();
+        app = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"zenity", "--password", "--title=Unlock"},
+            std::vector<std::string>{"GDK_BACKEND=x11"});
+        ASSERT_TRUE(waitForFrontmost(*desktop, app->pid(), slowStart));
+        ASSERT_GT(findField().width, 8) << "no password field in the tree";
+
+        // Type the secret and wait until its bullets show in an unmasked picture.
+        ASSERT_EQ(runProgram({"xdotool", "type", "--delay", "15", kSecret}), 0);
+        field = findField();
+        ASSERT_TRUE(waitUntil([&] {
+            original = ScreenCapture::captureMainDisplay(desktop->windowSystem(), {});
+            if (!original) return false;
+            const auto a = areaIn(field, original->screenFrame, original->image->width,
+                                  original->image->height);
+            drawn = spread(*original->image, a.x0, a.y0, a.x1, a.y1);
+            return drawn > 20;
+        })) << "the field shows no bullets, spread "
+            << drawn;
+    }
+
     // Where the tree places the password field; read again after typing, by when the window
     // manager has long placed the dialog.
-    auto findField = [&] {
-        Rect field;
+    Rect findField() {
+        Rect found;
         waitForTree(
-            *desktop, app.pid(),
+            *desktop, app->pid(),
             [&](const std::vector<FoundElement>& all) {
                 for (const auto& e : all) {
                     if (e.subrole == AccessibilityExtractor::secureSubrole && e.frame)
-                        field = *e.frame;
+                        found = *e.frame;
                 }
-                return field.width > 0;
+                return found.width > 0;
             },
             slowStart);
-        return field;
-    };
-    ASSERT_GT(findField().width, 8) << "no password field in the tree";
+        return found;
+    }
 
-    // Type the secret and wait until its bullets show in an unmasked picture of the display.
-    ASSERT_EQ(runProgram({"xdotool", "type", "--delay", "15", kSecret}), 0);
-    const Rect field = findField();
+    // nuvrel-cli ask against a loopback model: the request's body, user text and picture.
+    struct Sent {
+        std::string body;
+        std::string userText;
+        std::optional<Image> picture;
+        std::string log;
+    };
+    Sent ask() {
+        HttpTestServer server;
+        server.onStream("POST", "/chat/completions", [](const RecordedRequest&, ChunkWriter& out) {
+            out.write(
+                "data: " +
+                Json{{"choices", {{{"delta", {{"content", "Type it in the field.\n"}}}}}}}.dump() +
+                "\n\n");
+            out.write("data: [DONE]\n\n");
+        });
+        TempDir home;
+        const std::string env = "-C " + shellQuoted(home.path().string()) +
+                                " HOME=" + shellQuoted(home.path().string()) +
+                                " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
+                                " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
+                                " NUVREL_ROUTER_BASE_URL=" + shellQuoted(server.baseUrl()) +
+                                " NUVREL_VISION_MODEL=test-vision NUVREL_OPENROUTER_KEY=sk-test" +
+                                " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
+        const auto run = runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) +
+                                                        " ask 'where do I type the password?'");
+        Sent sent;
+        sent.log = run.err;
+        const auto requests = server.requestsTo("/chat/completions");
+        EXPECT_EQ(requests.size(), 1u) << run.err;
+        if (requests.empty()) return sent;
+        sent.body = requests[0].body;
+        const auto body = Json::parse(sent.body);
+        for (const auto& part : body["messages"][1]["content"]) {
+            if (part["type"] == "text") sent.userText = part["text"];
+            if (part["type"] != "image_url") continue;
+            const std::string url = part["image_url"]["url"];
+            const auto bytes = base64Decode(url.substr(url.find(',') + 1));
+            if (bytes) sent.picture = ImageCodec::decode(Bytes(bytes->begin(), bytes->end()));
+        }
+        return sent;
+    }
+
+    // Where the bullets were, the picture holds one flat colour (JPEG noise aside).
+    void expectFieldHidden(const Sent& sent) {
+        ASSERT_TRUE(sent.picture);
+        const auto a =
+            areaIn(field, original->screenFrame, sent.picture->width, sent.picture->height);
+        ASSERT_LT(a.x0, a.x1);
+        EXPECT_LT(spread(*sent.picture, a.x0, a.y0, a.x1, a.y1), 4) << "unmasked spread " << drawn;
+    }
+
+    std::unique_ptr<ChildProcess> app;
+    Rect field;
     std::optional<CapturedScreen> original;
     double drawn = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        original = ScreenCapture::captureMainDisplay(desktop->windowSystem(), {});
-        if (!original) return false;
-        const auto a =
-            areaIn(field, original->screenFrame, original->image->width, original->image->height);
-        drawn = spread(*original->image, a.x0, a.y0, a.x1, a.y1);
-        return drawn > 20;
-    })) << "the field shows no bullets, spread "
-        << drawn;
+};
 
-    HttpTestServer server;
-    server.onStream("POST", "/chat/completions", [](const RecordedRequest&, ChunkWriter& out) {
-        out.write(
-            "data: " +
-            Json{{"choices", {{{"delta", {{"content", "Type it in the field.\n"}}}}}}}.dump() +
-            "\n\n");
-        out.write("data: [DONE]\n\n");
-    });
-    TempDir home;
-    const std::string env = "-C " + shellQuoted(home.path().string()) +
-                            " HOME=" + shellQuoted(home.path().string()) +
-                            " XDG_CONFIG_HOME=" + shellQuoted((home / "config").string()) +
-                            " XDG_DATA_HOME=" + shellQuoted((home / "data").string()) +
-                            " NUVREL_ROUTER_BASE_URL=" + shellQuoted(server.baseUrl()) +
-                            " NUVREL_VISION_MODEL=test-vision NUVREL_OPENROUTER_KEY=sk-test" +
-                            " SUPABASE_URL= SUPABASE_ANON_KEY= NUVREL_PROXY_URL= ";
-    const auto run = runProgram("/usr/bin/env", env + shellQuoted(NUVREL_CLI_PATH) +
-                                                    " ask 'where do I type the password?'");
-    const auto requests = server.requestsTo("/chat/completions");
-    ASSERT_EQ(requests.size(), 1u) << run.err;
-    EXPECT_EQ(requests[0].body.find(kSecret), std::string::npos);
-
-    const auto body = Json::parse(requests[0].body);
-    std::optional<Image> sent;
-    std::string userText;
-    for (const auto& part : body["messages"][1]["content"]) {
-        if (part["type"] == "text") userText = part["text"];
-        if (part["type"] != "image_url") continue;
-        const std::string url = part["image_url"]["url"];
-        const auto bytes = base64Decode(url.substr(url.find(',') + 1));
-        ASSERT_TRUE(bytes);
-        sent = ImageCodec::decode(Bytes(bytes->begin(), bytes->end()));
-    }
+TEST_F(PasswordFieldTest, TheRequestCarriesNeitherThePasswordNorItsPixels) {
+    const Sent sent = ask();
+    EXPECT_EQ(sent.body.find(kSecret), std::string::npos);
     // Whether the field is listed depends on its label (zenity gives it none); its text never.
-    EXPECT_FALSE(userText.empty());
-    EXPECT_EQ(userText.find(kSecret), std::string::npos);
-    // Where the bullets were, the picture holds one flat colour (JPEG noise aside).
-    ASSERT_TRUE(sent);
-    const auto a = areaIn(field, original->screenFrame, sent->width, sent->height);
-    ASSERT_LT(a.x0, a.x1);
-    EXPECT_LT(spread(*sent, a.x0, a.y0, a.x1, a.y1), 4) << "unmasked spread " << drawn;
+    EXPECT_FALSE(sent.userText.empty());
+    EXPECT_EQ(sent.userText.find(kSecret), std::string::npos);
+    expectFieldHidden(sent);
+    EXPECT_EQ(sent.log.find("could not be read whole"), std::string::npos) << sent.log;
+}
+
+// A read cut short may have missed the field: the dialog's whole window is painted instead,
+// and the log says why. A read that stops at a depth above the field, and the dialog stopped
+// (SIGSTOP) so that it answers nothing while its bullets stay on the screen.
+TEST_F(PasswordFieldTest, AnIncompleteReadHidesTheWholeWindow) {
+    std::string error;
+    auto whole = atspi::AtspiAccessibility::connect(error);
+    ASSERT_TRUE(whole) << error;
+    EXPECT_EQ(whole->readApplication(app->pid()).incomplete, std::nullopt);
+    atspi::TreeLimits shallow;
+    shallow.maxDepth = 2;
+    auto cut = atspi::AtspiAccessibility::connect(error, {}, shallow);
+    ASSERT_TRUE(cut) << error;
+    const auto read = cut->readApplication(app->pid());
+    EXPECT_TRUE(read.application.valid());
+    EXPECT_EQ(read.incomplete, "a password field lies under a hidden parent or past a limit");
+    EXPECT_TRUE(AccessibilityExtractor::secureFields(*cut, app->pid()).frames.empty());
+
+    ASSERT_EQ(::kill(app->pid(), SIGSTOP), 0);
+    const Sent sent = ask();
+    expectFieldHidden(sent);
+    EXPECT_NE(sent.log.find("[Nuvrel] Capture: "), std::string::npos) << sent.log;
+    EXPECT_NE(sent.log.find(" could not be read whole (the application is not answering); its "
+                            "windows are painted over"),
+              std::string::npos)
+        << sent.log;
 }
 
 }  // namespace

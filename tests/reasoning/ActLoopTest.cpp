@@ -666,12 +666,62 @@ TEST_F(ActLoopTest, StopsWhenAnotherApplicationComesToTheFront) {
     finish(task);
     task.get();
     EXPECT_EQ(*result, (ActLoopResult{1, std::string(ComputerUseLoop::frontChangedMessage)}));
-    EXPECT_EQ(*result, (ActLoopResult{1, "Stopped because a different app came to the front"}));
+    EXPECT_EQ(*result,
+              (ActLoopResult{1, "Stopped because a different app or window came to the front"}));
     EXPECT_TRUE(poster.posted().empty());
     EXPECT_EQ(modelCalls(), 1u);
     EXPECT_EQ(log.count("[Nuvrel] Act loop: frontmost application changed at iteration 1, "
                         "stopping"),
               1u);
+}
+
+// A step may bring something else to the front (a terminal a shortcut opened, a window the
+// screen's text lured the model into); the loop belongs to the application and window it
+// started in, so the next look ends it before anything of the newcomer is sent or acted on.
+TEST_F(ActLoopTest, StaysWithTheApplicationAndWindowItStartedIn) {
+    struct Case {
+        const char* name;
+        std::function<void()> bringForward;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"another application",
+         [this] {
+             workspace.setFrontmost(RunningApplication{kPid + 1, "xterm", "XTerm"});
+             windows.setWindows(
+                 std::vector<WindowInfo>{{kPid + 1, Rect{0, 0, 1280, 800}, 2, "Terminal"},
+                                         {kPid, Rect{0, 0, 1280, 800}, 1, "Draft"}});
+         },
+         "[Nuvrel] Act loop: frontmost application changed at iteration 2, stopping"},
+        {"another window of the same application",
+         [this] {
+             windows.setWindows(
+                 std::vector<WindowInfo>{{kPid, Rect{100, 100, 600, 400}, 3, "Run command"},
+                                         {kPid, Rect{0, 0, 1280, 800}, 1, "Draft"}});
+         },
+         "[Nuvrel] Act loop: front window changed at iteration 2, stopping"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        served = 0;
+        server.clearRequests();
+        const std::size_t postedBefore = poster.posted().size();
+        workspace.setFrontmost(RunningApplication{kPid, "firefox", "Firefox"});
+        windows.setWindows(std::vector<WindowInfo>{{kPid, Rect{0, 0, 1280, 800}, 1, "Draft"}});
+        react = [&](const SyntheticEvent& e) -> std::optional<Screen> {
+            if (e.kind == Kind::leftMouseUp) c.bringForward();
+            return std::nullopt;
+        };
+        auto task = start({clickAt("Open it.", 60, 72), typing("Type it.", "rm -rf ~"),
+                           pressing("Run it.", "return")});
+        finish(task);
+        task.get();
+        EXPECT_EQ(*result, (ActLoopResult{2, std::string(ComputerUseLoop::frontChangedMessage)}));
+        EXPECT_EQ(modelCalls(), 1u);  // the newcomer's screen was never sent
+        EXPECT_EQ(poster.posted().size() - postedBefore, 3u);  // the click alone
+        EXPECT_EQ(log.count(c.line), 1u);
+    }
 }
 
 TEST_F(ActLoopTest, ModelErrorsPassThrough) {

@@ -111,13 +111,12 @@ TEST_F(MappingStoreTest, LowQualityLabelsAreLoggedAndNotStored) {
     store.saveMapping("app", "save", "2024", "AXStaticText");
     store.saveMapping("app", "toolbar", "AXToolbar", "AXToolbar");
     rig.settle();
-    EXPECT_EQ(
-        log.lines(),
-        (std::vector<std::string>{
-            "[Nuvrel] MappingStore: rejecting low-quality label 'OK' (role=AXButton)",
-            "[Nuvrel] MappingStore: rejecting low-quality label 'Button' (role=nil)",
-            "[Nuvrel] MappingStore: rejecting low-quality label '2024' (role=AXStaticText)",
-            "[Nuvrel] MappingStore: rejecting low-quality label 'AXToolbar' (role=AXToolbar)"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "[Nuvrel][I] MappingStore: rejecting low-quality label <2c> (role=AXButton)",
+                  "[Nuvrel][I] MappingStore: rejecting low-quality label <6c> (role=nil)",
+                  "[Nuvrel][I] MappingStore: rejecting low-quality label <4c> (role=AXStaticText)",
+                  "[Nuvrel][I] MappingStore: rejecting low-quality label <9c> (role=AXToolbar)"}));
     EXPECT_EQ(server.requestCount(), 0u);
 
     store.saveMapping("app", "save", "Save", "AXButton");

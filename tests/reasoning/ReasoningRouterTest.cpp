@@ -155,8 +155,7 @@ TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen)
     EXPECT_EQ(h->resolvedElementRole, "AXButton");
     EXPECT_EQ(modelCalls(), 0u);
     EXPECT_TRUE(
-        log.contains("[Nuvrel] Resolved via Tier 0 (learned mapping): 'Document Export "
-                     "Options' \u2192 'Export Document Options Panel'"));
+        log.contains("[Nuvrel][I] Resolved via Tier 0 (learned mapping): <23c> \u2192 <29c>"));
 }
 
 TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) {

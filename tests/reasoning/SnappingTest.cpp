@@ -35,7 +35,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          {60, 85, 80, 30},
          "Save",
-         {"[Nuvrel] CU snapped via caption to 'Save' (centered on CU point)"}},
+         {"[Nuvrel][I] CU snapped via caption to <4c> (centered on CU point)"}},
         {"an unpaired apostrophe falls through to typographic quotes",
          {100, 100},
          "Don't forget \u2018Save\u2019 here",
@@ -43,7 +43,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          {60, 85, 80, 30},
          "Save",
-         {"[Nuvrel] CU snapped via caption to 'Save' (centered on CU point)"}},
+         {"[Nuvrel][I] CU snapped via caption to <4c> (centered on CU point)"}},
         {"double quotes",
          {10, 10},
          "Press \"SAVE\"",
@@ -51,7 +51,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          {-30, -5, 80, 30},
          "Save",
-         {"[Nuvrel] CU snapped via caption to 'Save' (centered on CU point)"}},
+         {"[Nuvrel][I] CU snapped via caption to <4c> (centered on CU point)"}},
         {"smallest container whose label the caption mentions",
          {100, 100},
          "Type your name here",
@@ -59,7 +59,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          name.frame,
          "Name",
-         {"[Nuvrel] CU snapped via containment to 'Name' (label matches caption)"}},
+         {"[Nuvrel][I] CU snapped via containment to <4c> (label matches caption)"}},
         {"empty caption accepts any small container",
          {100, 100},
          "",
@@ -67,7 +67,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          name.frame,
          "Name",
-         {"[Nuvrel] CU snapped via containment to 'Name' (label matches caption)"}},
+         {"[Nuvrel][I] CU snapped via containment to <4c> (label matches caption)"}},
         {"container skipped when the caption names something else, nearest decides",
          {100, 100},
          "Enter the title",
@@ -75,9 +75,8 @@ TEST(SnappingTest, DecisionTable) {
          60,
          {110, 110, 20, 20},
          "Go",
-         {"[Nuvrel] CU skipping containment 'Name' \u2014 label doesn't match caption 'Enter the "
-          "title'",
-          "[Nuvrel] CU snapped to nearest 'Go' (dist=28.3)"}},
+         {"[Nuvrel][I] CU skipping containment <4c> \u2014 label doesn't match caption <15c>",
+          "[Nuvrel][I] CU snapped to nearest <2c> (dist=28.3)"}},
         {"a 600-point-wide group is passed over silently",
          {100, 100},
          "Open the sidebar item",
@@ -85,7 +84,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          {120, 90, 30, 20},
          "Item",
-         {"[Nuvrel] CU snapped to nearest 'Item' (dist=35.0)"}},
+         {"[Nuvrel][I] CU snapped to nearest <4c> (dist=35.0)"}},
         {"nearest at exactly the threshold",
          {100, 100},
          "Click it",
@@ -94,7 +93,7 @@ TEST(SnappingTest, DecisionTable) {
          60,
          {150, 90, 20, 20},
          "Edge",
-         {"[Nuvrel] CU snapped to nearest 'Edge' (dist=60.0)"}},
+         {"[Nuvrel][I] CU snapped to nearest <4c> (dist=60.0)"}},
         {"nothing within the threshold gives the raw point",
          {100, 100},
          "Click it",
@@ -110,7 +109,7 @@ TEST(SnappingTest, DecisionTable) {
          80,
          {140, 140, 20, 20},
          "Far",
-         {"[Nuvrel] CU snapped to nearest 'Far' (dist=70.7)"}},
+         {"[Nuvrel][I] CU snapped to nearest <3c> (dist=70.7)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +123,8 @@ TEST(SnappingTest, DecisionTable) {
         }
         std::vector<std::string> decisions;
         for (const auto& line : log.lines()) {
-            if (line.starts_with("[Nuvrel] CU ")) decisions.push_back(line);
+            if (line.starts_with("[Nuvrel] CU ") || line.starts_with("[Nuvrel][I] CU "))
+                decisions.push_back(line);
         }
         EXPECT_EQ(decisions, c.decisionLines);
     }
@@ -139,11 +139,11 @@ TEST(SnappingTest, LogsContainingElementsAndEmptyList) {
     LogCapture log;
     ReasoningRouter::snapToAXElement({100, 100}, "x", nested, 60);
     EXPECT_TRUE(log.contains("[Nuvrel] AX snap: point=(100,100), 7 elements contain this point"));
-    EXPECT_EQ(log.countPrefix("[Nuvrel]   containing: "), 5u);
-    EXPECT_TRUE(
-        log.contains("[Nuvrel]   containing: 'G1' frame=(1,1,998,698) mid=(500,350) area=696604"));
+    EXPECT_EQ(log.countPrefix("[Nuvrel][I]   containing: "), 5u);
+    EXPECT_TRUE(log.contains(
+        "[Nuvrel][I]   containing: <2c> frame=(1,1,998,698) mid=(500,350) area=696604"));
     EXPECT_FALSE(
-        log.contains("[Nuvrel]   containing: 'G5' frame=(5,5,990,690) mid=(500,350) "
+        log.contains("[Nuvrel][I]   containing: <2c> frame=(5,5,990,690) mid=(500,350) "
                      "area=683100"));
     EXPECT_TRUE(log.contains("[Nuvrel] CU using raw coords at (100, 100)"));
 

@@ -227,12 +227,11 @@ TEST(KeyComboTest, ResolvesCodesFlagsAndErrors) {
         {"cmd+option+e", ActionExecutor::KeyPress{14, cmd | opt}},
         {"Ctrl + Alt + Page_Down", ActionExecutor::KeyPress{121, ctrl | opt}},
         {"super+control+F12", ActionExecutor::KeyPress{111, cmd | ctrl}},
-        {"cmd", ActionExecutor::KeyPress{55, cmd}},
         {"Return", ActionExecutor::KeyPress{36, 0}},
         {"shift+Tab", ActionExecutor::KeyPress{48, shift}},
         {"esc", ActionExecutor::KeyPress{53, 0}},
-        {"cmd+0", ActionExecutor::KeyPress{29, cmd}},
-        {"cmd+q+a", ActionExecutor::KeyPress{0, cmd}},      // the last key decides
+        {"ctrl+0", ActionExecutor::KeyPress{29, ctrl}},
+        {"cmd+q+s", ActionExecutor::KeyPress{1, cmd}},      // the last key decides
         {"cmd+\u212A", ActionExecutor::KeyPress{40, cmd}},  // KELVIN SIGN lower-cases to k
         {"shift", std::nullopt},
         {"ctrl", std::nullopt},
@@ -293,6 +292,30 @@ TEST(KeyComboTest, BlocksDestructiveCombosInAnyOrderAndSpelling) {
         {"ctrl+alt+F1", "ctrl+option+f1"},
         {"f7+control+option", "ctrl+option+f7"},
         {"Ctrl+Alt+F12", "ctrl+option+f12"},
+        // Opening or switching applications, running commands.
+        {"Ctrl+Alt+T", "ctrl+option+t"},
+        {"t+alt+control", "ctrl+option+t"},
+        {"super", "cmd"},
+        {"Super", "cmd"},
+        {"cmd", "cmd"},
+        {"super+a", "cmd+a"},
+        {"Super+E", "cmd+e"},
+        {"Super+1", "cmd+1"},
+        {"cmd+0", "cmd+0"},
+        {"super+shift+3", "cmd+shift+3"},
+        {"Super+Return", "cmd+return"},
+        {"super+Page_Down", "cmd+pagedown"},
+        {"Alt+F2", "option+f2"},
+        {"alt+F1", "option+f1"},
+        {"alt+space", "option+space"},
+        {"Alt+Tab", "option+tab"},
+        {"shift+alt+tab", "option+shift+tab"},
+        {"super+tab", "cmd+tab"},
+        {"alt+esc", "option+escape"},
+        {"ctrl+esc", "ctrl+escape"},
+        {"ctrl+alt+right", "ctrl+option+right"},
+        {"Ctrl+Alt+Shift+Left", "ctrl+option+shift+left"},
+        {"ctrl+alt+d", "ctrl+option+d"},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -310,8 +333,11 @@ TEST(KeyComboTest, BlocksDestructiveCombosInAnyOrderAndSpelling) {
                       std::string(c.combo) + "' (normalized: '" + c.normalized + "')"});
     }
     for (const char* allowed :
-         {"cmd+option+e", "cmd+s", "cmd+shift+w", "option+q", "ctrl+s", "ctrl+shift+t", "alt+tab",
-          "super+a", "alt+f5", "ctrl+f4", "ctrl+alt+f13", "ctrl+alt+t", "shift+l", "ctrl+l"}) {
+         {"cmd+option+e", "cmd+s",        "cmd+shift+w", "option+q",  "ctrl+s",
+          "ctrl+shift+t", "tab",          "ctrl+tab",    "shift+tab", "alt+f5",
+          "ctrl+f4",      "ctrl+alt+f13", "ctrl+t",      "alt+t",     "ctrl+alt+page_down",
+          "shift+l",      "ctrl+l",       "ctrl+1",      "alt+1",     "ctrl+escape+a",
+          "escape",       "return",       "ctrl+return"}) {
         EXPECT_FALSE(ActionExecutor::isBlocked(allowed)) << allowed;
     }
 }

@@ -244,3 +244,89 @@ TEST_F(ScreenCaptureTest, PasswordFieldsArePaintedOverBeforeEncoding) {
     }
     EXPECT_TRUE(sawPassword);
 }
+
+// A read that may have missed fields (cut short, or the search's own limits) hides each window
+// of the application whole, and the log says why; other windows stay as they are.
+TEST_F(ScreenCaptureTest, AnIncompleteReadHidesTheApplicationsWindowsWhole) {
+    auto& ax = desktop.accessibility();
+    const AXElement app = ax.addApplication(7);
+    ax.addWindow(app, "Unlock", Rect{40, 30, 200, 150});
+    // A chain deeper than the search follows, with nothing found on the way.
+    AXElement deep = ax.addWindow(app, "Deep", Rect{0, 0, 50, 50});
+    for (std::int64_t i = 0; i <= AccessibilityExtractor::maxDepth; ++i)
+        deep = ax.addChild(deep, "AXGroup", "", Rect{0, 0, 50, 50});
+    windows.setWindows(std::vector<WindowInfo>{window(7, Rect{40, 30, 200, 150}, 5, "Unlock"),
+                                               window(8, Rect{250, 0, 100, 100}, 6, "Other"),
+                                               window(7, Rect{300, 150, 50, 50}, 7, "Tool")});
+    windows.setWindowImage(5, SimWindowSystem::solidImage(400, 300, 250, 0, 0));
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> readGap;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the read stalled", "the application is not answering",
+         "the application is not answering"},
+        {"the search's own depth limit", std::nullopt, "a deeper tree than the search follows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ax.setIncompleteRead(7, c.readGap);
+        LogCapture log;
+        const auto hidden =
+            ScreenCapture::hiddenAreas(ax, workspace, windows, ScreenCapture::FieldRead::fresh);
+        EXPECT_EQ(hidden, (std::vector<Rect>{Rect{40, 30, 200, 150}, Rect{300, 150, 50, 50}}));
+        EXPECT_TRUE(log.contains("[Nuvrel] Capture: Editor could not be read whole (" + c.reason +
+                                 "); its windows are painted over"));
+        const auto shot = ScreenCapture::captureMainDisplay(desktop);
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->image->pixel(100, 100)[0], 128);  // (50, 50) in the dialog
+        EXPECT_EQ(shot->image->pixel(560, 20)[0], 30);    // (280, 10) in another application's
+    }
+
+    // Without a window list, nothing of the picture can be trusted.
+    ax.setIncompleteRead(7, "the application is not answering");
+    windows.setWindows(std::nullopt);
+    const auto everything =
+        ScreenCapture::hiddenAreas(ax, workspace, windows, ScreenCapture::FieldRead::fresh);
+    ASSERT_EQ(everything.size(), 1u);
+    EXPECT_TRUE(everything[0].contains(Point{0, 0}) && everything[0].contains(Point{1e5, 1e5}));
+}
+
+// The tree is read once for the front window: captures after it reuse the answer while the same
+// window (number, bounds, title) stays in front; another window, or a fresh read, reads again.
+TEST_F(ScreenCaptureTest, TheFieldReadIsReusedWhileTheSameWindowIsInFront) {
+    auto& ax = desktop.accessibility();
+    const AXElement app = ax.addApplication(7);
+    const AXElement win = ax.addWindow(app, "Sign in", Rect{40, 30, 800, 600});
+    const AXElement password = ax.addChild(win, "AXTextField", "", Rect{140, 130, 100, 20});
+    ax.setAttribute(password, "AXSubrole", std::string("AXSecureTextField"));
+    const auto front = [&](const char* title, std::uint32_t number) {
+        windows.setWindows(
+            std::vector<WindowInfo>{window(7, Rect{40, 30, 800, 600}, number, title)});
+        windows.setWindowImage(number, SimWindowSystem::solidImage(1600, 1200, 250, 0, 0));
+    };
+    front("Sign in", 5);
+    const std::vector<Rect> field{Rect{140, 130, 100, 20}};
+    using Read = ScreenCapture::FieldRead;
+
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::fresh), field);
+    EXPECT_EQ(ax.treeReadCount(), 1u);
+    ASSERT_TRUE(ScreenCapture::captureActiveWindow(desktop));
+    ASSERT_TRUE(ScreenCapture::captureMainDisplay(desktop));
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse), field);
+    EXPECT_EQ(ax.treeReadCount(), 1u);
+
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::fresh), field);
+    EXPECT_EQ(ax.treeReadCount(), 2u);
+    front("Sign in - step 2", 5);  // a page of the same window with another title
+    ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse);
+    EXPECT_EQ(ax.treeReadCount(), 3u);
+    front("Sign in - step 2", 9);  // another window
+    ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse);
+    EXPECT_EQ(ax.treeReadCount(), 4u);
+    workspace.setFrontmost(RunningApplication{8, "org.example.Other", "Other"});
+    EXPECT_TRUE(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse).empty());
+    EXPECT_EQ(ax.treeReadCount(), 5u);
+}

@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/runtime/ThreadMainQueue.h"
 #include "core/session/SessionManager.h"
+#include "core/text/Graphemes.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "reasoning/ComputerUseLoop.h"
 #include "reasoning/ReasoningRouter.h"
@@ -99,7 +100,7 @@ int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& que
         .onStreamingText = printCaptionLine,
         .onEarlyMatch =
             [](const AXElementInfo& element) {
-                nvLog("[Nuvrel] Early match: %s", element.label.c_str());
+                nvLog("[Nuvrel][I] Early match: %s", text::lengthTag(element.label).c_str());
             },
     });
     // Recorded as the app records it, so that `feedback` and `history` see it.

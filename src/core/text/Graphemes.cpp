@@ -93,6 +93,14 @@ std::vector<std::size_t> graphemeBoundaries(std::u16string_view text) {
     return boundariesOf(text);
 }
 
+std::string lengthTag(std::string_view text) {
+    return "<" + std::to_string(characterCount(text)) + "c>";
+}
+
+std::string lengthTagOrNil(const std::optional<std::string>& text) {
+    return text ? lengthTag(std::string_view(*text)) : std::string("nil");
+}
+
 std::size_t characterCount(std::string_view text) {
     if (isAscii(text)) {
         std::size_t pairs = 0;

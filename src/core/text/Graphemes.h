@@ -3,6 +3,7 @@
 // so that a cut never splits an accented letter, an emoji sequence or a UTF-8 sequence.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ std::vector<std::size_t> graphemeBoundaries(std::u16string_view text);
 
 // The number of characters.
 std::size_t characterCount(std::string_view text);
+// "<12c>": how a log line shows the user's words (speech, captions, labels), by length only.
+std::string lengthTag(std::string_view text);
+std::string lengthTagOrNil(const std::optional<std::string>& text);  // "nil" when absent
 
 // The first `count` characters, and whether any were left over.
 struct Prefix {

@@ -16,6 +16,28 @@ AXElement SimAccessibility::applicationElement(std::int64_t pid) {
     return AXElement{it->second, nullptr};
 }
 
+AXTreeRead SimAccessibility::readApplication(std::int64_t pid) {
+    AXTreeRead read{applicationElement(pid), std::nullopt};
+    std::lock_guard lock(mutex_);
+    ++treeReads_;
+    if (auto it = incomplete_.find(pid); it != incomplete_.end()) read.incomplete = it->second;
+    return read;
+}
+
+void SimAccessibility::setIncompleteRead(std::int64_t pid, std::optional<std::string> reason) {
+    std::lock_guard lock(mutex_);
+    if (reason) {
+        incomplete_[pid] = std::move(*reason);
+    } else {
+        incomplete_.erase(pid);
+    }
+}
+
+std::size_t SimAccessibility::treeReadCount() const {
+    std::lock_guard lock(mutex_);
+    return treeReads_;
+}
+
 std::optional<AXValue> SimAccessibility::copyAttribute(const AXElement& element,
                                                        std::string_view attribute) {
     std::lock_guard lock(mutex_);

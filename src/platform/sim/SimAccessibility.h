@@ -21,6 +21,8 @@ class SimAccessibility final : public AccessibilityPort {
   public:
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
+    // With the reason set by setIncompleteRead, as a real read cut short gives it.
+    AXTreeRead readApplication(std::int64_t pid) override;
     // Without trust every read fails, as the platform does without the permission.
     std::optional<AXValue> copyAttribute(const AXElement& element,
                                          std::string_view attribute) override;
@@ -42,6 +44,10 @@ class SimAccessibility final : public AccessibilityPort {
     AXElement addWindow(const AXElement& application, const std::string& title, const Rect& frame);
 
     void setTrusted(bool trusted);
+    // Reads of `pid`'s tree come out incomplete for `reason` (absent: whole again).
+    void setIncompleteRead(std::int64_t pid, std::optional<std::string> reason);
+    // readApplication calls answered so far.
+    std::size_t treeReadCount() const;
     // Attribute reads answered so far (including failed ones).
     std::size_t readCount() const;
 
@@ -55,6 +61,8 @@ class SimAccessibility final : public AccessibilityPort {
     std::unordered_map<std::uint64_t, std::map<std::string, AXValue, std::less<>>> attributes_;
     std::unordered_map<std::uint64_t, std::set<std::string, std::less<>>> failing_;
     std::size_t reads_ = 0;
+    std::size_t treeReads_ = 0;
+    std::unordered_map<std::int64_t, std::string> incomplete_;
 };
 
 }  // namespace nuvrel

@@ -69,18 +69,23 @@ AtspiBus* AtspiAccessibility::connectionForLocked(const std::string& busName, st
 }
 
 AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
+    return readApplication(pid).application;
+}
+
+AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
     std::optional<ActiveWindowHints> hints;
     if (activeWindow_) hints = activeWindow_();
-    if (hints && hints->pid != pid) return {};  // only the frontmost application is read
+    // Only the frontmost application is read.
+    if (hints && hints->pid != pid) return {{}, "the active window belongs to another process"};
 
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     if (auto frozen = frozenUntil_.find(pid); frozen != frozenUntil_.end()) {
-        if (now < frozen->second) return {};
+        if (now < frozen->second) return {{}, "the application stopped answering a moment ago"};
         frozenUntil_.erase(frozen);
     }
     auto busName = busNameOfLocked(pid);
-    if (!busName) return {};
+    if (!busName) return {};  // no tree offered at all
     AtspiBus* connection = connectionForLocked(*busName, pid);
     std::vector<AtspiNode> nodes;
     AtspiTreeReader reader(connection ? *connection : *bus_, *busName, limits_);
@@ -92,13 +97,24 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
         nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
               static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
     }
+    std::optional<std::string> incomplete;
+    if (!connection) {
+        incomplete = "the application is not answering";
+    } else if (reader.stalled()) {
+        incomplete = "the application stopped answering during the read";
+    } else {
+        incomplete = reader.missed();
+    }
     // An application that stopped in the middle of the read still gave the elements read
     // before: the caller works with those rather than with nothing.
     if (!nodes.empty() && isGtk4(reader.toolkit(), reader.toolkitVersion())) {
         nodes =
             narrowGtk4Tree(nodes, placements_ ? placements_(pid) : std::vector<WindowPlacement>{});
     }
-    if (nodes.empty()) return {};
+    if (nodes.empty()) {
+        if (!incomplete) incomplete = "the application gave no tree";
+        return {{}, std::move(incomplete)};
+    }
     auto snapshot = std::make_shared<AtspiSnapshot>();
     snapshot->toolkit = reader.toolkit();
     snapshot->toolkitVersion = reader.toolkitVersion();
@@ -107,7 +123,7 @@ AXElement AtspiAccessibility::applicationElement(std::int64_t pid) {
     snapshot->nodes = std::move(nodes);
     if (hints && hints->pid == pid) snapshot->activeWindow = hints;
     lastRead_ = {reader.usedCache(), reader.rounds(), snapshot->nodes.size()};
-    return elementOf(snapshot, 0);
+    return {elementOf(snapshot, 0), std::move(incomplete)};
 }
 
 std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element,

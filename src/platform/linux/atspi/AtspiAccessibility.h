@@ -38,6 +38,7 @@ class AtspiAccessibility final : public AccessibilityPort {
 
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
+    AXTreeRead readApplication(std::int64_t pid) override;
     std::optional<AXValue> copyAttribute(const AXElement& element,
                                          std::string_view attribute) override;
 

@@ -38,6 +38,7 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
     rounds_ = 0;
     usedCache_ = false;
     stalled_ = false;
+    missed_.reset();
     cacheItemsDecoded_ = 0;
     seen_.clear();
     tabsAsked_.clear();
@@ -126,6 +127,16 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
             }
             std::erase_if(expand, [&](int i) { return !shown(i); });
             stalled_ = !walk(nodes, std::move(details), std::move(expand), {});
+            // Cuts of the cached tree matter only where they hide a password field, and the
+            // cache tells where those are.
+            std::unordered_set<std::string> kept;
+            for (const auto& node : nodes) kept.insert(node.path);
+            for (const auto& [parent, kids] : contents->showingByParent) {
+                for (const CacheItem& kid : kids) {
+                    if (kid.role == Role::passwordText && !kept.contains(kid.path) && !missed_)
+                        missed_ = "a password field lies under a hidden parent or past a limit";
+                }
+            }
             return nodes;
         }
     }
@@ -257,9 +268,19 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             if (!seen_.insert(path).second) return;
             next.push_back({std::move(path), parent, nodes[parent].depth + 1, 0});
         };
+        // What the walk leaves out is unknown: it may hold a password field.
+        const auto cut = [&](const char* why) {
+            if (!missed_) missed_ = why;
+        };
+        const char* deeper = "the tree is deeper than the read goes";
+        const char* larger = "the tree is larger than the read goes";
         auto queueChildren = [&](int parent, sd_bus_message* m) {
-            if (nodes[parent].depth >= limits_.maxDepth) return;
-            for (auto& ref : readRefs(m)) queue(std::move(ref.path), parent);
+            auto refs = readRefs(m);
+            if (nodes[parent].depth >= limits_.maxDepth) {
+                if (!refs.empty()) cut(deeper);
+                return;
+            }
+            for (auto& ref : refs) queue(std::move(ref.path), parent);
         };
         for (std::size_t k = 0; k < expand.size(); ++k) {
             if (succeeded(calls[expandStart + k]))
@@ -270,7 +291,10 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             BusCall* c = &calls[shownStart + k * kPerShown];
             const Candidate& cand = shown[k];
             if (!succeeded(c[0])) continue;  // gone meanwhile
-            if (nodes.size() >= limits_.maxNodes) break;
+            if (nodes.size() >= limits_.maxNodes) {
+                cut(larger);
+                break;
+            }
             AtspiNode node;
             node.path = cand.path;
             node.parent = cand.parent;
@@ -290,6 +314,8 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
                 nodes[index].childCount = static_cast<int>(refs.size());
                 if (nodes[index].depth < limits_.maxDepth) {
                     for (auto& ref : refs) queue(std::move(ref.path), index);
+                } else if (!refs.empty()) {
+                    cut(deeper);
                 }
             }
         }
@@ -306,6 +332,7 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
         // Never ask for more elements than the tree may still hold.
         const std::size_t room =
             limits_.maxNodes > nodes.size() ? limits_.maxNodes - nodes.size() : 0;
+        if (next.size() > room || nowShown.size() > room) cut(larger);
         if (next.size() > room) next.resize(room);
         if (nowShown.size() > room) nowShown.resize(room);
         if (!answered) return false;

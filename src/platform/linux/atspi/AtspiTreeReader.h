@@ -37,6 +37,10 @@ class AtspiTreeReader {
     // replies came; stalled() then tells.
     std::vector<AtspiNode> read();
     bool stalled() const { return stalled_; }
+    // Why the last read may have missed a password field: a cut of the walk (size or depth
+    // limit) below which nothing is known, or a password field the cache lists as SHOWING that
+    // was not kept (under a hidden parent, past a limit). Absent when nothing was missed.
+    const std::optional<std::string>& missed() const { return missed_; }
     bool usedCache() const { return usedCache_; }
     // Items of the cache reply decoded by the last read.
     std::size_t cacheItemsDecoded() const { return cacheItemsDecoded_; }
@@ -68,6 +72,7 @@ class AtspiTreeReader {
     std::unordered_set<std::string> tabsAsked_;
     bool usedCache_ = false;
     bool stalled_ = false;
+    std::optional<std::string> missed_;
     std::size_t cacheItemsDecoded_ = 0;
     int rounds_ = 0;
 };

@@ -55,6 +55,10 @@ constexpr std::array<const char*, SqliteLocalStore::kSchemaVersion> kMigrations 
            id INTEGER PRIMARY KEY AUTOINCREMENT,
            created_at TEXT NOT NULL,
            body TEXT NOT NULL);)",
+    // 3: where and as whom each queued write goes. Rows queued before stay NULL: their
+    // backend and account are unknown, so they are dropped rather than sent.
+    R"(ALTER TABLE outbox ADD COLUMN backend TEXT;
+       ALTER TABLE outbox ADD COLUMN account TEXT;)",
 };
 
 constexpr const char* kInteractionColumns =
@@ -260,7 +264,7 @@ std::vector<LocalInteraction> SqliteLocalStore::recentInteractions(std::size_t l
 bool SqliteLocalStore::clearHistory() {
     return guarded("clearing the history", false, [&](Database& db) {
         Transaction t(db);
-        db.exec("DELETE FROM interactions");
+        db.exec("DELETE FROM interactions; DELETE FROM outbox; DELETE FROM bug_reports;");
         t.commit();
         return true;
     });
@@ -341,12 +345,14 @@ std::optional<std::int64_t> SqliteLocalStore::enqueue(const OutboxEntry& e) {
                    [&](Database& db) -> std::optional<std::int64_t> {
                        Transaction t(db);
                        Statement(db,
-                                 "INSERT INTO outbox (key, method, path, body) "
-                                 "VALUES (?, ?, ?, ?)")
+                                 "INSERT INTO outbox (key, method, path, body, backend, account) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)")
                            .bind(1, e.key)
                            .bind(2, e.method)
                            .bind(3, e.pathAndQuery)
                            .bind(4, e.body)
+                           .bind(5, e.backend)
+                           .bind(6, e.account)
                            .run();
                        const auto id = db.lastInsertRowid();
                        t.commit();
@@ -356,10 +362,12 @@ std::optional<std::int64_t> SqliteLocalStore::enqueue(const OutboxEntry& e) {
 
 std::vector<OutboxEntry> SqliteLocalStore::outbox() {
     return guarded("reading the outbox", std::vector<OutboxEntry>(), [&](Database& db) {
-        Statement s(db, "SELECT id, key, method, path, body FROM outbox ORDER BY id");
+        Statement s(db,
+                    "SELECT id, key, method, path, body, backend, account FROM outbox ORDER BY id");
         std::vector<OutboxEntry> out;
         while (s.step()) {
-            out.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)});
+            out.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4),
+                           s.optionalText(5), s.optionalText(6)});
         }
         return out;
     });

@@ -38,7 +38,7 @@ class SqliteLocalStore final : public LocalStore {
     };
 
     // The schema version this build writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     explicit SqliteLocalStore(std::filesystem::path file = defaultPath());
     SqliteLocalStore(std::filesystem::path file, Options options);
