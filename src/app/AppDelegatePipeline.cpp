@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/UserTexts.h"
 #include "app/AppDelegate.h"
 #include "core/Errors.h"
 #include "core/Log.h"
@@ -39,11 +40,11 @@ void AppDelegate::handleHotkeyPressed() {
         return;
     }
     if (!services_.settings->isConfigured()) {
-        services_.overlayManager->showMessage("Sign in from the Nuvrel menu bar to get started");
+        services_.overlayManager->showMessage(texts::signInToStart);
         return;
     }
     if (services_.permissionsGranted && !services_.permissionsGranted()) {
-        services_.overlayManager->showBriefMessage("Open Nuvrel from the menu bar to finish setup");
+        services_.overlayManager->showBriefMessage(texts::finishSetup);
         return;
     }
     if (isRecording_) return;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/UserTexts.h"
+
 namespace nuvrel {
 
 class NuvrelError : public std::runtime_error {
@@ -30,7 +32,7 @@ class NuvrelError : public std::runtime_error {
         return {Kind::invalidResponse, {}, "Could not parse AI response"};
     }
     static NuvrelError noApiKey() {
-        return {Kind::noApiKey, {}, "Not authenticated \u2014 sign in from the Nuvrel menu bar"};
+        return {Kind::noApiKey, {}, texts::notAuthenticated};
     }
 
     Kind kind() const { return kind_; }

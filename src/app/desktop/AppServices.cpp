@@ -111,6 +111,10 @@ HttpTransport& AppServices::transport() {
     return *transport_;
 }
 
+std::shared_ptr<AutoUpdater> AppServices::makeUpdater() const {
+    return std::make_shared<AutoUpdater>(transport_, bundle_->version());
+}
+
 std::string AppServices::routerKey() const {
     std::string key = settings_->openrouterKey();
     if (key.empty()) key = environmentKey_;

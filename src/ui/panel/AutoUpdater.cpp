@@ -1,3 +1,4 @@
+#include "core/UserTexts.h"
 #include "ui/panel/AutoUpdater.h"
 
 #include <charconv>
@@ -63,7 +64,7 @@ AutoUpdater::Result AutoUpdater::check(const CancelToken& token) {
     auto feed = environment_.get("NUVREL_UPDATE_FEED");
     if (!feed || feed->empty()) {
         return {Outcome::managedByPackageManager, std::nullopt,
-                "Updates for Nuvrel are managed by your package manager."};
+                texts::updatesFromPackageManager};
     }
     HttpRequest request;
     request.url = *feed;
