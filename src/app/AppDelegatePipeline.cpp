@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "core/UserTexts.h"
 #include "app/AppDelegate.h"
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/UserTexts.h"
 #include "core/runtime/WeakCallback.h"
 #include "core/text/Graphemes.h"
 #include "core/text/Trim.h"

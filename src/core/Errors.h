@@ -31,9 +31,7 @@ class NuvrelError : public std::runtime_error {
     static NuvrelError invalidResponse() {
         return {Kind::invalidResponse, {}, "Could not parse AI response"};
     }
-    static NuvrelError noApiKey() {
-        return {Kind::noApiKey, {}, texts::notAuthenticated};
-    }
+    static NuvrelError noApiKey() { return {Kind::noApiKey, {}, texts::notAuthenticated}; }
 
     Kind kind() const { return kind_; }
     const std::string& payload() const { return payload_; }

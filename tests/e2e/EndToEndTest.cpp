@@ -261,11 +261,10 @@ class EndToEndTest : public ::testing::Test {
         settings.setRefreshToken("refresh-token");
         settings.setHasCompletedOnboarding(true);
         d->model.on("GET", kFeedPath, [](const RecordedRequest&) {
-            return HttpTestServer::Reply{200,
-                                         Json{{"version", kNewerVersion},
-                                              {"url", "https://example.com/nuvrel/releases"},
-                                              {"notes", "Faster answers."}}
-                                             .dump()};
+            return HttpTestServer::Reply{200, Json{{"version", kNewerVersion},
+                                                   {"url", "https://example.com/nuvrel/releases"},
+                                                   {"notes", "Faster answers."}}
+                                                  .dump()};
         });
 
         // Held away from the check box, so that the companion has somewhere to fly from.
@@ -319,6 +318,13 @@ class EndToEndTest : public ::testing::Test {
     static HttpTestServer& model() { return desktop_->model; }
     static FakeBackend& backend() { return desktop_->backend; }
     static const Rect& checkBox() { return desktop_->checkBox; }
+    // Around the check box, in the screen's pixels: its row and the caption's places on
+    // either side of it.
+    static Rect nearCheckBox() {
+        const Rect& box = checkBox();
+        return {box.x - 280 - desktop_->display.x, box.y - 90 - desktop_->display.y,
+                box.width + 560, box.height + 180};
+    }
 
     std::vector<RecordedRequest> chatRequests() const { return model().requestsTo(kChatPath); }
 
@@ -592,7 +598,14 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
                   [stepTwo, finalReply](const RecordedRequest& r, ChunkWriter& out) {
                       {
                           std::lock_guard lock(stepTwo->mutex);
-                          stepTwo->screen = grabScreen();
+                          // Our windows come back right after each capture: the screen is
+                          // read until it shows the caption again (or the deadline passes).
+                          waitUntil(
+                              [&] {
+                                  stepTwo->screen = grabScreen();
+                                  return !bubblesWithin(stepTwo->screen, nearCheckBox()).empty();
+                              },
+                              5s);
                           const auto image = sentImage(Json::parse(r.body, nullptr, false));
                           if (image) stepTwo->sent = ImageCodec::decode(image->bytes);
                       }
@@ -606,11 +619,7 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     EXPECT_EQ(chatRequests().size(), 2u);
     {
         std::lock_guard lock(stepTwo->mutex);
-        // Around the check box: its row and the caption's places on either side of it.
-        const Rect near{checkBox().x - 280, checkBox().y - 90, checkBox().width + 560,
-                        checkBox().height + 180};
-        const Rect onScreen{near.x - desktop_->display.x, near.y - desktop_->display.y,
-                            near.width, near.height};
+        const Rect onScreen = nearCheckBox();
         lastScreen_ = stepTwo->screen;
         EXPECT_FALSE(bubblesWithin(stepTwo->screen, onScreen).empty())
             << "the caption was not beside the check box while step 2 was asked";
@@ -645,8 +654,8 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
 TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     // The pointer rests on the check box, so the captions show over the application's window.
     const Point centre = checkBox().center();
-    runProgram({"xdotool", "mousemove", std::to_string(int(centre.x)),
-                std::to_string(int(centre.y))});
+    runProgram(
+        {"xdotool", "mousemove", std::to_string(int(centre.x)), std::to_string(int(centre.y))});
     auto from = app().output().lineCount();
     runProgram({"xdotool", "key", "alt+a"});
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
@@ -658,8 +667,9 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
 
     // Step 1 streams a long caption, then presses a key the application ignores; step 2 ends.
     modelReplies({[](const RecordedRequest&, ChunkWriter& out) {
-                      out.write(sse("Nothing needs to change here. I am only checking that the "
-                                    "window is ready. This caption is long on purpose."));
+                      out.write(
+                          sse("Nothing needs to change here. I am only checking that the "
+                              "window is ready. This caption is long on purpose."));
                       out.write(sse("\n---ACTION---\naction=key\ntext=escape\n"));
                       out.write("data: [DONE]\n\n");
                   },

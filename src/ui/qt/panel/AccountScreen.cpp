@@ -76,14 +76,15 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
         connect(ownModelLink_, &QPushButton::clicked, this, [this] { showOwnModel(true); });
         if (context_.editingModel) {
             // Opened from the dashboard: back there, saved or not.
-            ownModelView_ = new OwnModelView(context_.mainQueue, context_.ownModel, QStringLiteral("Back"),
-                                             context_.onModelEditDone, context_.onModelEditDone);
+            ownModelView_ =
+                new OwnModelView(context_.mainQueue, context_.ownModel, QStringLiteral("Back"),
+                                 context_.onModelEditDone, context_.onModelEditDone);
         } else {
             std::function<void()> signIn;
             if (context_.backendConfigured) signIn = [this] { showOwnModel(false); };
-            ownModelView_ =
-                new OwnModelView(context_.mainQueue, context_.ownModel, QStringLiteral("Have an account? Sign in"),
-                                 std::move(signIn), nullptr);
+            ownModelView_ = new OwnModelView(context_.mainQueue, context_.ownModel,
+                                             QStringLiteral("Have an account? Sign in"),
+                                             std::move(signIn), nullptr);
         }
         layout->addWidget(ownModelView_);
     }

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 
 #include "ui/qt/panel/PanelStyle.h"
 
@@ -87,9 +87,9 @@ void BugReportRow::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.drawText(QRectF(kIconSize + kGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
                text());
-    paintChevron(p, QRectF(width() - kChevronSize, middle - kChevronSize / 2.0, kChevronSize,
-                           kChevronSize),
-                 open_, ink(0.3));
+    paintChevron(
+        p, QRectF(width() - kChevronSize, middle - kChevronSize / 2.0, kChevronSize, kChevronSize),
+        open_, ink(0.3));
 }
 
 FormReveal::FormReveal(MainQueue& queue, QWidget* form) : queue_(queue), form_(form) {
@@ -110,8 +110,7 @@ void FormReveal::setOpen(bool open) {
     start_ = queue_.clock().now();
     form_->setVisible(true);
     timer_ = queue_.every(std::chrono::milliseconds(16), [this] {
-        const double elapsed =
-            std::chrono::duration<double>(queue_.clock().now() - start_).count();
+        const double elapsed = std::chrono::duration<double>(queue_.clock().now() - start_).count();
         const double t = std::min(1.0, elapsed / durationSeconds);
         const double target = open_ ? 1.0 : 0.0;
         shown_ = from_ + (target - from_) * easeInOut(t);

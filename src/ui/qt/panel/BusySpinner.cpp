@@ -17,8 +17,8 @@ BusySpinner::BusySpinner(MainQueue& queue, QColor color, int size, QWidget* pare
 void BusySpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (timer_.isScheduled()) return;
-    const auto step = std::chrono::duration_cast<Duration>(
-        std::chrono::duration<double>(turnSeconds / spokes));
+    const auto step =
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(turnSeconds / spokes));
     timer_ = queue_.every(step, [this] {
         leading_ = (leading_ + 1) % spokes;
         update();

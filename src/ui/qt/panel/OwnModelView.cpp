@@ -22,9 +22,8 @@ QLabel* fieldTitle(const QString& text) {
 }  // namespace
 
 OwnModelView::OwnModelView(MainQueue& queue, std::shared_ptr<OwnModelForm> form,
-                           const QString& linkText,
-                           std::function<void()> onLink, std::function<void()> onSaved,
-                           QWidget* parent)
+                           const QString& linkText, std::function<void()> onLink,
+                           std::function<void()> onSaved, QWidget* parent)
     : QWidget(parent), form_(std::move(form)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,5 @@
-#include "core/UserTexts.h"
 #include "ui/qt/panel/TrayPanel.h"
+#include "core/UserTexts.h"
 
 #include <QApplication>
 #include <QCursor>

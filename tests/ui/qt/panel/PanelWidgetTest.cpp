@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 
@@ -269,8 +269,8 @@ TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
     queue.advanceSeconds(0.05);
     const double early = dashboard->bugReportReveal().openness();
     EXPECT_GT(early, 0.0);
-    EXPECT_LT(early, 1.0 / 3);  // slow at first
-    queue.advanceSeconds(0.1);
+    EXPECT_LT(early, 1.0 / 3);   // slow at first
+    queue.advanceSeconds(0.12);  // a frame past the end
     EXPECT_EQ(dashboard->bugReportReveal().openness(), 1.0);
     EXPECT_EQ(dashboard->bugReportForm()->maximumHeight(),
               dashboard->bugReportForm()->sizeHint().height());
@@ -304,7 +304,7 @@ TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
     // Folding up, then gone.
     EXPECT_FALSE(dashboard->bugReportButton()->isOpen());
     EXPECT_TRUE(dashboard->bugReportForm()->isVisibleTo(dashboard));
-    queue.advanceSeconds(FormReveal::durationSeconds);
+    queue.advanceSeconds(FormReveal::durationSeconds + 0.02);
     EXPECT_FALSE(dashboard->bugReportForm()->isVisibleTo(dashboard));
     EXPECT_EQ(dashboard->bugReportReveal().openness(), 0.0);
 }
@@ -428,8 +428,8 @@ TEST_F(PanelWidgetTest, ScreenFollowsTheAccountAndTheOwnModel) {
         {"new user, onboarded before", Who::nobody, true, true, PanelScreen::account, false},
         {"own model, setup to do", Who::ownModel, false, true, PanelScreen::setup, false},
         {"own model", Who::ownModel, true, true, PanelScreen::dashboard, true},
-        {"own model, no backend to sign in to", Who::ownModel, true, false,
-         PanelScreen::dashboard, false},
+        {"own model, no backend to sign in to", Who::ownModel, true, false, PanelScreen::dashboard,
+         false},
         {"signed in", Who::signedIn, true, true, PanelScreen::dashboard, false},
         {"signed in with an own model too", Who::both, true, true, PanelScreen::dashboard, false},
     };
