@@ -450,7 +450,9 @@ TEST_F(PanelWidgetTest, ScreenFollowsTheAccountAndTheOwnModel) {
             EXPECT_EQ(dashboard->signInLink()->isVisibleTo(dashboard), c.signInLink);
             EXPECT_EQ(dashboard->signOutLink()->isVisibleTo(dashboard), c.who != Who::ownModel);
         }
-        if (auto* account = screen<AccountScreen>()) EXPECT_FALSE(account->backLink());
+        if (auto* account = screen<AccountScreen>()) {
+            EXPECT_FALSE(account->backLink());
+        }
     }
 }
 
