@@ -171,9 +171,10 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     accountLinks->addWidget(changePassword_);
     accountLinks->addWidget(signOut_);
     accountLinks->addWidget(changeModel_);
-    accountLinks->addWidget(signIn_);
     accountLinks->addStretch();
     account->addLayout(accountLinks);
+    // On a line of its own: beside "Change model" it would not fit the panel's width.
+    account->addWidget(signIn_, 0, Qt::AlignLeft);
     reset_ = makeLabel({}, 10, statusRed());
     account->addWidget(reset_);
     accountBox_ = section(account, 16, 10);

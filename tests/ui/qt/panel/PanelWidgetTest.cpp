@@ -280,6 +280,7 @@ TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
     EXPECT_FALSE(dashboard->sendButton()->isEnabled());
     dashboard->bugReportEditor()->setPlainText("The panel froze");
     EXPECT_TRUE(dashboard->sendButton()->isEnabled());
+    QApplication::processEvents();  // the panel takes the unfolded form's height
     savePicture(*panel, "bug-report");
     gate.set(false);
     QTest::mouseClick(dashboard->sendButton(), Qt::LeftButton);
