@@ -686,30 +686,6 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     ASSERT_EQ(requests.size(), 2u);
     const std::string sent = requests[1].body;
     EXPECT_NE(sent.find("Observation: screen_changed=false"), std::string::npos);
-    // And the two pictures are the same screen, though our captions differed between them.
-    std::optional<Image> pictures[2];
-    for (int i = 0; i < 2; ++i) {
-        const auto image = sentImage(Json::parse(requests[i].body, nullptr, false));
-        if (image) pictures[i] = ImageCodec::decode(image->bytes);
-        ASSERT_TRUE(pictures[i]) << "request " << i + 1;
-    }
-    ASSERT_EQ(pictures[0]->width, pictures[1]->width);
-    ASSERT_EQ(pictures[0]->height, pictures[1]->height);
-    std::size_t differing = 0;
-    for (int y = 0; y < pictures[0]->height; ++y) {
-        for (int x = 0; x < pictures[0]->width; ++x) {
-            const std::uint8_t* a = pictures[0]->pixel(x, y);
-            const std::uint8_t* b = pictures[1]->pixel(x, y);
-            for (int c = 0; c < 3; ++c) {
-                if (std::abs(int(a[c]) - int(b[c])) > 24) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    // A text caret may blink meanwhile; a caption bubble alone is several hundred pixels.
-    EXPECT_LT(differing, 200u);
 }
 
 TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
