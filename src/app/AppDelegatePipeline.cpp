@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/UserTexts.h"
 #include "core/runtime/WeakCallback.h"
 #include "core/text/Graphemes.h"
 #include "core/text/Trim.h"
@@ -33,11 +34,11 @@ void AppDelegate::handleHotkeyPressed() {
         return;
     }
     if (!services_.settings->isConfigured()) {
-        services_.overlayManager->showMessage("Sign in from the Nuvrel menu bar to get started");
+        services_.overlayManager->showMessage(texts::signInToStart);
         return;
     }
     if (services_.permissionsGranted && !services_.permissionsGranted()) {
-        services_.overlayManager->showBriefMessage("Open Nuvrel from the menu bar to finish setup");
+        services_.overlayManager->showBriefMessage(texts::finishSetup);
         return;
     }
     if (isRecording_) return;

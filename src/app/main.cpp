@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
                 .transcriber = owner.transcriberPointer(),
                 .supabaseLogger = owner.supabaseLoggerPointer(),
                 .permissionGuide = owner.permissionGuidePointer(),
-                .updater = nullptr,
+                .makeUpdater = [&owner] { return owner.makeUpdater(); },
                 .openURL =
                     [&desktop](const std::string& url) {
                         return desktop->workspace().openURL(url);
@@ -165,6 +165,10 @@ int main(int argc, char** argv) {
         [&]() -> nuvrel::OverlayWindowPort& {
             overlayWindows = std::make_unique<nuvrel::qt::QtOverlayWindows>(
                 mainQueue, nuvrel::qt::OverlayImages::shared());
+            // Every capture (the press-time window, the request's display, each act-loop step
+            // and its change fingerprint) reads the desktop's window system: our overlay and
+            // feedback buttons leave it before the first one is taken.
+            overlayWindows->excludeFromCaptures(desktop->windowSystem());
             return *overlayWindows;
         });
     // Held here so the windows' subscriptions end on a living manager at exit.

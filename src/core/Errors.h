@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/UserTexts.h"
+
 namespace nuvrel {
 
 class NuvrelError : public std::runtime_error {
@@ -29,9 +31,7 @@ class NuvrelError : public std::runtime_error {
     static NuvrelError invalidResponse() {
         return {Kind::invalidResponse, {}, "Could not parse AI response"};
     }
-    static NuvrelError noApiKey() {
-        return {Kind::noApiKey, {}, "Not authenticated \u2014 sign in from the Nuvrel menu bar"};
-    }
+    static NuvrelError noApiKey() { return {Kind::noApiKey, {}, texts::notAuthenticated}; }
 
     Kind kind() const { return kind_; }
     const std::string& payload() const { return payload_; }

@@ -166,10 +166,10 @@ TEST(OrchestratorTest, PressGates) {
     const std::vector<Case> cases = {
         {"not configured",
          {{"router_key", ""}},
-         "message: Sign in from the Nuvrel menu bar to get started"},
+         "message: Sign in from the Nuvrel icon in the tray to get started"},
         {"permission missing",
          {{"permissions", false}},
-         "message: Open Nuvrel from the menu bar to finish setup"},
+         "message: Open Nuvrel from its tray icon to finish setup"},
         {"downloading",
          {{"voice_model", {{"downloading", 0.456}}}},
          "message: Voice model downloading (45%) \u2014 try again in a moment"},

@@ -47,6 +47,6 @@ TEST(NuvrelErrorTest, MessagesAreTheUserFacingTexts) {
     EXPECT_STREQ(NuvrelError::transcriptionFailed().what(), "Voice transcription failed");
     EXPECT_STREQ(NuvrelError::invalidResponse().what(), "Could not parse AI response");
     EXPECT_STREQ(NuvrelError::noApiKey().what(),
-                 "Not authenticated \u2014 sign in from the Nuvrel menu bar");
+                 "Not authenticated \u2014 sign in from the Nuvrel icon in the tray");
     EXPECT_EQ(NuvrelError::sessionExpired("x").kind(), NuvrelError::Kind::sessionExpired);
 }

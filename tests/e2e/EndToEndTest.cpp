@@ -44,6 +44,9 @@ using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kChatPath = "/v1/chat/completions";
+// The update feed the app is started with, served by the model's loopback server.
+constexpr const char* kFeedPath = "/nuvrel/update.json";
+constexpr const char* kNewerVersion = "99.1.0";
 constexpr const char* kQuestion = "where is the check box";
 constexpr const char* kGoal = "click the check box";
 // A question no answer has been learned for (the thumbs-up case teaches the first one).
@@ -83,6 +86,20 @@ std::optional<Pointer> findPointer(const Image& screen) {
             found.bubble = blob;
             break;
         }
+    }
+    return found;
+}
+
+// Cream shapes the size of a caption bubble reaching into `area` of `image` (in its pixels).
+std::vector<ColourBlob> bubblesWithin(const Image& image, const Rect& area) {
+    std::vector<ColourBlob> found;
+    // JPEG moves colours a little: a wider tolerance than on the screen itself.
+    for (const auto& blob : colourBlobs(image, Brand::cream, 14, 200)) {
+        if (blob.width() < 30 || blob.height() < 12) continue;
+        if (blob.maxX < area.minX() || blob.minX > area.maxX() || blob.maxY < area.minY() ||
+            blob.minY > area.maxY())
+            continue;
+        found.push_back(blob);
     }
     return found;
 }
@@ -179,6 +196,8 @@ class EndToEndTest : public ::testing::Test {
         settings.setUserEmail("user@example.com");
         settings.setAccessToken(tokenExpiringIn(std::chrono::system_clock::now(), 3600));
         settings.setRefreshToken("refresh-token");
+        settings.setHasCompletedOnboarding(true);
+        serveUpdateFeed(*d->model);
 
         // Held away from the check box, so that the companion has somewhere to fly from.
         runProgram({"xdotool", "mousemove", std::to_string(int(d->display.maxX()) - 200),
@@ -192,6 +211,7 @@ class EndToEndTest : public ::testing::Test {
             "SUPABASE_ANON_KEY=anon-key",
             "NUVREL_PROXY_URL=" + d->model->baseUrl() + kChatPath,
             "NUVREL_REQUEST_TIMEOUT=" + std::to_string(kRequestTimeoutSeconds),
+            "NUVREL_UPDATE_FEED=" + d->model->baseUrl() + kFeedPath,
             "NUVREL_OPENROUTER_KEY=",
             "NUVREL_WHISPER_SERVER=",
             "NUVREL_WHISPER_CLI=",
@@ -201,6 +221,16 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Starts the app as the suite set it up; the empty text when it became ready.
+    // The release feed the panel's "Check for Updates" reads, on the model's server.
+    static void serveUpdateFeed(HttpTestServer& server) {
+        server.on("GET", kFeedPath, [](const RecordedRequest&) {
+            return HttpTestServer::Reply{200, Json{{"version", kNewerVersion},
+                                                   {"url", "https://example.com/nuvrel/releases"},
+                                                   {"notes", "Faster answers."}}
+                                                  .dump()};
+        });
+    }
+
     static std::string launch(Desktop& d) {
         d.app = std::make_unique<NuvrelProcess>(NUVREL_PROGRAM_PATH, d.appEnvironment);
         if (!d.app->waitFor("[Nuvrel] Ready \u2014 authenticated + API configured") ||
@@ -234,6 +264,13 @@ class EndToEndTest : public ::testing::Test {
     static HttpTestServer& model() { return *desktop_->model; }
     static FakeBackend& backend() { return desktop_->backend; }
     static const Rect& checkBox() { return desktop_->checkBox; }
+    // Around the check box, in the screen's pixels: its row and the caption's places on
+    // either side of it.
+    static Rect nearCheckBox() {
+        const Rect& box = checkBox();
+        return {box.x - 280 - desktop_->display.x, box.y - 90 - desktop_->display.y,
+                box.width + 560, box.height + 180};
+    }
 
     std::vector<RecordedRequest> chatRequests() const { return model().requestsTo(kChatPath); }
 
@@ -488,14 +525,53 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
         EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
     });
 
-    modelReplies({pointAtCheckBox("Ticking the box.", "action=click\n"),
-                  pointAtCheckBox("The box is ticked.", "")});
+    // Step 2's request is sent while step 1's caption stands beside the check box it clicked:
+    // the screen as another program reads it then, and the picture the model is given.
+    struct StepTwo {
+        std::mutex mutex;
+        Image screen;
+        std::optional<Image> sent;
+    };
+    auto stepTwo = std::make_shared<StepTwo>();
+    const Reply finalReply = pointAtCheckBox("The box is ticked.", "");
+    modelReplies({pointAtCheckBox("Ticking the box beside its label.", "action=click\n"),
+                  [stepTwo, finalReply](const RecordedRequest& r, ChunkWriter& out) {
+                      {
+                          std::lock_guard lock(stepTwo->mutex);
+                          // Our windows come back right after each capture: the screen is
+                          // read until it shows the caption again (or the deadline passes).
+                          waitUntil(
+                              [&] {
+                                  stepTwo->screen = grabScreen();
+                                  return !bubblesWithin(stepTwo->screen, nearCheckBox()).empty();
+                              },
+                              5s);
+                          const auto image = sentImage(Json::parse(r.body, nullptr, false));
+                          if (image) stepTwo->sent = ImageCodec::decode(image->bytes);
+                      }
+                      finalReply(r, out);
+                  }});
     from = ask(kGoal);
     EXPECT_TRUE(checkBoxChecked());
     // The second reply names no action: the loop ends and shows it.
     EXPECT_TRUE(logged("[Nuvrel] Act loop: no action returned at iteration 2", from));
     EXPECT_TRUE(overlaySays("The box is ticked."));
     EXPECT_EQ(chatRequests().size(), 2u);
+    {
+        std::lock_guard lock(stepTwo->mutex);
+        const Rect onScreen = nearCheckBox();
+        lastScreen_ = stepTwo->screen;
+        EXPECT_FALSE(bubblesWithin(stepTwo->screen, onScreen).empty())
+            << "the caption was not beside the check box while step 2 was asked";
+        ASSERT_TRUE(stepTwo->sent);
+        const double sx = stepTwo->sent->width / std::trunc(desktop_->display.width);
+        const double sy = stepTwo->sent->height / std::trunc(desktop_->display.height);
+        const Rect inPicture{onScreen.x * sx, onScreen.y * sy, onScreen.width * sx,
+                             onScreen.height * sy};
+        const auto seen = bubblesWithin(*stepTwo->sent, inPicture);
+        EXPECT_TRUE(seen.empty()) << "the model was shown our caption at " << seen[0].minX << ","
+                                  << seen[0].minY << " (" << seen[0].pixels << " pixels)";
+    }
 
     // A goal whose model never answers: the loop waits on it until a press ends it.
     // Shared with the server's thread, which may still wait on it after a failed check here.
@@ -513,6 +589,43 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
     EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", pressAt, 10s));
     *released = true;
+}
+
+TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
+    // The pointer rests on the check box, so the captions show over the application's window.
+    const Point centre = checkBox().center();
+    runProgram(
+        {"xdotool", "mousemove", std::to_string(int(centre.x)), std::to_string(int(centre.y))});
+    auto from = app().output().lineCount();
+    runProgram({"xdotool", "key", "alt+a"});
+    ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
+    std::shared_ptr<void> off(nullptr, [this](void*) {
+        const auto at = app().output().lineCount();
+        runProgram({"xdotool", "key", "alt+a"});
+        EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
+    });
+
+    // Step 1 streams a long caption, then presses a key the application ignores; step 2 ends.
+    modelReplies({[](const RecordedRequest&, ChunkWriter& out) {
+                      out.write(
+                          sse("Nothing needs to change here. I am only checking that the "
+                              "window is ready. This caption is long on purpose."));
+                      out.write(sse("\n---ACTION---\naction=key\ntext=escape\n"));
+                      out.write("data: [DONE]\n\n");
+                  },
+                  pointAtCheckBox("All done.", "")});
+    from = ask(kGoal);
+    const auto observation =
+        loggedStartingWith("[Nuvrel] Act loop: Observation: screen_changed=", from);
+    ASSERT_TRUE(observation) << app().log();
+    EXPECT_EQ(observation->rfind("[Nuvrel] Act loop: Observation: screen_changed=false,", 0), 0u)
+        << *observation;
+    EXPECT_TRUE(logged("[Nuvrel] Act loop: no action returned at iteration 2", from));
+    // Step 2 was told the same.
+    const auto requests = chatRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string sent = requests[1].body;
+    EXPECT_NE(sent.find("Observation: screen_changed=false"), std::string::npos);
 }
 
 TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
@@ -581,6 +694,7 @@ TEST_F(EndToEndTest, ModelServerDownForOneQuestionAndBackForTheNext) {
     EXPECT_TRUE(errorShown());
 
     desktop_->model.emplace(std::nullopt, port);
+    serveUpdateFeed(*desktop_->model);
     modelReplies({pointAtCheckBox("Back again.", "action=click\nis_final_step=true\n")});
     from = ask(kOtherQuestion);
     ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
@@ -633,7 +747,58 @@ TEST_F(EndToEndTest, SigkillDuringAnAnswerKeepsTheDatabaseAndItsOutbox) {
         return false;
     })) << "before restart "
         << before << " rows; now " << backend().interactions().dump();
-}
+
+    // Last: the panel it opens takes the front from the application the other cases ask about.
+    TEST_F(EndToEndTest, CheckForUpdatesReadsTheFeedAndOffersTheNewerRelease) {
+        auto& ax = *desktop_->anyApplication;
+        // The first element of the app's tree that `match` accepts, once there is one.
+        auto waitForElement = [&](const std::function<bool(const FoundElement&)>& match) {
+            std::optional<FoundElement> found;
+            waitUntil(
+                [&] {
+                    for (const auto& e : flatten(ax, ax.applicationElement(app().pid()))) {
+                        if (e.frame && match(e)) {
+                            found = e;
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                15s);
+            return found;
+        };
+        auto click = [](const Rect& frame) {
+            const Point c = frame.center();
+            runProgram({"xdotool", "mousemove", std::to_string(int(c.x)), std::to_string(int(c.y)),
+                        "click", "1"});
+        };
+        // A second start of the program opens the running one's panel.
+        ASSERT_EQ(runProgram({NUVREL_PROGRAM_PATH}), 0);
+        const auto link =
+            waitForElement([](const FoundElement& e) { return e.title == "Check for Updates"; });
+        ASSERT_TRUE(link) << app().log();
+        click(*link->frame);
+        ASSERT_TRUE(waitUntil([&] { return !model().requestsTo(kFeedPath).empty(); }, 15s));
+
+        const auto offer = waitForElement([](const FoundElement& e) {
+            return e.title.rfind("Nuvrel " + std::string(kNewerVersion) + " is available", 0) == 0;
+        });
+        ASSERT_TRUE(offer) << app().log();
+        EXPECT_TRUE(waitForElement(
+            [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Download"; }));
+        const auto later = waitForElement(
+            [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Later"; });
+        ASSERT_TRUE(later);
+        click(*later->frame);
+
+        // A later press asks the feed again.
+        click(*link->frame);
+        ASSERT_TRUE(waitUntil([&] { return model().requestsTo(kFeedPath).size() == 2; }, 15s));
+        const auto again = waitForElement(
+            [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Later"; });
+        ASSERT_TRUE(again);
+        click(*again->frame);
+    }
 
 }  // namespace
 }  // namespace nuvrel::test

@@ -232,7 +232,7 @@ TEST_F(AskTest, FailuresPrintTheMessageAndExitOne) {
     // to the router, so an attempt would end in another message).
     run = ask("'where is the check button?'", false);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Not authenticated \u2014 sign in from the Nuvrel menu bar"),
+    EXPECT_NE(run.err.find("Not authenticated \u2014 sign in from the Nuvrel icon in the tray"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(server.requestCount(), 0u);

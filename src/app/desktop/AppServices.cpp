@@ -114,4 +114,8 @@ HttpTransport& AppServices::transport() {
     return *transport_;
 }
 
+std::shared_ptr<AutoUpdater> AppServices::makeUpdater() const {
+    return std::make_shared<AutoUpdater>(transport_, bundle_->version());
+}
+
 }  // namespace nuvrel

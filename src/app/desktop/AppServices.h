@@ -18,6 +18,7 @@
 #include "platform/PreferencesStore.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemInfoPort.h"
+#include "ui/panel/AutoUpdater.h"
 
 namespace nuvrel {
 
@@ -63,6 +64,8 @@ class AppServices {
     // The shared HTTP session (the speech engine's downloads use it too) and the preferences.
     HttpTransport& transport();
     PreferencesStore& preferences() { return *preferences_; }
+    // "Check for Updates" for this installation: its version, over the shared HTTP session.
+    std::shared_ptr<AutoUpdater> makeUpdater() const;
 
     // Waits for the background writes started so far (backend requests, their follow-ups, the
     // outbox replay), so that a one-off command does not end before its record is written.

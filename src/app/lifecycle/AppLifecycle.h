@@ -62,6 +62,7 @@ class AppLifecycle {
     Transcriber& transcriber() { return *transcriber_; }
     // The shared HTTP session (the panel's model test sends through it).
     HttpTransport& transport() { return services_->transport(); }
+    std::shared_ptr<AutoUpdater> makeUpdater() const { return services_->makeUpdater(); }
     // For the panel, which shares these with the orchestrator.
     std::shared_ptr<Transcriber> transcriberPointer() const { return transcriber_; }
     std::shared_ptr<PermissionGuide> permissionGuidePointer() const { return permissionGuide_; }

@@ -1,4 +1,5 @@
 #include "ui/panel/AutoUpdater.h"
+#include "core/UserTexts.h"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -62,8 +63,7 @@ int AutoUpdater::compareVersions(const std::vector<unsigned long>& a,
 AutoUpdater::Result AutoUpdater::check(const CancelToken& token) {
     auto feed = environment_.get("NUVREL_UPDATE_FEED");
     if (!feed || feed->empty()) {
-        return {Outcome::managedByPackageManager, std::nullopt,
-                "Updates for Nuvrel are managed by your package manager."};
+        return {Outcome::managedByPackageManager, std::nullopt, texts::updatesFromPackageManager};
     }
     HttpRequest request;
     request.url = *feed;

@@ -8,7 +8,8 @@ namespace nuvrel {
 enum class PanelScreen { account, setup, dashboard };
 
 // Account until the app is configured (signed in, or a model of the user's own saved), then
-// setup until onboarding is complete, then the dashboard.
-PanelScreen panelScreen(const SettingsManager& settings);
+// setup until onboarding is complete, then the dashboard. `accountAsked`: the user of an own
+// model asked to sign in to an account, which shows the account screen until signed in.
+PanelScreen panelScreen(const SettingsManager& settings, bool accountAsked = false);
 
 }  // namespace nuvrel

@@ -36,7 +36,10 @@ std::shared_ptr<const OverlayImages> OverlayImages::load(
         }
     }
     if (images->folder_.empty()) {
-        nvLog("[Nuvrel] WARNING: Could not find Nuvrel_Nuvrel.bundle — SVG assets will be missing");
+        nvLog(
+            "[Nuvrel] WARNING: Could not find the artwork folder (%s) — overlay images will be "
+            "missing",
+            candidates.empty() ? "none given" : candidates.front().c_str());
         return images;
     }
     for (const char* name : kImageNames) {

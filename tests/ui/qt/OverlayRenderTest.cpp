@@ -136,8 +136,9 @@ TEST_F(OverlayRenderTest, MissingArtworkWarnsOnceAndTextViewsStillDraw) {
     LogCapture log;
     const auto none = OverlayImages::load({"/nonexistent/nuvrel-artwork"});
     EXPECT_EQ(
-        log.count("[Nuvrel] WARNING: Could not find Nuvrel_Nuvrel.bundle — SVG assets will be "
-                  "missing"),
+        log.count(
+            "[Nuvrel] WARNING: Could not find the artwork folder (/nonexistent/nuvrel-artwork) "
+            "— overlay images will be missing"),
         1u);
     EXPECT_FALSE(none->found());
     // No arrow, no listening pill...

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/UserTexts.h"
+#include "ui/qt/panel/BusySpinner.h"
 #include "ui/qt/panel/OwnModelView.h"
 #include "ui/qt/panel/PanelStyle.h"
 
@@ -42,6 +44,8 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     confirm_ = makeField(QStringLiteral("Confirm password"), true);
     error_ = makeLabel({}, 11, statusRed());
     submit_ = makeInkButton({});
+    submitSpinner_ = new BusySpinner(context_.mainQueue, paper(), 12);
+    submitSpinner_->hide();
     auto* links = new QHBoxLayout;
     mode_ = makeLink({}, 11, ink(0.5));
     forgot_ = makeLink(QStringLiteral("Forgot password?"), 11, ink(0.5));
@@ -58,20 +62,29 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     form->addWidget(reset_);
     signIn->addLayout(form);
     layout->addWidget(signInBox_);
-    if (context_.ownModel) {
+    if (context_.accountAsked) {
+        // Opened from the own model's dashboard: an account to sign in to, and a way back.
+        if (!context_.account->isSignIn()) context_.account->toggleMode();
+        back_ = makeLink(QString::fromUtf8(texts::backToDashboard), 11, ink(0.5));
+        signIn->addWidget(back_);
+        connect(back_, &QPushButton::clicked, this, [this] {
+            if (context_.onAccountDone) context_.onAccountDone();
+        });
+    } else if (context_.ownModel) {
         ownModelLink_ = makeLink(QStringLiteral("Use my own model"), 11, ink(0.5));
         signIn->addWidget(ownModelLink_);
         connect(ownModelLink_, &QPushButton::clicked, this, [this] { showOwnModel(true); });
         if (context_.editingModel) {
             // Opened from the dashboard: back there, saved or not.
-            ownModelView_ = new OwnModelView(context_.ownModel, QStringLiteral("Back"),
-                                             context_.onModelEditDone, context_.onModelEditDone);
+            ownModelView_ =
+                new OwnModelView(context_.mainQueue, context_.ownModel, QStringLiteral("Back"),
+                                 context_.onModelEditDone, context_.onModelEditDone);
         } else {
             std::function<void()> signIn;
             if (context_.backendConfigured) signIn = [this] { showOwnModel(false); };
-            ownModelView_ =
-                new OwnModelView(context_.ownModel, QStringLiteral("Have an account? Sign in"),
-                                 std::move(signIn), nullptr);
+            ownModelView_ = new OwnModelView(context_.mainQueue, context_.ownModel,
+                                             QStringLiteral("Have an account? Sign in"),
+                                             std::move(signIn), nullptr);
         }
         layout->addWidget(ownModelView_);
     }
@@ -134,9 +147,8 @@ void AccountScreen::refresh() {
     confirm_->setVisible(!signIn);
     error_->setVisible(form.authError().has_value());
     error_->setText(QString::fromStdString(form.authError().value_or("")));
-    submit_->setText(form.isLoading()
-                         ? QStringLiteral("…")
-                         : (signIn ? QStringLiteral("Sign in") : QStringLiteral("Create account")));
+    showBusy(submit_, submitSpinner_, form.isLoading(),
+             signIn ? QStringLiteral("Sign in") : QStringLiteral("Create account"));
     submit_->setEnabled(form.canSubmit());
     mode_->setText(signIn ? QStringLiteral("Don't have an account? Sign up")
                           : QStringLiteral("Already have an account? Sign in"));

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace nuvrel::qt::panel {
 
+class BusySpinner;
 class OwnModelView;
 
 class AccountScreen final : public QWidget {
@@ -22,6 +23,7 @@ class AccountScreen final : public QWidget {
     QLineEdit* passwordField() const { return password_; }
     QLineEdit* confirmField() const { return confirm_; }
     QPushButton* submitButton() const { return submit_; }
+    BusySpinner* submitSpinner() const { return submitSpinner_; }
     QPushButton* modeLink() const { return mode_; }
     QPushButton* forgotLink() const { return forgot_; }
     QLabel* errorLabel() const { return error_; }
@@ -29,6 +31,8 @@ class AccountScreen final : public QWidget {
     QLabel* titleLabel() const { return title_; }
     // "Use my own model" (null without an own-model form) and the form itself.
     QPushButton* ownModelLink() const { return ownModelLink_; }
+    // "Back" to the own model's dashboard (null unless opened from there to sign in).
+    QPushButton* backLink() const { return back_; }
     OwnModelView* ownModelView() const { return ownModelView_; }
     bool showsOwnModel() const;
     void showOwnModel(bool shown);
@@ -49,11 +53,13 @@ class AccountScreen final : public QWidget {
     QLineEdit* confirm_;
     QLabel* error_;
     QPushButton* submit_;
+    BusySpinner* submitSpinner_;
     QPushButton* mode_;
     QPushButton* forgot_;
     QLabel* reset_;
     QWidget* signInBox_;
     QPushButton* ownModelLink_ = nullptr;
+    QPushButton* back_ = nullptr;
     OwnModelView* ownModelView_ = nullptr;
 };
 

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/UserTexts.h"
 #include "ui/panel/VoiceStatus.h"
+#include "ui/qt/panel/BugReportRow.h"
+#include "ui/qt/panel/BusySpinner.h"
 #include "ui/qt/panel/InkToggle.h"
 #include "ui/qt/panel/PanelStyle.h"
 
@@ -89,6 +92,8 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     voiceBar_->setTextVisible(false);
     voiceBar_->setRange(0, 1000);
     voice->addWidget(voiceBar_);
+    voiceSpinner_ = new BusySpinner(context_.mainQueue, ink(0.5), 10);
+    voice->addWidget(voiceSpinner_);
     voiceText_ = makeLabel({}, 11, ink(0.5));
     voice->addWidget(voiceText_, 1);
     status->addLayout(voice);
@@ -166,11 +171,14 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     changePassword_ = makeLink(QStringLiteral("Change password"), 11, ink(0.5));
     signOut_ = makeLink(QStringLiteral("Sign out"), 11, ink(0.5));
     changeModel_ = makeLink(QStringLiteral("Change model"), 11, ink(0.5));
+    signIn_ = makeLink(QString::fromUtf8(texts::signInToAccount), 11, ink(0.5));
     accountLinks->addWidget(changePassword_);
     accountLinks->addWidget(signOut_);
     accountLinks->addWidget(changeModel_);
     accountLinks->addStretch();
     account->addLayout(accountLinks);
+    // On a line of its own: beside "Change model" it would not fit the panel's width.
+    account->addWidget(signIn_, 0, Qt::AlignLeft);
     reset_ = makeLabel({}, 10, statusRed());
     account->addWidget(reset_);
     accountBox_ = section(account, 16, 10);
@@ -185,11 +193,14 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     connect(changeModel_, &QPushButton::clicked, this, [this] {
         if (context_.onChangeModel) context_.onChangeModel();
     });
+    connect(signIn_, &QPushButton::clicked, this, [this] {
+        if (context_.onSignIn) context_.onSignIn();
+    });
 
     // Bug report.
     auto* bug = new QVBoxLayout;
     bug->setSpacing(8);
-    bugToggle_ = makeLink({}, 11, ink(0.5));
+    bugToggle_ = new BugReportRow;
     bug->addWidget(bugToggle_);
     bugForm_ = new QWidget;
     auto* form = new QVBoxLayout(bugForm_);
@@ -216,8 +227,11 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     send_->setStyleSheet(send_->styleSheet().replace(QStringLiteral("padding: 7px 0;"),
                                                      QStringLiteral("padding: 0;")));
     sendRow->addWidget(send_);
+    sendSpinner_ = new BusySpinner(context_.mainQueue, paper(), 12);
+    sendSpinner_->hide();
     form->addLayout(sendRow);
     bug->addWidget(bugForm_);
+    bugReveal_ = std::make_unique<FormReveal>(context_.mainQueue, bugForm_);
     layout->addWidget(section(bug, 16, 10));
     layout->addWidget(makeRule());
     auto bugReport = context_.bugReport;
@@ -300,6 +314,8 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     refreshHistory();
 }
 
+DashboardScreen::~DashboardScreen() = default;
+
 InkToggle* DashboardScreen::toggleOf(PanelSwitch which) const {
     return which == PanelSwitch::companion ? companionToggle_ : actToggle_;
 }
@@ -320,13 +336,16 @@ void DashboardScreen::refreshSettings() {
     cloudText_->setText(configured ? QStringLiteral("Ready")
                                    : QStringLiteral("Sign in to get started"));
     // Signed in: the account. Otherwise the model of the user's own, which can be changed.
-    const bool ownModel = !signedIn && configured && context_.onChangeModel;
+    const bool ownModel = !signedIn && configured;
+    const bool canChangeModel = ownModel && bool(context_.onChangeModel);
+    const bool canSignIn = ownModel && bool(context_.onSignIn);
     email_->setVisible(signedIn);
     changePassword_->setVisible(signedIn);
     signOut_->setVisible(signedIn);
-    changeModel_->setVisible(ownModel);
-    accountBox_->setVisible(signedIn || ownModel);
-    accountRule_->setVisible(signedIn || ownModel);
+    changeModel_->setVisible(canChangeModel);
+    signIn_->setVisible(canSignIn);
+    accountBox_->setVisible(signedIn || canChangeModel || canSignIn);
+    accountRule_->setVisible(signedIn || canChangeModel || canSignIn);
     companionToggle_->setOn(settings.companionEnabled());
     actToggle_->setOn(settings.actModeEnabled());
     using Setting = SettingsManager::Setting;
@@ -352,20 +371,15 @@ void DashboardScreen::refreshVoice() {
     voiceText_->setText(QString::fromStdString(voice.text));
     voiceDot_->setVisible(voice.indicator == VoiceStatus::Indicator::dot);
     setDotColor(voiceDot_, dotColor(voice.dot));
-    voiceBar_->setVisible(voice.indicator != VoiceStatus::Indicator::dot);
-    if (voice.indicator == VoiceStatus::Indicator::spinner) {
-        voiceBar_->setRange(0, 0);  // indeterminate
-    } else {
-        voiceBar_->setRange(0, 1000);
-        voiceBar_->setValue(int(voice.progress * 1000));
-    }
+    voiceBar_->setVisible(voice.indicator == VoiceStatus::Indicator::progressBar);
+    voiceSpinner_->setVisible(voice.indicator == VoiceStatus::Indicator::spinner);
+    voiceBar_->setValue(int(voice.progress * 1000));
 }
 
 void DashboardScreen::refreshBugReport() {
     const BugReportForm& form = *context_.bugReport;
-    bugToggle_->setText(QStringLiteral("Report a bug  ") +
-                        (form.showBugReport() ? QStringLiteral("▴") : QStringLiteral("▾")));
-    bugForm_->setVisible(form.showBugReport());
+    bugToggle_->setOpen(form.showBugReport());
+    bugReveal_->setOpen(form.showBugReport());
     const QString text = QString::fromStdString(form.text());
     if (bugEditor_->toPlainText() != text) bugEditor_->setPlainText(text);
     const auto status = form.status();
@@ -379,8 +393,7 @@ void DashboardScreen::refreshBugReport() {
     }
     counter_->setText(QString::fromStdString(form.counterText()));
     setLabelColor(counter_, form.isOverLimit() ? statusRed() : ink(0.3));
-    send_->setText(status == BugReportStatus::sending ? QStringLiteral("…")
-                                                      : QStringLiteral("Send"));
+    showBusy(send_, sendSpinner_, status == BugReportStatus::sending, QStringLiteral("Send"));
     send_->setEnabled(form.canSubmitBug());
 }
 

@@ -3,6 +3,7 @@
 // the account, the bug report, clearing the history and the footer links.
 
 #include <QWidget>
+#include <memory>
 
 #include "ui/panel/PanelSwitch.h"
 #include "ui/qt/panel/PanelContext.h"
@@ -14,17 +15,25 @@ class QPushButton;
 
 namespace nuvrel::qt::panel {
 
+class BugReportRow;
+class BusySpinner;
+class FormReveal;
 class InkToggle;
 
 class DashboardScreen final : public QWidget {
   public:
     explicit DashboardScreen(PanelContext& context, QWidget* parent = nullptr);
+    ~DashboardScreen() override;
 
     InkToggle* toggleOf(PanelSwitch which) const;
     QWidget* rowOf(PanelSwitch which) const;
     QLabel* voiceLabel() const { return voiceText_; }
     QProgressBar* voiceBar() const { return voiceBar_; }
-    QPushButton* bugReportButton() const { return bugToggle_; }
+    BugReportRow* bugReportButton() const { return bugToggle_; }
+    const FormReveal& bugReportReveal() const { return *bugReveal_; }
+    // Shown while a report is being sent, and while the voice model's download has no size.
+    BusySpinner* sendSpinner() const { return sendSpinner_; }
+    BusySpinner* voiceSpinner() const { return voiceSpinner_; }
     QPlainTextEdit* bugReportEditor() const { return bugEditor_; }
     QPushButton* sendButton() const { return send_; }
     QLabel* counterLabel() const { return counter_; }
@@ -46,6 +55,8 @@ class DashboardScreen final : public QWidget {
     QLabel* unsavedSecretLabel() const { return unsavedSecret_; }
     QWidget* accountSection() const { return accountBox_; }
     QPushButton* changeModelLink() const { return changeModel_; }
+    // "Sign in to an account", shown while an own model is in use and a backend is there.
+    QPushButton* signInLink() const { return signIn_; }
 
   private:
     void refreshSettings();
@@ -76,8 +87,12 @@ class DashboardScreen final : public QWidget {
     QPushButton* changePassword_;
     QPushButton* signOut_;
     QPushButton* changeModel_;
+    QPushButton* signIn_;
     QLabel* reset_;
-    QPushButton* bugToggle_;
+    BugReportRow* bugToggle_;
+    std::unique_ptr<FormReveal> bugReveal_;
+    BusySpinner* sendSpinner_;
+    BusySpinner* voiceSpinner_;
     QWidget* bugForm_;
     QPlainTextEdit* bugEditor_;
     QLabel* bugStatus_;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "backend/ModelServer.h"
+#include "ui/qt/panel/BusySpinner.h"
 #include "ui/qt/panel/PanelStyle.h"
 
 namespace nuvrel::qt::panel {
@@ -20,9 +21,9 @@ QLabel* fieldTitle(const QString& text) {
 
 }  // namespace
 
-OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form, const QString& linkText,
-                           std::function<void()> onLink, std::function<void()> onSaved,
-                           QWidget* parent)
+OwnModelView::OwnModelView(MainQueue& queue, std::shared_ptr<OwnModelForm> form,
+                           const QString& linkText, std::function<void()> onLink,
+                           std::function<void()> onSaved, QWidget* parent)
     : QWidget(parent), form_(std::move(form)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +63,8 @@ OwnModelView::OwnModelView(std::shared_ptr<OwnModelForm> form, const QString& li
     test_->setStyleSheet(test_->styleSheet() +
                          QStringLiteral("QPushButton { border: 1px solid rgba(10,10,10,0.3); "
                                         "border-radius: 6px; padding: 6px 14px; }"));
+    testSpinner_ = new BusySpinner(queue, ink(0.7), 12);
+    testSpinner_->hide();
     save_ = makeInkButton(QStringLiteral("Save"));
     buttons->addWidget(test_);
     buttons->addWidget(save_, 1);
@@ -114,9 +117,9 @@ void OwnModelView::refresh() {
 
     QString text;
     QColor color = statusRed();
+    showBusy(test_, testSpinner_, form.isTesting(), QStringLiteral("Test"));
     if (form.isTesting()) {
-        text = QStringLiteral("Testing…");
-        color = ink(0.5);
+        // The spinner in "Test" says it: no line below until the answer comes.
     } else if (const auto& result = form.testResult()) {
         text = QString::fromStdString(result->message);
         if (result->outcome == ModelServerCheck::Outcome::success) color = statusGreen();

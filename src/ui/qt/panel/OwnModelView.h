@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/runtime/MainQueue.h"
 #include "ui/panel/OwnModelForm.h"
 
 class QLabel;
@@ -13,11 +14,13 @@ class QPushButton;
 
 namespace nuvrel::qt::panel {
 
+class BusySpinner;
+
 class OwnModelView final : public QWidget {
   public:
     // A link under the form that leaves it ("Have an account? Sign in", "Back"), shown when
     // `onLink` is set; `onSaved` runs after a save that configured the app.
-    OwnModelView(std::shared_ptr<OwnModelForm> form, const QString& linkText,
+    OwnModelView(MainQueue& queue, std::shared_ptr<OwnModelForm> form, const QString& linkText,
                  std::function<void()> onLink, std::function<void()> onSaved,
                  QWidget* parent = nullptr);
 
@@ -25,6 +28,8 @@ class OwnModelView final : public QWidget {
     QLineEdit* keyField() const { return key_; }
     QLineEdit* modelField() const { return model_; }
     QPushButton* testButton() const { return test_; }
+    // Turns in the "Test" button while the server is being asked.
+    BusySpinner* testSpinner() const { return testSpinner_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* leaveLink() const { return leave_; }
     QLabel* resultLabel() const { return result_; }
@@ -45,6 +50,7 @@ class OwnModelView final : public QWidget {
     QLabel* modelNote_;
     QLabel* result_;
     QPushButton* test_;
+    BusySpinner* testSpinner_;
     QPushButton* save_;
     QPushButton* leave_ = nullptr;
 };

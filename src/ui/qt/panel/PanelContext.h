@@ -42,6 +42,11 @@ struct PanelContext {
     std::function<void()> onChangeModel = {};
     std::function<void()> onModelEditDone = {};
     bool editingModel = false;
+    // Set by the panel while an own model is in use: the dashboard's "Sign in to an account"
+    // opens the account screen, whose "Back" (or a successful sign-in) calls onAccountDone.
+    std::function<void()> onSignIn = {};
+    std::function<void()> onAccountDone = {};
+    bool accountAsked = false;
 };
 
 // The header row: the 24-point icon and "nuvrel." in 16-point semibold.

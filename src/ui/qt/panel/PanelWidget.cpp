@@ -24,6 +24,10 @@ PanelWidget::PanelWidget(PanelContext context, QWidget* parent)
         context_.onChangeModel = [this] { editModel(true); };
         context_.onModelEditDone = [this] { editModel(false); };
     }
+    if (context_.backendConfigured) {
+        context_.onSignIn = [this] { askAccount(true); };
+        context_.onAccountDone = [this] { askAccount(false); };
+    }
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = context_.mainQueue;
     settingsSubscription_ = context_.settings->observe([this, alive, &queue](auto) {
@@ -40,8 +44,13 @@ void PanelWidget::showEvent(QShowEvent* event) {
 }
 
 void PanelWidget::refresh(bool force) {
-    const PanelScreen next =
-        context_.editingModel ? PanelScreen::account : panelScreen(*context_.settings);
+    // Signed in: the request to sign in is done.
+    if (context_.accountAsked && context_.settings->isAuthenticated()) {
+        context_.accountAsked = false;
+    }
+    const PanelScreen next = context_.editingModel
+                                 ? PanelScreen::account
+                                 : panelScreen(*context_.settings, context_.accountAsked);
     if (!force && current_ && next == screen_) return;
     screen_ = next;
     if (current_) {
@@ -63,6 +72,13 @@ void PanelWidget::refresh(bool force) {
     current_->setFixedWidth(panelWidth);
     layout_->addWidget(current_);
     adjustSize();
+}
+
+void PanelWidget::askAccount(bool asked) {
+    if (context_.accountAsked == asked) return;
+    context_.accountAsked = asked;
+    // Called from a link of the screen being replaced: refresh() deletes it later.
+    refresh(true);
 }
 
 void PanelWidget::editModel(bool editing) {

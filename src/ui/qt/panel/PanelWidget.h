@@ -25,6 +25,8 @@ class PanelWidget final : public QWidget {
     void refresh(bool force = false);
     // The own-model form over the dashboard ("Change model"), or back.
     void editModel(bool editing);
+    // The account screen over an own model's dashboard ("Sign in to an account"), or back.
+    void askAccount(bool asked);
 
   protected:
     void showEvent(QShowEvent* event) override;

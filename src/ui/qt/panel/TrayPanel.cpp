@@ -1,4 +1,5 @@
 #include "ui/qt/panel/TrayPanel.h"
+#include "core/UserTexts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -175,7 +176,8 @@ void TrayPanel::toggle() {
 
 void TrayPanel::checkForUpdates() {
     if (updateTask_.valid() && !updateTask_.isFinished()) return;  // one check at a time
-    auto updater = services_.updater;
+    if (!updater_ && services_.makeUpdater) updater_ = services_.makeUpdater();
+    auto updater = updater_;
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = services_.mainQueue;
     updateTask_ =
@@ -185,7 +187,7 @@ void TrayPanel::checkForUpdates() {
                 result = updater->check(token);
             } else {
                 result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
-                          "Updates for Nuvrel are managed by your package manager."};
+                          texts::updatesFromPackageManager};
             }
             queue.post([this, alive, result] {
                 if (!alive.lock()) return;

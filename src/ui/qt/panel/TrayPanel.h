@@ -37,7 +37,9 @@ class TrayPanel {
         std::shared_ptr<Transcriber> transcriber;        // may be null
         std::shared_ptr<SupabaseLogger> supabaseLogger;  // may be null: no account, no reports
         std::shared_ptr<PermissionGuide> permissionGuide;
-        std::shared_ptr<AutoUpdater> updater;  // may be null: updates come from the packages
+        // Builds the updater on the first "Check for Updates"; later checks reuse it. Empty:
+        // updates come from the packages.
+        std::function<std::shared_ptr<AutoUpdater>()> makeUpdater;
         // Opens a web page (the newer release's) the way every child is started (the
         // workspace's openURL); empty: no page is opened.
         std::function<bool(const std::string& url)> openURL;
@@ -87,6 +89,7 @@ class TrayPanel {
     // When a press outside closed the panel: that press may also be the one that activates
     // the icon (hosts that report no icon geometry), which must not open the panel again.
     QElapsedTimer closedByOutsidePress_;
+    std::shared_ptr<AutoUpdater> updater_;
     TaskHandle updateTask_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -14,14 +14,20 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <condition_variable>
 #include <mutex>
 
 #include "backend/SupabaseAuthClient.h"
+#include "core/Environment.h"
+#include "core/UserTexts.h"
 #include "core/runtime/ManualMainQueue.h"
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/sim/SimStores.h"
 #include "support/HttpTestServer.h"
 #include "ui/qt/panel/AccountScreen.h"
+#include "ui/qt/panel/BugReportRow.h"
+#include "ui/qt/panel/BusySpinner.h"
 #include "ui/qt/panel/DashboardScreen.h"
 #include "ui/qt/panel/InkToggle.h"
 #include "ui/qt/panel/OwnModelView.h"
@@ -96,7 +102,12 @@ class PanelWidgetTest : public ::testing::Test {
             settings,
             transcriber,
             AccountForm::create(queue, settings, calls),
-            BugReportForm::create(queue, [this](const std::string&) { return bugAnswer.load(); }),
+            BugReportForm::create(queue,
+                                  [this](const std::string&) {
+                                      std::unique_lock lock(gate.mutex);
+                                      gate.changed.wait(lock, [&] { return gate.open; });
+                                      return bugAnswer.load();
+                                  }),
             SetupModel::create(queue, std::make_shared<PermissionGuide>(permissions, env)),
             [this] { settings->setHasCompletedOnboarding(true); },
             [this] { ++quits; },
@@ -158,6 +169,19 @@ class PanelWidgetTest : public ::testing::Test {
     std::shared_ptr<Transcriber> transcriber;
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
     std::atomic<bool> bugAnswer{true};
+    // Holds the bug report's backend call while closed.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = true;
+        void set(bool value) {
+            {
+                std::lock_guard lock(mutex);
+                open = value;
+            }
+            changed.notify_all();
+        }
+    } gate;
     int quits = 0;
     bool autostart = false;
     bool autostartFails = false;
@@ -238,22 +262,54 @@ TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
     ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
     auto* dashboard = screen<DashboardScreen>();
     EXPECT_FALSE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+    EXPECT_FALSE(dashboard->bugReportButton()->isOpen());  // the chevron points down
     QTest::mouseClick(dashboard->bugReportButton(), Qt::LeftButton);
+    EXPECT_TRUE(dashboard->bugReportButton()->isOpen());
+    // The form unfolds over 0.15 s, easing in and out.
     EXPECT_TRUE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+    EXPECT_EQ(dashboard->bugReportReveal().openness(), 0.0);
+    queue.advanceSeconds(0.05);
+    const double early = dashboard->bugReportReveal().openness();
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(early, 1.0 / 3);   // slow at first
+    queue.advanceSeconds(0.12);  // a frame past the end
+    EXPECT_EQ(dashboard->bugReportReveal().openness(), 1.0);
+    EXPECT_EQ(dashboard->bugReportForm()->maximumHeight(),
+              dashboard->bugReportForm()->sizeHint().height());
     EXPECT_FALSE(dashboard->sendButton()->isEnabled());
     dashboard->bugReportEditor()->setPlainText(QString(2001, 'x'));
     EXPECT_EQ(dashboard->counterLabel()->text(), "2001/2000");
     EXPECT_FALSE(dashboard->sendButton()->isEnabled());
     dashboard->bugReportEditor()->setPlainText("The panel froze");
     EXPECT_TRUE(dashboard->sendButton()->isEnabled());
+    QApplication::processEvents();  // the panel takes the unfolded form's height
     savePicture(*panel, "bug-report");
+    gate.set(false);
     QTest::mouseClick(dashboard->sendButton(), Qt::LeftButton);
+    // While it is sent: the spinner turns in the disabled button instead of "Send".
+    BusySpinner* spinner = dashboard->sendSpinner();
+    EXPECT_TRUE(spinner->isVisibleTo(dashboard));
+    EXPECT_TRUE(spinner->isTurning());
+    EXPECT_FALSE(dashboard->sendButton()->isEnabled());
+    EXPECT_EQ(dashboard->sendButton()->text(), "");
+    const int lead = spinner->leadingSpoke();
+    queue.advanceSeconds(BusySpinner::turnSeconds / BusySpinner::spokes * 3);
+    EXPECT_EQ(spinner->leadingSpoke(), (lead + 3) % BusySpinner::spokes);
+    gate.set(true);
     ASSERT_TRUE(pump([&] { return dashboard->bugStatusLabel()->isVisibleTo(dashboard); }));
     EXPECT_EQ(dashboard->bugStatusLabel()->text(), "Sent — thank you!");
     EXPECT_EQ(dashboard->bugReportEditor()->toPlainText(), "");
+    EXPECT_FALSE(spinner->isVisibleTo(dashboard));
+    EXPECT_FALSE(spinner->isTurning());
+    EXPECT_EQ(dashboard->sendButton()->text(), "Send");
     queue.advanceSeconds(1.5);
     QApplication::processEvents();
+    // Folding up, then gone.
+    EXPECT_FALSE(dashboard->bugReportButton()->isOpen());
+    EXPECT_TRUE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+    queue.advanceSeconds(FormReveal::durationSeconds + 0.02);
     EXPECT_FALSE(dashboard->bugReportForm()->isVisibleTo(dashboard));
+    EXPECT_EQ(dashboard->bugReportReveal().openness(), 0.0);
 }
 
 TEST_F(PanelWidgetTest, WithoutBackendTheOwnModelComesFirstAndSavingMovesToSetup) {
@@ -359,6 +415,184 @@ TEST_F(PanelWidgetTest, DashboardOfAnOwnModelOffersToChangeItInsteadOfAnAccount)
     QTest::keyClick(form->modelField(), Qt::Key_Return);  // saves, back to the dashboard
     ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
     EXPECT_EQ(settings->visionModel(), "qwen2.5-vl");
+}
+
+TEST_F(PanelWidgetTest, ScreenFollowsTheAccountAndTheOwnModel) {
+    enum class Who { nobody, ownModel, signedIn, both };
+    struct Case {
+        const char* name;
+        Who who;
+        bool onboarded;
+        bool backend;
+        PanelScreen expected;
+        bool signInLink;  // on the dashboard: "Sign in to an account"
+    } cases[] = {
+        {"new user", Who::nobody, false, true, PanelScreen::account, false},
+        {"new user, onboarded before", Who::nobody, true, true, PanelScreen::account, false},
+        {"own model, setup to do", Who::ownModel, false, true, PanelScreen::setup, false},
+        {"own model", Who::ownModel, true, true, PanelScreen::dashboard, true},
+        {"own model, no backend to sign in to", Who::ownModel, true, false, PanelScreen::dashboard,
+         false},
+        {"signed in", Who::signedIn, true, true, PanelScreen::dashboard, false},
+        {"signed in with an own model too", Who::both, true, true, PanelScreen::dashboard, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->signOut();
+        settings->setRouterBaseURL("");
+        settings->setHasCompletedOnboarding(c.onboarded);
+        if (c.who == Who::ownModel || c.who == Who::both)
+            settings->setRouterBaseURL("http://127.0.0.1:11434/v1");
+        if (c.who == Who::signedIn || c.who == Who::both) {
+            settings->setAccessToken("A");
+            settings->setUserEmail("ada@example.com");
+        }
+        makePanel(c.backend);
+        ASSERT_EQ(panel->screen(), c.expected);
+        if (auto* dashboard = screen<DashboardScreen>()) {
+            EXPECT_EQ(dashboard->signInLink()->isVisibleTo(dashboard), c.signInLink);
+            EXPECT_EQ(dashboard->signOutLink()->isVisibleTo(dashboard), c.who != Who::ownModel);
+        }
+        if (auto* account = screen<AccountScreen>()) {
+            EXPECT_FALSE(account->backLink());
+        }
+    }
+}
+
+TEST_F(PanelWidgetTest, OwnModelUserSignsInFromTheDashboardAndSignsOutBackToIt) {
+    server.on("POST", "/auth/v1/token", [](const RecordedRequest&) {
+        return Reply(200, R"({"access_token":"A","refresh_token":"R",
+                              "user":{"id":"u1","email":"ada@example.com"}})");
+    });
+    settings->setRouterBaseURL("http://127.0.0.1:11434/v1");
+    settings->setHasCompletedOnboarding(true);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+    auto* dashboard = screen<DashboardScreen>();
+    ASSERT_TRUE(dashboard->signInLink()->isVisibleTo(dashboard));
+    EXPECT_EQ(dashboard->signInLink()->text(), "Sign in to an account");
+    savePicture(*panel, "own-model-dashboard");
+
+    // There and back without signing in.
+    QTest::mouseClick(dashboard->signInLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::account; }));
+    auto* account = screen<AccountScreen>();
+    ASSERT_TRUE(account && account->backLink());
+    EXPECT_EQ(account->titleLabel()->text(), "Welcome back.");  // sign-in mode
+    EXPECT_FALSE(account->confirmField()->isVisibleTo(account));
+    QTest::mouseClick(account->backLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+
+    // Signed in: the dashboard of the account, with the spinner in "Sign in" meanwhile.
+    QTest::mouseClick(screen<DashboardScreen>()->signInLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::account; }));
+    account = screen<AccountScreen>();
+    QTest::keyClicks(account->emailField(), "ada@example.com");
+    QTest::keyClicks(account->passwordField(), "pw");
+    QTest::mouseClick(account->submitButton(), Qt::LeftButton);
+    EXPECT_TRUE(account->submitSpinner()->isVisibleTo(account));
+    EXPECT_EQ(account->submitButton()->text(), "");
+    ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
+    dashboard = screen<DashboardScreen>();
+    EXPECT_TRUE(settings->isAuthenticated());
+    EXPECT_FALSE(dashboard->signInLink()->isVisibleTo(dashboard));
+    ASSERT_TRUE(dashboard->signOutLink()->isVisibleTo(dashboard));
+
+    // Signed out: back to the own model's dashboard, which still offers the account.
+    QTest::mouseClick(dashboard->signOutLink(), Qt::LeftButton);
+    ASSERT_TRUE(pump([&] {
+        auto* d = screen<DashboardScreen>();
+        return d && d->signInLink()->isVisibleTo(d);
+    }));
+    EXPECT_EQ(screen<DashboardScreen>()->cloudTitleLabel()->text(), "Your model");
+}
+
+// Answers the next modal dialog: keeps what it says and which buttons it has, then presses
+// the one titled `press`.
+struct DialogSeen {
+    QString text;
+    QStringList buttons;
+};
+void answerNextDialog(DialogSeen& seen, const QString& press) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        seen.text = box->text();
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            const QString title = QString(button->text()).remove('&');  // "&OK"
+            seen.buttons << title;
+            if (title == press) chosen = button;
+        }
+        if (chosen) chosen->click();
+    });
+    timer->start();
+}
+
+TEST_F(PanelWidgetTest, CheckForUpdatesMakesItsUpdaterOnceAndOffersTheNewerRelease) {
+    server.on("GET", "/feed.json", [](const RecordedRequest&) {
+        return Reply(200, R"({"version":"2.0.0","url":"https://example.com/nuvrel/2.0.0"})");
+    });
+    MapEnvironment feedEnv({{"NUVREL_UPDATE_FEED", server.baseUrl() + "/feed.json"}});
+    int made = 0;
+    std::string opened;
+    auto makeTray = [&](bool withFeed) {
+        TrayPanel::Services services{
+            .mainQueue = queue,
+            .settings = settings,
+            .transcriber = nullptr,
+            .supabaseLogger = nullptr,
+            .permissionGuide = std::make_shared<PermissionGuide>(permissions, env),
+            .makeUpdater = {},
+            .openURL =
+                [&](const std::string& url) {
+                    opened = url;
+                    return true;
+                },
+            .onSetupComplete = {},
+            .onQuit = {},
+            .forceWindow = true,
+        };
+        if (withFeed) {
+            services.makeUpdater = [&] {
+                ++made;
+                return std::make_shared<AutoUpdater>(transport, "1.4.0", feedEnv);
+            };
+        }
+        return std::make_unique<TrayPanel>(std::move(services));
+    };
+    toDashboard();
+    auto check = [&](TrayPanel& tray, const QString& press) {
+        tray.panel().refresh();
+        auto* dashboard = dynamic_cast<DashboardScreen*>(tray.panel().screenWidget());
+        EXPECT_TRUE(dashboard);
+        DialogSeen seen;
+        if (!dashboard) return seen;
+        answerNextDialog(seen, press);
+        dashboard->checkForUpdatesLink()->click();
+        EXPECT_TRUE(pump([&] { return !seen.text.isEmpty(); }));
+        return seen;
+    };
+
+    auto tray = makeTray(true);
+    EXPECT_EQ(made, 0);  // nothing is made before the first press
+    DialogSeen first = check(*tray, "Later");
+    EXPECT_EQ(first.text, "Nuvrel 2.0.0 is available (you have 1.4.0).");
+    EXPECT_EQ(first.buttons, QStringList({"Download", "Later"}));
+    EXPECT_EQ(opened, "");
+    ASSERT_TRUE(pump([&] { return !tray->panel().findChild<QMessageBox*>(); }));
+    check(*tray, "Download");
+    EXPECT_EQ(opened, "https://example.com/nuvrel/2.0.0");
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(server.requestsTo("/feed.json").size(), 2u);
+
+    // Without a feed to ask, the package manager is named.
+    auto packaged = makeTray(false);
+    DialogSeen managed = check(*packaged, "OK");
+    EXPECT_EQ(managed.text.toStdString(), texts::updatesFromPackageManager);
 }
 
 TEST(TrayPlacementTest, BelowTheIconAtThePointerAndInsideTheScreen) {

@@ -104,7 +104,7 @@ class TrayHostTest : public ::testing::Test {
             .transcriber = nullptr,
             .supabaseLogger = nullptr,
             .permissionGuide = std::make_shared<PermissionGuide>(std::make_shared<NoPermissions>()),
-            .updater = nullptr,
+            .makeUpdater = {},
             .openURL = {},
             .onSetupComplete = {},
             .onQuit = {},
