@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/panel/VoiceStatus.h"
+#include "ui/qt/panel/HotkeySection.h"
 #include "ui/qt/panel/InkToggle.h"
 #include "ui/qt/panel/PanelStyle.h"
 
@@ -141,6 +142,11 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
         layout->addWidget(loginErrorBox_);
         layout->addWidget(makeRule());
     }
+
+    // The hotkeys' combinations and the toggle-to-talk switch.
+    hotkeys_ = new HotkeySection(context_.settings);
+    layout->addWidget(hotkeys_);
+    layout->addWidget(makeRule());
 
     // Hint.
     auto* hint = new QVBoxLayout;

@@ -15,6 +15,7 @@ class QPushButton;
 namespace nuvrel::qt::panel {
 
 class InkToggle;
+class HotkeySection;
 
 class DashboardScreen final : public QWidget {
   public:
@@ -45,6 +46,7 @@ class DashboardScreen final : public QWidget {
     QLabel* cloudTitleLabel() const { return cloudTitle_; }
     QWidget* accountSection() const { return accountBox_; }
     QPushButton* changeModelLink() const { return changeModel_; }
+    HotkeySection* hotkeySection() const { return hotkeys_; }
 
   private:
     void refreshSettings();
@@ -66,6 +68,7 @@ class DashboardScreen final : public QWidget {
     QWidget* voiceDot_;
     QProgressBar* voiceBar_;
     QLabel* voiceText_;
+    HotkeySection* hotkeys_ = nullptr;
     QWidget* companionRow_;
     QWidget* actRow_;
     InkToggle* companionToggle_;
