@@ -76,15 +76,15 @@ std::string format(const HotkeyCombo& combo) {
         names += name;
     }
     if (combo.key) {
-        // The first name the key table gives this code, as the panel and people read it.
+        // The first name the key table gives this code, written as people read it.
         for (const char* candidate :
-             {"a",     "b",      "c",      "d",        "e",         "f",   "g",    "h",    "i",
-              "j",     "k",      "l",      "m",        "n",         "o",   "p",    "q",    "r",
-              "s",     "t",      "u",      "v",        "w",         "x",   "y",    "z",    "0",
-              "1",     "2",      "3",      "4",        "5",         "6",   "7",    "8",    "9",
-              "space", "return", "tab",    "escape",   "backspace", "up",  "down", "left", "right",
-              "home",  "end",    "pageup", "pagedown", "f1",        "f2",  "f3",   "f4",   "f5",
-              "f6",    "f7",     "f8",     "f9",       "f10",       "f11", "f12"}) {
+             {"a",     "b",      "c",      "d",        "e",      "f",   "g",    "h",    "i",
+              "j",     "k",      "l",      "m",        "n",      "o",   "p",    "q",    "r",
+              "s",     "t",      "u",      "v",        "w",      "x",   "y",    "z",    "0",
+              "1",     "2",      "3",      "4",        "5",      "6",   "7",    "8",    "9",
+              "space", "return", "tab",    "escape",   "delete", "Up",  "Down", "Left", "Right",
+              "Home",  "End",    "PageUp", "PageDown", "F1",     "F2",  "F3",   "F4",   "F5",
+              "F6",    "F7",     "F8",     "F9",       "F10",    "F11", "F12"}) {
             if (ActionExecutor::virtualKeyCode(candidate) == combo.key) {
                 if (!names.empty()) names += '+';
                 names += candidate;

@@ -64,7 +64,9 @@ TEST(HotkeyBindingsTest, ClashesAndMalformedCombinationsAreRefused) {
         ASSERT_TRUE(combo) << c.combo;
         const auto refusal = HotkeyCombos::refusal(defaults, c.role, *combo);
         EXPECT_EQ(!refusal.has_value(), c.allowed) << c.combo << ": " << refusal.value_or("");
-        if (refusal) EXPECT_FALSE(refusal->empty());
+        if (refusal) {
+            EXPECT_FALSE(refusal->empty());
+        }
     }
 }
 
