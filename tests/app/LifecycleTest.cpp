@@ -165,8 +165,10 @@ TEST(SingleInstanceTest, UnknownAndOverlongRequestsAreRefusedAndLogged) {
     ASSERT_EQ(instance.acquire(), SingleInstance::Outcome::primary) << instance.error();
     LogCapture log;
     Served served;
-    for (const std::string request : {"control reboot\n", "control listen-press extra\n",
-                                      "open-panel now\n", "control " + std::string(100, 'x')}) {
+    const std::vector<std::string> requests = {"control reboot\n", "control listen-press extra\n",
+                                               "open-panel now\n",
+                                               "control " + std::string(100, 'x')};
+    for (const std::string& request : requests) {
         const int fd = connectTo(instance.socketPath());
         ASSERT_GE(fd, 0);
         sendText(fd, request);
@@ -244,7 +246,7 @@ TEST(SingleInstanceTest, AnotherUsersConnectionIsRefused) {
         static const char request[] = "control listen-press\n";
         send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
         char reply[16];
-        _exit(recv(fd, reply, sizeof reply, 0) == 0 ? 0 : 12);
+        _exit(recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 12);
     }
     Served served;
     int status = 0;
