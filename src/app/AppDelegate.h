@@ -99,6 +99,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void handleHotkeyPressed();
     void handleHotkeyReleased();
     void handleHotkeyCancel();
+    // A listening session no key held ran past its time limit: it ends unasked, and says so.
+    void handleListenTimeLimit();
     void handleActToggle();
     // The companion chord: inverts the companion setting.
     void handleCompanionToggle();

@@ -187,6 +187,13 @@ void AppDelegate::handleHotkeyCancel() {
     preAppContext_.reset();
 }
 
+void AppDelegate::handleListenTimeLimit() {
+    nvLog("[Nuvrel] Listening time limit reached");
+    if (!isRecording_) return;
+    handleHotkeyCancel();
+    services_.overlayManager->showBriefMessage("Stopped listening after a minute");
+}
+
 void AppDelegate::runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
                                   std::uint64_t number, const CancelToken& token) {
     try {

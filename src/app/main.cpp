@@ -139,7 +139,13 @@ int main(int argc, char** argv) {
     QSocketNotifier instanceNotifier(instance.socketFd(), QSocketNotifier::Read);
     QObject::connect(&instanceNotifier, &QSocketNotifier::activated, &application,
                      [&instance, &lifecycle] {
-                         if (instance.acceptOpenRequest()) lifecycle->openPanel();
+                         instance.serve([&lifecycle](const nuvrel::SingleInstance::Request& r) {
+                             if (r.verb) {
+                                 lifecycle->control(*r.verb);
+                             } else {
+                                 lifecycle->openPanel();
+                             }
+                         });
                      });
 
     lifecycle->applicationDidFinishLaunching(

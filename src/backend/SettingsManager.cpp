@@ -52,6 +52,10 @@ SettingsManager::SettingsManager(std::shared_ptr<PreferencesStore> preferences,
     routerBaseURL_ = storedString(*preferences_, kRouterBaseURL).value_or("");
     openrouterKeyAddress_ = storedString(*preferences_, kOpenrouterKeyAddress).value_or("");
     visionModel_ = storedString(*preferences_, kVisionModel).value_or("");
+    toggleToTalk_ = storedBool(*preferences_, kToggleToTalk);
+    talkHotkey_ = storedString(*preferences_, kTalkHotkey).value_or("");
+    companionHotkey_ = storedString(*preferences_, kCompanionHotkey).value_or("");
+    actHotkey_ = storedString(*preferences_, kActHotkey).value_or("");
     accessToken_ = Keychain::get(*secrets_, kAccessTokenItem).value_or("");
     refreshToken_ = Keychain::get(*secrets_, kRefreshTokenItem).value_or("");
 }
@@ -117,6 +121,22 @@ bool SettingsManager::actModeEnabled() const {
 bool SettingsManager::hasCompletedOnboarding() const {
     std::lock_guard lock(mutex_);
     return hasCompletedOnboarding_;
+}
+bool SettingsManager::toggleToTalk() const {
+    std::lock_guard lock(mutex_);
+    return toggleToTalk_;
+}
+std::string SettingsManager::talkHotkey() const {
+    std::lock_guard lock(mutex_);
+    return talkHotkey_;
+}
+std::string SettingsManager::companionHotkey() const {
+    std::lock_guard lock(mutex_);
+    return companionHotkey_;
+}
+std::string SettingsManager::actHotkey() const {
+    std::lock_guard lock(mutex_);
+    return actHotkey_;
 }
 std::string SettingsManager::accessToken() const {
     std::lock_guard lock(mutex_);
@@ -189,6 +209,19 @@ void SettingsManager::setHasCompletedOnboarding(bool value) {
             value);
 }
 
+void SettingsManager::setToggleToTalk(bool value) {
+    setBool(Setting::toggleToTalk, toggleToTalk_, kToggleToTalk, value);
+}
+void SettingsManager::setTalkHotkey(const std::string& value) {
+    setString(Setting::talkHotkey, talkHotkey_, kTalkHotkey, value);
+}
+void SettingsManager::setCompanionHotkey(const std::string& value) {
+    setString(Setting::companionHotkey, companionHotkey_, kCompanionHotkey, value);
+}
+void SettingsManager::setActHotkey(const std::string& value) {
+    setString(Setting::actHotkey, actHotkey_, kActHotkey, value);
+}
+
 void SettingsManager::setBool(Setting which, bool& field, const char* key, bool value) {
     {
         std::lock_guard lock(mutex_);
@@ -252,6 +285,14 @@ const char* SettingsManager::nameOf(Setting which) {
             return "the model server address";
         case Setting::visionModel:
             return "the model name";
+        case Setting::toggleToTalk:
+            return "the toggle-to-talk switch";
+        case Setting::talkHotkey:
+            return "the talk key";
+        case Setting::companionHotkey:
+            return "the companion key";
+        case Setting::actHotkey:
+            return "the act-mode key";
     }
     return "a setting";
 }

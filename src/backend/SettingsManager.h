@@ -31,6 +31,10 @@ class SettingsManager {
         refreshToken,
         routerBaseURL,
         visionModel,
+        toggleToTalk,
+        talkHotkey,
+        companionHotkey,
+        actHotkey,
     };
 
     // Persisted names.
@@ -47,6 +51,12 @@ class SettingsManager {
     // The model server the user chose on the panel, and the model it runs.
     static constexpr const char* kRouterBaseURL = "routerBaseURL";
     static constexpr const char* kVisionModel = "openrouterVisionModel";
+    // Toggle-to-talk instead of holding, and the chosen key combinations ("Ctrl+Alt"; empty
+    // means the default one).
+    static constexpr const char* kToggleToTalk = "toggleToTalk";
+    static constexpr const char* kTalkHotkey = "talkHotkey";
+    static constexpr const char* kCompanionHotkey = "companionHotkey";
+    static constexpr const char* kActHotkey = "actHotkey";
 
     // Reads the stored values. Also drops the retired "anthropicKey" and moves a router key
     // still kept in the preferences into the secret store.
@@ -77,6 +87,10 @@ class SettingsManager {
     // defaults are applied by ModelServer::baseURL and CloudModel::vision).
     std::string routerBaseURL() const;
     std::string visionModel() const;
+    bool toggleToTalk() const;
+    std::string talkHotkey() const;
+    std::string companionHotkey() const;
+    std::string actHotkey() const;
 
     void setOpenrouterKey(const std::string& value);
     // Stores a router key given from outside (NUVREL_OPENROUTER_KEY) when no key is stored and
@@ -91,6 +105,10 @@ class SettingsManager {
     void setRefreshToken(const std::string& value);
     void setRouterBaseURL(const std::string& value);
     void setVisionModel(const std::string& value);
+    void setToggleToTalk(bool value);
+    void setTalkHotkey(const std::string& value);
+    void setCompanionHotkey(const std::string& value);
+    void setActHotkey(const std::string& value);
 
     bool isAuthenticated() const;
     // Signed in, or a router key is stored, or the model server (the environment's, else the
@@ -130,6 +148,10 @@ class SettingsManager {
     std::string refreshToken_;
     std::string routerBaseURL_;
     std::string visionModel_;
+    bool toggleToTalk_ = false;
+    std::string talkHotkey_;
+    std::string companionHotkey_;
+    std::string actHotkey_;
     // Set when the secret store could not take the router key: it then stays in the
     // preferences rather than being lost.
     bool routerKeyInPreferences_ = false;

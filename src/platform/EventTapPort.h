@@ -29,6 +29,13 @@ class EventTapPort {
     virtual bool install(Handler handler) = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual void uninstall() = 0;
+    // The one combination the tap takes from the focused application (the act-mode key):
+    // `modifiers` (EventFlags bits, Shift also taken along) held with the key `keyCode`. A tap
+    // that cannot take keys away from applications only reports it.
+    virtual void setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) {
+        (void)modifiers;
+        (void)keyCode;
+    }
 };
 
 }  // namespace nuvrel

@@ -248,6 +248,12 @@ std::optional<std::uint16_t> ActionExecutor::virtualKeyCode(std::string_view nam
     return it->second;
 }
 
+std::optional<std::uint64_t> ActionExecutor::modifierFlag(std::string_view name) {
+    const auto it = modifierFlags().find(text::lowercased(name));
+    if (it == modifierFlags().end()) return std::nullopt;
+    return it->second;
+}
+
 ActionExecutor::KeyPress ActionExecutor::keyPressFor(std::string_view combo) {
     const std::string requested(combo);
     const auto names = comboNames(combo);

@@ -98,6 +98,8 @@ class ActionExecutor {
     static bool isBlocked(std::string_view combo);
     // The virtual key code (ANSI positions) of a lower-cased key name, if it has one.
     static std::optional<std::uint16_t> virtualKeyCode(std::string_view name);
+    // The flag bit of a lower-cased modifier name ("ctrl", "super", "alt" ...), if it is one.
+    static std::optional<std::uint64_t> modifierFlag(std::string_view name);
     // What pressKey posts for `combo`, without posting. Logs and throws
     // destructiveComboBlocked for a blocked combination; throws unknownKey.
     static KeyPress keyPressFor(std::string_view combo);

@@ -15,6 +15,7 @@ HotkeyManager::HotkeyManager(EventTapPort& tap, AccessibilityPort& accessibility
 
 HotkeyManager::~HotkeyManager() {
     debounceWork_.cancel();
+    timeLimit_.cancel();
     dropEventTap();
 }
 
@@ -28,7 +29,20 @@ void HotkeyManager::setupEventTap() {
         return;
     }
     hasEventTap_ = true;
+    const HotkeyCombo& act = machine_.bindings().act;
+    tap_.setSwallowedCombo(act.modifiers, act.key.value_or(HotkeyStateMachine::keyCodeA));
     tap_.setEnabled(true);
+}
+
+void HotkeyManager::setBindings(const HotkeyBindings& bindings) {
+    machine_.setBindings(bindings);
+    if (hasEventTap_)
+        tap_.setSwallowedCombo(bindings.act.modifiers,
+                               bindings.act.key.value_or(HotkeyStateMachine::keyCodeA));
+}
+
+void HotkeyManager::control(HotkeyVerb verb) {
+    apply(machine_.control(verb));
 }
 
 void HotkeyManager::dropEventTap() {
@@ -61,6 +75,18 @@ void HotkeyManager::apply(const HotkeyStateMachine::Step& step) {
                     debounceWork_.release();
                     apply(machine_.debounceElapsed());
                 });
+                break;
+            case Effect::scheduleTimeLimit:
+                timeLimit_ = mainQueue_.postAfter(fromSeconds(listenTimeLimitSeconds), [this] {
+                    timeLimit_.release();
+                    apply(machine_.timeLimitElapsed());
+                });
+                break;
+            case Effect::cancelTimeLimit:
+                timeLimit_.cancel();
+                break;
+            case Effect::timeLimit:
+                deliver(callbacks_.onTimeLimit);
                 break;
             case Effect::press:
                 // Already running as main-queue work of its own (the debounce), so the press

@@ -1,7 +1,7 @@
 #pragma once
-// Watches the keyboard of the whole session through the event tap and turns the modifier
-// chords into the orchestrator's five callbacks, each delivered asynchronously on the main
-// queue. Only the Option+A key-down is ever swallowed.
+// Watches the keyboard of the whole session through the event tap and turns the chosen chords
+// (and the control command's verbs) into the orchestrator's callbacks, each delivered
+// asynchronously on the main queue. Only the act-mode key's key-down is ever swallowed.
 
 #include <functional>
 
@@ -20,9 +20,12 @@ class HotkeyManager {
         std::function<void()> onCancel;     // a press became a toggle chord
         std::function<void()> onToggle;     // Control+Option+Command
         std::function<void()> onActToggle;  // Option+A
+        // A session no key holds (toggle mode, the control command) ran past the time limit.
+        std::function<void()> onTimeLimit;
     };
 
     static constexpr double debounceSeconds = 0.15;
+    static constexpr double listenTimeLimitSeconds = 60;
 
     // Stores the callbacks and installs the tap when Accessibility is granted. Lives on the
     // main thread, as do the tap's events.
@@ -42,6 +45,13 @@ class HotkeyManager {
 
     // The tap's handler: decides one event and carries out its effects.
     TapDecision handle(const TapEvent& event);
+    // One verb of the control command, decided as the keys' events are.
+    void control(HotkeyVerb verb);
+
+    // The chosen combinations; the tap is told which one it takes from the applications.
+    void setBindings(const HotkeyBindings& bindings);
+    const HotkeyBindings& bindings() const { return machine_.bindings(); }
+    void setToggleMode(bool on) { machine_.setToggleMode(on); }
 
     bool isHotkeyDown() const { return machine_.isHotkeyDown(); }
     bool toggleFired() const { return machine_.toggleFired(); }
@@ -58,6 +68,7 @@ class HotkeyManager {
     HotkeyStateMachine machine_;
     bool hasEventTap_ = false;
     Timer debounceWork_;  // destroyed with the manager, so a due press never outlives it
+    Timer timeLimit_;
 };
 
 }  // namespace nuvrel

@@ -2,16 +2,25 @@
 // a socket, and the start-at-login entry.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "app/lifecycle/Autostart.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "core/Environment.h"
+#include "core/Log.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel {
@@ -27,19 +36,65 @@ fs::path privateFolder(const TempDir& dir) {
     return folder;
 }
 
+// What the running instance was asked, in order: "open-panel" or a verb's name.
+struct Served {
+    std::vector<std::string> requests;
+    void serveFrom(SingleInstance& instance) {
+        instance.serve([this](const SingleInstance::Request& r) {
+            requests.push_back(r.verb ? nameOf(*r.verb) : "open-panel");
+        });
+    }
+};
+
+// A peer's own connection to the socket, as any program of the user could make it.
+int connectTo(const fs::path& socket) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sendText(int fd, const std::string& text) {
+    ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+}
+
+// Everything the instance answers until it closes the connection.
+std::string replyOn(int fd) {
+    std::string reply;
+    char buffer[64];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+    return reply;
+}
+
+// Serves until `done` holds, with a deadline.
+bool serveUntil(SingleInstance& instance, Served& served, const std::function<bool()>& done) {
+    return test::waitUntil([&] {
+        served.serveFrom(instance);
+        return done();
+    });
+}
+
 TEST(SingleInstanceTest, SecondStartAsksTheFirstToOpenItsPanel) {
     TempDir dir;
     const auto folder = privateFolder(dir);
     SingleInstance first(folder);
     ASSERT_EQ(first.acquire(), SingleInstance::Outcome::primary) << first.error();
-    EXPECT_FALSE(first.acceptOpenRequest());  // nothing asked yet
+    Served served;
+    served.serveFrom(first);
+    EXPECT_TRUE(served.requests.empty());  // nothing asked yet
 
     {
         SingleInstance second(folder);
         EXPECT_EQ(second.acquire(), SingleInstance::Outcome::notified) << second.error();
         EXPECT_EQ(second.socketFd(), -1);
     }
-    EXPECT_TRUE(first.acceptOpenRequest());
+    ASSERT_TRUE(serveUntil(first, served, [&] { return !served.requests.empty(); }));
+    EXPECT_EQ(served.requests, std::vector<std::string>{"open-panel"});
     // The second start removed nothing of the first's.
     EXPECT_TRUE(fs::exists(first.socketPath()));
     EXPECT_TRUE(fs::exists(first.lockPath()));
@@ -109,6 +164,130 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderAnotherUserCannotTakeOurPlace) {
     SingleInstance homeless;
     EXPECT_EQ(homeless.acquire(), SingleInstance::Outcome::failed);
     EXPECT_NE(homeless.error().find("neither XDG_RUNTIME_DIR nor HOME"), std::string::npos);
+}
+
+TEST(SingleInstanceTest, ControlVerbsAreAnsweredAndHandedOn) {
+    TempDir dir;
+    const auto folder = privateFolder(dir);
+    std::string error;
+    EXPECT_EQ(SingleInstance::sendControl(folder, HotkeyVerb::listenPress, error),
+              SingleInstance::ControlOutcome::notRunning);
+    EXPECT_FALSE(error.empty());
+
+    SingleInstance instance(folder);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Outcome::primary) << instance.error();
+    Served served;
+    for (HotkeyVerb verb : {HotkeyVerb::listenToggle, HotkeyVerb::cancel}) {
+        auto sent = std::async(std::launch::async, [&] {
+            std::string sendError;
+            return SingleInstance::sendControl(folder, verb, sendError);
+        });
+        ASSERT_TRUE(serveUntil(instance, served, [&] {
+            return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        EXPECT_EQ(sent.get(), SingleInstance::ControlOutcome::accepted);
+    }
+    EXPECT_EQ(served.requests, (std::vector<std::string>{"listen-toggle", "cancel"}));
+}
+
+TEST(SingleInstanceTest, UnknownAndOverlongRequestsAreRefusedAndLogged) {
+    TempDir dir;
+    const auto folder = privateFolder(dir);
+    SingleInstance instance(folder);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Outcome::primary) << instance.error();
+    LogCapture log;
+    Served served;
+    const std::vector<std::string> requests = {"control reboot\n", "control listen-press extra\n",
+                                               "open-panel now\n",
+                                               "control " + std::string(100, 'x')};
+    for (const std::string& request : requests) {
+        const int fd = connectTo(instance.socketPath());
+        ASSERT_GE(fd, 0);
+        sendText(fd, request);
+        ASSERT_TRUE(serveUntil(instance, served, [&] {
+            pollfd readable{fd, POLLIN, 0};
+            return poll(&readable, 1, 0) == 1;
+        }));
+        EXPECT_EQ(replyOn(fd), SingleInstance::kRefused) << request;
+        close(fd);
+    }
+    EXPECT_TRUE(served.requests.empty());
+    EXPECT_EQ(log.count("[Nuvrel] Refused an unknown request on the instance socket"), 3u);
+    EXPECT_EQ(log.count("[Nuvrel] Refused an over-long request on the instance socket"), 1u);
+}
+
+// A peer that connects and says nothing (or says it slowly) holds nothing up: the next peer is
+// served at once, and the slow one is still heard when its line is complete.
+TEST(SingleInstanceTest, SilentPeersDoNotHoldUpOthers) {
+    TempDir dir;
+    const auto folder = privateFolder(dir);
+    SingleInstance instance(folder);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Outcome::primary) << instance.error();
+    Served served;
+    const int slow = connectTo(instance.socketPath());
+    ASSERT_GE(slow, 0);
+    sendText(slow, "control listen-");
+    const int quick = connectTo(instance.socketPath());
+    ASSERT_GE(quick, 0);
+    sendText(quick, "control act-toggle\n");
+    ASSERT_TRUE(serveUntil(instance, served, [&] { return !served.requests.empty(); }));
+    EXPECT_EQ(replyOn(quick), SingleInstance::kAccepted);
+    sendText(slow, "press\n");
+    ASSERT_TRUE(serveUntil(instance, served, [&] { return served.requests.size() == 2; }));
+    EXPECT_EQ(replyOn(slow), SingleInstance::kAccepted);
+    EXPECT_EQ(served.requests, (std::vector<std::string>{"act-toggle", "listen-press"}));
+    close(quick);
+    close(slow);
+
+    // Silent peers beyond the limit push out the oldest; a real request still gets through.
+    std::vector<int> silent;
+    for (std::size_t i = 0; i < SingleInstance::kMaxPending + 3; ++i) {
+        silent.push_back(connectTo(instance.socketPath()));
+        served.serveFrom(instance);  // accepted one by one: the backlog is short
+    }
+    std::string error;
+    auto sent = std::async(std::launch::async, [&] {
+        return SingleInstance::sendControl(folder, HotkeyVerb::cancel, error);
+    });
+    ASSERT_TRUE(serveUntil(instance, served, [&] {
+        return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    EXPECT_EQ(sent.get(), SingleInstance::ControlOutcome::accepted) << error;
+    for (int fd : silent) close(fd);
+}
+
+// Another user's process that reaches the socket (here: one whose file access is still root's,
+// so only the socket's own peer check stands in its way) is refused before it is read.
+TEST(SingleInstanceTest, AnotherUsersConnectionIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    const auto folder = privateFolder(dir);
+    SingleInstance instance(folder);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Outcome::primary) << instance.error();
+    LogCapture log;
+    const uid_t other = 65534;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Effective uid `other` (what the peer check sees); the saved uid 0 lets the file
+        // system uid stay root, so the private folder does not already keep it out.
+        if (setresgid(other, other, 0) != 0 || setresuid(other, other, 0) != 0) _exit(10);
+        setfsuid(0);
+        const int fd = connectTo(instance.socketPath());
+        if (fd < 0) _exit(11);
+        static const char request[] = "control listen-press\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char reply[16];
+        _exit(recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 12);
+    }
+    Served served;
+    int status = 0;
+    ASSERT_TRUE(
+        serveUntil(instance, served, [&] { return waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no uid change, 11: no connection, 12: answered";
+    EXPECT_TRUE(served.requests.empty());
+    EXPECT_EQ(log.count("[Nuvrel] Refused a connection from another user (uid 65534)"), 1u);
 }
 
 TEST(AutostartTest, EntryFollowsTheSwitch) {

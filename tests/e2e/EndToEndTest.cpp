@@ -7,8 +7,16 @@
 
 #include <signal.h>
 
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +41,7 @@
 #include "reasoning/MappingStore.h"
 #include "screen/ImageCodec.h"
 #include "support/ChatEvents.h"
+#include "support/CliRun.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 
@@ -296,6 +305,35 @@ class EndToEndTest : public ::testing::Test {
         runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
         EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", from, 10s));
         return from;
+    }
+
+    // `nuvrel-cli control VERB` as a desktop's shortcut runs it; expects the running app to
+    // take the verb.
+    void control(const std::string& verb) {
+        const auto run = test::runProgram(NUVREL_CLI_PATH, "control " + verb);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "{\"verb\": \"" + verb + "\", \"accepted\": true}\n");
+    }
+
+    // As ask(), with the control command's `start` and `stop` verbs in place of the keys.
+    std::size_t askByControl(const std::string& phrase, const std::string& start,
+                             const std::string& stop) {
+        const auto wav = spokenWav(desktop_->folder.path(), phrase);
+        const std::size_t from = app().output().lineCount();
+        control(start);
+        EXPECT_TRUE(loggedStartingWith("[Nuvrel] Recording started", from, 10s)) << app().log();
+        EXPECT_EQ(runProgram({"paplay", wav.string()}), 0);
+        control(stop);
+        EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", from, 10s));
+        return from;
+    }
+
+    // Lines after `from` that start with `prefix`.
+    std::size_t countStartingWith(const std::string& prefix, std::size_t from) {
+        const auto lines = app().output().lines();
+        std::size_t n = 0;
+        for (std::size_t i = from; i < lines.size(); ++i) n += lines[i].rfind(prefix, 0) == 0;
+        return n;
     }
 
     // The model's reply for one request, computed from it.
@@ -747,58 +785,147 @@ TEST_F(EndToEndTest, SigkillDuringAnAnswerKeepsTheDatabaseAndItsOutbox) {
         return false;
     })) << "before restart "
         << before << " rows; now " << backend().interactions().dump();
+}
 
-    // Last: the panel it opens takes the front from the application the other cases ask about.
-    TEST_F(EndToEndTest, CheckForUpdatesReadsTheFeedAndOffersTheNewerRelease) {
-        auto& ax = *desktop_->anyApplication;
-        // The first element of the app's tree that `match` accepts, once there is one.
-        auto waitForElement = [&](const std::function<bool(const FoundElement&)>& match) {
-            std::optional<FoundElement> found;
-            waitUntil(
-                [&] {
-                    for (const auto& e : flatten(ax, ax.applicationElement(app().pid()))) {
-                        if (e.frame && match(e)) {
-                            found = e;
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                15s);
-            return found;
-        };
-        auto click = [](const Rect& frame) {
-            const Point c = frame.center();
-            runProgram({"xdotool", "mousemove", std::to_string(int(c.x)), std::to_string(int(c.y)),
-                        "click", "1"});
-        };
-        // A second start of the program opens the running one's panel.
-        ASSERT_EQ(runProgram({NUVREL_PROGRAM_PATH}), 0);
-        const auto link =
-            waitForElement([](const FoundElement& e) { return e.title == "Check for Updates"; });
-        ASSERT_TRUE(link) << app().log();
-        click(*link->frame);
-        ASSERT_TRUE(waitUntil([&] { return !model().requestsTo(kFeedPath).empty(); }, 15s));
-
-        const auto offer = waitForElement([](const FoundElement& e) {
-            return e.title.rfind("Nuvrel " + std::string(kNewerVersion) + " is available", 0) == 0;
-        });
-        ASSERT_TRUE(offer) << app().log();
-        EXPECT_TRUE(waitForElement(
-            [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Download"; }));
-        const auto later = waitForElement(
-            [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Later"; });
-        ASSERT_TRUE(later);
-        click(*later->frame);
-
-        // A later press asks the feed again.
-        click(*link->frame);
-        ASSERT_TRUE(waitUntil([&] { return model().requestsTo(kFeedPath).size() == 2; }, 15s));
-        const auto again = waitForElement(
-            [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Later"; });
-        ASSERT_TRUE(again);
-        click(*again->frame);
+// Any desktop's shortcut settings start a question through the control command: held-key
+// verbs and the toggle each give one question, answered as the keys' would be.
+TEST_F(EndToEndTest, ControlCommandAsksAsTheHeldKeysDo) {
+    modelReplies({pointAtCheckBox("Here it is.", "action=click\nis_final_step=true\n")});
+    const std::pair<const char*, const char*> ways[] = {{"listen-press", "listen-release"},
+                                                        {"listen-toggle", "listen-toggle"}};
+    for (const auto& [start, stop] : ways) {
+        SCOPED_TRACE(start);
+        model().clearRequests();
+        const auto from = askByControl(kOtherQuestion, start, stop);
+        ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+        EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
+        EXPECT_EQ(chatRequests().size(), 1u);
+        EXPECT_EQ(countStartingWith("[Nuvrel] Result: ", from), 1u) << app().log();
     }
+}
+
+TEST_F(EndToEndTest, ControlCancelWhileListeningAsksNothing) {
+    modelReplies({pointAtCheckBox("Here it is.", "action=click\nis_final_step=true\n")});
+    const auto wav = spokenWav(desktop_->folder.path(), kOtherQuestion);
+    const auto from = app().output().lineCount();
+    control("listen-toggle");
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Recording started", from, 10s)) << app().log();
+    EXPECT_EQ(runProgram({"paplay", wav.string()}), 0);
+    control("cancel");
+    EXPECT_TRUE(logged("[Nuvrel] Hotkey CANCELLED (toggle override)", from, 10s));
+    // The next question is the only one that reaches the model.
+    const auto next = askByControl(kOtherQuestion, "listen-press", "listen-release");
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", next)) << app().log();
+    EXPECT_EQ(countStartingWith("[Nuvrel][I] Transcription: ", from), 1u) << app().log();
+    EXPECT_EQ(chatRequests().size(), 1u);
+}
+
+TEST_F(EndToEndTest, ControlCommandRefusesBadVerbsAndSaysWhenNoNuvrelRuns) {
+    const auto from = app().output().lineCount();
+    const auto bad = test::runProgram(NUVREL_CLI_PATH, "control reboot");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("unknown verb: reboot"), std::string::npos) << bad.err;
+
+    TempDir elsewhere;
+    const auto none =
+        test::runProgram("env", "XDG_RUNTIME_DIR=" + shellQuoted(elsewhere.path().string()) + " " +
+                                    shellQuoted(NUVREL_CLI_PATH) + " control listen-press");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+    EXPECT_EQ(countStartingWith("[Nuvrel] Control: ", from), 0u);
+}
+
+// A process of another user that reaches the app's socket is turned away before it is read.
+TEST_F(EndToEndTest, AnotherUsersControlRequestIsRefused) {
+    ASSERT_EQ(geteuid(), 0u) << "the suite acts as another user through root";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(runtime);
+    const std::string socketPath = std::string(runtime) + "/nuvrel.sock";
+    const auto from = app().output().lineCount();
+    const uid_t other = 65534;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Effective uid `other` (what the app's peer check sees); the saved uid 0 keeps file
+        // access root's, so the private runtime folder is not what keeps it out.
+        if (setresgid(other, other, 0) != 0 || setresuid(other, other, 0) != 0) _exit(10);
+        setfsuid(0);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(11);
+        // No allocation after fork: other threads may hold the allocator's lock.
+        static const char request[] = "control listen-press\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char reply[16];
+        _exit(recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no uid change, 11: no connection, 12: answered";
+    EXPECT_TRUE(logged("[Nuvrel] Refused a connection from another user (uid 65534)", from, 10s))
+        << app().log();
+    // Nothing started: a later request of our own is the first the app hears.
+    control("cancel");
+    ASSERT_TRUE(logged("[Nuvrel] Control: cancel", from, 10s));
+    EXPECT_EQ(countStartingWith("[Nuvrel] Control: ", from), 1u);
+    EXPECT_EQ(countStartingWith("[Nuvrel] Recording started", from), 0u);
+}
+
+// Last: the panel it opens takes the front from the application the other cases ask about.
+TEST_F(EndToEndTest, CheckForUpdatesReadsTheFeedAndOffersTheNewerRelease) {
+    auto& ax = *desktop_->anyApplication;
+    // The first element of the app's tree that `match` accepts, once there is one.
+    auto waitForElement = [&](const std::function<bool(const FoundElement&)>& match) {
+        std::optional<FoundElement> found;
+        waitUntil(
+            [&] {
+                for (const auto& e : flatten(ax, ax.applicationElement(app().pid()))) {
+                    if (e.frame && match(e)) {
+                        found = e;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15s);
+        return found;
+    };
+    auto click = [](const Rect& frame) {
+        const Point c = frame.center();
+        runProgram({"xdotool", "mousemove", std::to_string(int(c.x)), std::to_string(int(c.y)),
+                    "click", "1"});
+    };
+    // A second start of the program opens the running one's panel.
+    ASSERT_EQ(runProgram({NUVREL_PROGRAM_PATH}), 0);
+    const auto link =
+        waitForElement([](const FoundElement& e) { return e.title == "Check for Updates"; });
+    ASSERT_TRUE(link) << app().log();
+    click(*link->frame);
+    ASSERT_TRUE(waitUntil([&] { return !model().requestsTo(kFeedPath).empty(); }, 15s));
+
+    const auto offer = waitForElement([](const FoundElement& e) {
+        return e.title.rfind("Nuvrel " + std::string(kNewerVersion) + " is available", 0) == 0;
+    });
+    ASSERT_TRUE(offer) << app().log();
+    EXPECT_TRUE(waitForElement(
+        [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Download"; }));
+    const auto later = waitForElement(
+        [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Later"; });
+    ASSERT_TRUE(later);
+    click(*later->frame);
+
+    // A later press asks the feed again.
+    click(*link->frame);
+    ASSERT_TRUE(waitUntil([&] { return model().requestsTo(kFeedPath).size() == 2; }, 15s));
+    const auto again = waitForElement(
+        [](const FoundElement& e) { return e.role == "AXButton" && e.title == "Later"; });
+    ASSERT_TRUE(again);
+    click(*again->frame);
+}
 
 }  // namespace
 }  // namespace nuvrel::test

@@ -10,6 +10,7 @@
 #include "core/runtime/ManualMainQueue.h"
 #include "screen/ActionExecutor.h"
 #include "support/TestSupport.h"
+#include "voice/HotkeyManager.h"
 
 // X11 last: its macros (None, Bool, Status) clash with gtest.
 #include <X11/Xlib.h>
@@ -195,6 +196,100 @@ TEST_F(HotkeyTest, TheProgramsTapIgnoresOnlyTheKeysItsOwnPosterSends) {
     // Our poster's Control and Shift never showed, and only xdotool's one Alt+A did.
     for (const auto& e : events) EXPECT_EQ(e.flags & (kControl | kShift), 0u) << describe(events);
     EXPECT_EQ(std::count_if(events.begin(), events.end(), isAltA), 1) << describe(events);
+}
+
+// The hotkey monitor over the real tap, seeing what the tap delivers on the way.
+class RecordingTap final : public EventTapPort {
+  public:
+    RecordingTap(EventTapPort& inner, std::vector<TapEvent>& events)
+        : inner_(inner), events_(events) {}
+    bool install(Handler handler) override {
+        return inner_.install([this, handler](const TapEvent& e) {
+            events_.push_back(e);
+            return handler(e);
+        });
+    }
+    void setEnabled(bool enabled) override { inner_.setEnabled(enabled); }
+    void uninstall() override { inner_.uninstall(); }
+    void setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) override {
+        inner_.setSwallowedCombo(modifiers, keyCode);
+    }
+
+  private:
+    EventTapPort& inner_;
+    std::vector<TapEvent>& events_;
+};
+
+class Trusted final : public AccessibilityPort {
+  public:
+    bool isProcessTrusted() override { return true; }
+    AXElement applicationElement(std::int64_t) override { return {}; }
+    std::optional<AXValue> copyAttribute(const AXElement&, std::string_view) override {
+        return std::nullopt;
+    }
+};
+
+// Ctrl+Super chosen to talk and Ctrl+Shift+K for act mode, pressed through XTest: the new
+// combinations act (the act key no longer reaching the application), the old ones do not
+// (Alt+A reaching it again).
+TEST_F(HotkeyTest, ChosenCombinationsReplaceTheDefaults) {
+    RecordingTap recording(*tap, events);
+    Trusted trusted;
+    std::vector<std::string> delivered;
+    auto record = [&](const char* name) {
+        return [&delivered, name] { delivered.push_back(name); };
+    };
+    HotkeyManager manager(recording, trusted, queue,
+                          {record("press"), record("release"), record("cancel"), record("toggle"),
+                           record("act"), record("limit")});
+    HotkeyBindings chosen;
+    chosen.talk = {kControl | EventFlags::command, std::nullopt};
+    chosen.act = {kControl | kShift, std::uint16_t{40}};  // K
+    manager.setBindings(chosen);
+
+    // Holds `keys` (whose flags are `flags`) for longer than the debounce on the virtual
+    // clock, then lets go; waits for the tap to report each.
+    auto hold = [&](std::vector<std::string> keys, std::uint64_t flags) {
+        std::vector<std::string> down = {"keydown"}, up = {"keyup"};
+        for (const auto& k : keys) down.push_back(k);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) up.push_back(*k);
+        const auto heldNow = [&](std::uint64_t want) {
+            return queue.runUntil(
+                [&] {
+                    return !events.empty() && events.back().type == TapEvent::flagsChanged &&
+                           events.back().flags == want;
+                },
+                std::chrono::seconds(5));
+        };
+        xdotool(down);
+        EXPECT_TRUE(heldNow(flags)) << describe(events);
+        queue.advance(std::chrono::milliseconds(300));
+        xdotool(up);
+        EXPECT_TRUE(heldNow(0)) << describe(events);
+        queue.runUntilIdle();
+    };
+    hold({"ctrl", "alt"}, kControl | kOption);
+    EXPECT_TRUE(delivered.empty()) << describe(events);
+    hold({"ctrl", "super"}, kControl | EventFlags::command);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"press", "release"})) << describe(events);
+
+    delivered.clear();
+    auto from = probe->lineCount();
+    // The grab moves to the new key on the tap's own thread: wait until it has.
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"key", "ctrl+shift+k"});
+        sync();
+        queue.runUntilIdle();
+        return !delivered.empty();
+    }));
+    for (std::size_t i = from; i < probe->lines().size(); ++i)
+        EXPECT_FALSE(probe->lines()[i].ends_with(" K")) << "the probe saw " << probe->lines()[i];
+    from = probe->lineCount();
+    xdotool({"key", "alt+a"});
+    EXPECT_TRUE(probe->waitForLine("key alt A", from));
+    sync();
+    queue.runUntilIdle();
+    EXPECT_EQ(delivered, std::vector<std::string>{"act"});
 }
 
 }  // namespace

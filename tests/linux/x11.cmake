@@ -40,3 +40,6 @@ endforeach()
 nuvrel_test(linux_open_desktop_tests LABEL linux
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OpenDesktopTest.cpp
   DEPS nuvrel_linux_testsupport)
+
+# The hotkey suite also drives the hotkey monitor over the real tap.
+target_link_libraries(linux_hotkey_tests PRIVATE nuvrel_voice)

@@ -56,36 +56,42 @@ class HotkeyTest : public ::testing::Test {
                 delivered.push_back({name, at});
             };
         };
-        return {record("press"), record("release"), record("cancel"), record("toggle"),
-                record("act")};
+        return {record("press"),  record("release"), record("cancel"),
+                record("toggle"), record("act"),     record("limit")};
     }
 
     // Moves the virtual clock to `t` seconds after the start, running due work.
     void at(double t) { queue.advance(start + fromSeconds(t) - clock.now()); }
 };
 
-// One scripted input: at time `t`, press or release modifiers, or press a key.
+// One scripted input: at time `t`, press or release modifiers, press a key, or send a verb
+// of the control command.
 struct Input {
     double t;
-    enum Kind { press, release, key } kind;
-    std::uint64_t value;  // flags, or the key code
+    enum Kind { press, release, key, verb } kind;
+    std::uint64_t value;  // flags, the key code, or the HotkeyVerb
 };
 
 struct TimelineCase {
     const char* name;
     std::vector<Input> inputs;
     std::vector<Delivered> expected;
+    bool toggleMode = false;
+    HotkeyBindings bindings = {};
 };
 
 class HotkeyTimeline : public HotkeyTest, public ::testing::WithParamInterface<TimelineCase> {};
 
 TEST_P(HotkeyTimeline, DeliversTheExpectedCallbacks) {
     HotkeyManager manager(tap, accessibility, queue, callbacks());
+    manager.setToggleMode(GetParam().toggleMode);
+    manager.setBindings(GetParam().bindings);
     for (const Input& input : GetParam().inputs) {
         at(input.t);
         if (input.kind == Input::press) tap.pressModifiers(input.value);
         if (input.kind == Input::release) tap.releaseModifiers(input.value);
         if (input.kind == Input::key) tap.keyDown(std::uint16_t(input.value));
+        if (input.kind == Input::verb) manager.control(HotkeyVerb(input.value));
         queue.runUntilIdle();
     }
     at(GetParam().inputs.back().t + 2.0);
@@ -176,6 +182,134 @@ INSTANTIATE_TEST_SUITE_P(
                       {0.4, Input::release, kOption | kCommand}},
                      {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+constexpr std::uint64_t verb(HotkeyVerb v) {
+    return static_cast<std::uint64_t>(v);
+}
+constexpr std::uint16_t kKeyK = 40;
+constexpr std::uint16_t kKeyEscape = 53;
+constexpr std::uint16_t kKeyB = 11;  // a key that means nothing to the hotkeys
+
+HotkeyBindings chosen() {
+    HotkeyBindings b;
+    b.talk = {kControl | kCommand, std::nullopt};
+    b.act = {kControl | kShift, kKeyK};
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToggleModeAndControl, HotkeyTimeline,
+    ::testing::Values(
+        TimelineCase{"ToggleModeSecondActivationAsks",
+                     {{0.0, Input::press, kControl | kOption},
+                      {0.3, Input::release, kControl | kOption},
+                      {2.0, Input::press, kControl | kOption},
+                      {2.2, Input::release, kControl | kOption}},
+                     {{"press", 0.15}, {"release", 2.15}},
+                     true},
+        TimelineCase{"ToggleModeHeldChordActsOnce",
+                     {{0.0, Input::press, kControl | kOption},
+                      {0.5, Input::press, kShift},
+                      {0.6, Input::release, kShift},
+                      {3.0, Input::release, kControl | kOption}},
+                     {{"press", 0.15}},
+                     true},
+        TimelineCase{"ToggleModeEndsByItselfAfterAMinute",
+                     {{0.0, Input::press, kControl | kOption},
+                      {0.3, Input::release, kControl | kOption},
+                      {61.0, Input::key, kKeyB}},
+                     {{"press", 0.15}, {"limit", 60.15}},
+                     true},
+        TimelineCase{"ToggleModeEscapeCancels",
+                     {{0.0, Input::press, kControl | kOption},
+                      {0.3, Input::release, kControl | kOption},
+                      {5.0, Input::key, kKeyEscape},
+                      {70.0, Input::key, kKeyB}},
+                     {{"press", 0.15}, {"cancel", 5.0}},
+                     true},
+        TimelineCase{"ToggleModeCompanionChordCancels",
+                     {{0.0, Input::press, kControl | kOption},
+                      {0.3, Input::release, kControl | kOption},
+                      {1.0, Input::press, kControl | kOption | kCommand},
+                      {1.2, Input::release, kControl | kOption | kCommand}},
+                     {{"press", 0.15}, {"cancel", 1.0}, {"toggle", 1.0}},
+                     true},
+        TimelineCase{"HeldKeysHaveNoTimeLimitNorEscape",
+                     {{0.0, Input::press, kControl | kOption},
+                      {5.0, Input::key, kKeyEscape},
+                      {70.0, Input::release, kControl | kOption}},
+                     {{"press", 0.15}, {"release", 70.0}}},
+        TimelineCase{"ControlPressRelease",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenPress)},
+                      {1.0, Input::verb, verb(HotkeyVerb::listenRelease)}},
+                     {{"press", 0.15}, {"release", 1.0}}},
+        TimelineCase{"ControlPressReleaseWithinDebounceGivesNothing",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenPress)},
+                      {0.1, Input::verb, verb(HotkeyVerb::listenRelease)}},
+                     {}},
+        TimelineCase{"ControlSessionOutlivesModifierTraffic",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenPress)},
+                      {0.05, Input::press, kShift},
+                      {0.5, Input::release, kShift},
+                      {1.0, Input::verb, verb(HotkeyVerb::listenRelease)}},
+                     {{"press", 0.15}, {"release", 1.0}}},
+        TimelineCase{"ControlToggleTwiceAsks",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenToggle)},
+                      {3.0, Input::verb, verb(HotkeyVerb::listenToggle)}},
+                     {{"press", 0.15}, {"release", 3.0}}},
+        TimelineCase{"ControlToggleTwiceWithinDebounceGivesNothing",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenToggle)},
+                      {0.1, Input::verb, verb(HotkeyVerb::listenToggle)}},
+                     {}},
+        TimelineCase{"ControlCancelWhileListening",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenToggle)},
+                      {1.0, Input::verb, verb(HotkeyVerb::cancel)},
+                      {1.5, Input::verb, verb(HotkeyVerb::listenRelease)}},
+                     {{"press", 0.15}, {"cancel", 1.0}}},
+        TimelineCase{"ControlPressWithoutReleaseEndsAfterAMinute",
+                     {{0.0, Input::verb, verb(HotkeyVerb::listenPress)},
+                      {61.0, Input::verb, verb(HotkeyVerb::listenRelease)}},
+                     {{"press", 0.15}, {"limit", 60.15}}},
+        TimelineCase{
+            "ControlCompanionAndActToggles",
+            {{0.0, Input::verb, verb(HotkeyVerb::companionToggle)},
+             {1.0, Input::verb, verb(HotkeyVerb::actToggle)},
+             {2.0, Input::verb, verb(HotkeyVerb::listenPress)},
+             {3.0, Input::verb, verb(HotkeyVerb::actToggle)},
+             {4.0, Input::verb, verb(HotkeyVerb::companionToggle)}},
+            {{"toggle", 0.0}, {"act", 1.0}, {"press", 2.15}, {"cancel", 4.0}, {"toggle", 4.0}}},
+        TimelineCase{"ChosenTalkChordListensAndTheOldOneDoesNot",
+                     {{0.0, Input::press, kControl | kOption},
+                      {1.0, Input::release, kControl | kOption},
+                      {2.0, Input::press, kControl | kCommand},
+                      {3.0, Input::release, kControl | kCommand}},
+                     {{"press", 2.15}, {"release", 3.0}},
+                     false,
+                     chosen()},
+        TimelineCase{"ChosenActKeyTogglesAndOptionADoesNot",
+                     {{0.0, Input::press, kControl | kShift},
+                      {0.1, Input::key, kKeyK},
+                      {0.2, Input::release, kControl | kShift},
+                      {1.0, Input::press, kOption},
+                      {1.1, Input::key, kKeyA},
+                      {1.2, Input::release, kOption}},
+                     {{"act", 0.1}},
+                     false,
+                     chosen()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HotkeyTest, TheTapTakesTheChosenActKey) {
+    HotkeyManager manager(tap, accessibility, queue, callbacks());
+    using Combo = std::pair<std::uint64_t, std::uint16_t>;
+    EXPECT_EQ(tap.swallowedCombo(), Combo(kOption, kKeyA));
+    manager.setBindings(chosen());
+    EXPECT_EQ(tap.swallowedCombo(), Combo(kControl | kShift, kKeyK));
+    tap.pressModifiers(kOption);
+    EXPECT_EQ(tap.keyDown(kKeyA), TapDecision::pass);
+    tap.releaseModifiers(kOption);
+    tap.pressModifiers(kControl | kShift);
+    EXPECT_EQ(tap.keyDown(kKeyK), TapDecision::swallow);
+}
 
 TEST_F(HotkeyTest, CallbacksAreDeliveredAfterTheHandlerReturns) {
     HotkeyManager manager(tap, accessibility, queue, callbacks());

@@ -34,6 +34,8 @@ const std::vector<Command>& commands() {
          "render --state following|listening|thinking|navigating|pointing|message|error "
          "[--text TEXT] [--streaming TEXT] [--at X,Y] [--size W,H] --out FILE.png",
          runOverlay},
+        {"control", "listen-press|listen-release|listen-toggle|cancel|companion-toggle|act-toggle",
+         runControl},
     };
     return all;
 }

@@ -32,5 +32,6 @@ int runSimulate(const std::vector<std::string>& args);
 int runPermissions(const std::vector<std::string>& args);
 int runCompanion(const std::vector<std::string>& args);
 int runOverlay(const std::vector<std::string>& args);
+int runControl(const std::vector<std::string>& args);
 
 }  // namespace nuvrel::cli

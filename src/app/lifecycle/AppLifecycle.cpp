@@ -26,6 +26,7 @@ AppLifecycle::AppLifecycle(Parts parts) : parts_(std::move(parts)) {}
 
 AppLifecycle::~AppLifecycle() {
     autoOpenTimer_.cancel();
+    hotkeySettings_.reset();
     hotkeyManager_.reset();
     if (delegate_) delegate_->shutdown();
     delegate_.reset();
@@ -98,7 +99,32 @@ void AppLifecycle::setupHotkeys() {
                                                          call(&AppDelegate::handleHotkeyCancel),
                                                          call(&AppDelegate::handleCompanionToggle),
                                                          call(&AppDelegate::handleActToggle),
+                                                         call(&AppDelegate::handleListenTimeLimit),
                                                      });
+    applyHotkeySettings();
+    using Setting = SettingsManager::Setting;
+    hotkeySettings_ = services_->settings().observe([this](Setting which) {
+        if (which == Setting::toggleToTalk || which == Setting::talkHotkey ||
+            which == Setting::companionHotkey || which == Setting::actHotkey)
+            applyHotkeySettings();
+    });
+}
+
+void AppLifecycle::applyHotkeySettings() {
+    if (!hotkeyManager_) return;
+    auto& settings = services_->settings();
+    const auto bindings = HotkeyCombos::fromStored(
+        settings.talkHotkey(), settings.companionHotkey(), settings.actHotkey());
+    hotkeyManager_->setBindings(bindings);
+    hotkeyManager_->setToggleMode(settings.toggleToTalk());
+    nvLog("[Nuvrel] Hotkeys: talk %s (%s), companion %s, act mode %s",
+          HotkeyCombos::format(bindings.talk).c_str(), settings.toggleToTalk() ? "toggle" : "hold",
+          HotkeyCombos::format(bindings.companion).c_str(),
+          HotkeyCombos::format(bindings.act).c_str());
+}
+
+void AppLifecycle::control(HotkeyVerb verb) {
+    if (hotkeyManager_) hotkeyManager_->control(verb);
 }
 
 void AppLifecycle::logReadiness() {

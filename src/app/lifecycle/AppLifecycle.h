@@ -55,6 +55,8 @@ class AppLifecycle {
     void openPanel();
     // The panel's setup finished: onboarding done, the tap installed again, the panel closed.
     void handleSetupComplete();
+    // A verb of the control command, decided by the hotkey monitor as its keys are.
+    void control(HotkeyVerb verb);
 
     SettingsManager& settings() { return services_->settings(); }
     SupabaseLogger& supabaseLogger() { return services_->logger(); }
@@ -94,6 +96,8 @@ class AppLifecycle {
     };
 
     void setupHotkeys();
+    // The chosen combinations and the toggle switch, as the settings hold them now.
+    void applyHotkeySettings();
     void logReadiness();
     void scheduleAutoOpen();
 
@@ -107,6 +111,7 @@ class AppLifecycle {
     std::shared_ptr<OverlayManager> overlayManager_;
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;
+    Subscription hotkeySettings_;
     TaskHandle transcriberWarmup_;
     Timer autoOpenTimer_;
 };

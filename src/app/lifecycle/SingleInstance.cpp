@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/Log.h"
 
 namespace nuvrel {
 
@@ -25,11 +28,21 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
-bool peerIsOurs(int fd) {
+// The peer's uid, when the kernel reports one.
+std::optional<uid_t> peerUid(int fd) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-    return credentials.uid == getuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
+    return credentials.uid;
+}
+
+bool peerIsOurs(int fd) {
+    return peerUid(fd) == getuid();
+}
+
+void sendAll(int fd, const std::string& text) {
+    // A reply of a few bytes fits any socket buffer; a peer that stopped reading loses it.
+    [[maybe_unused]] auto n = send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 std::string errnoText(const char* what) {
@@ -56,6 +69,8 @@ std::filesystem::path SingleInstance::defaultFolder() {
 SingleInstance::SingleInstance(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
+    for (const auto& [fd, connection] : pending_) close(fd);
+    if (pollFd_ >= 0) close(pollFd_);
     if (listenFd_ >= 0) {
         close(listenFd_);
         unlink(socketPath().c_str());
@@ -123,6 +138,14 @@ SingleInstance::Outcome SingleInstance::acquire() {
         error_ = errnoText("cannot listen");
         return Outcome::failed;
     }
+    pollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = listenFd_;
+    if (pollFd_ < 0 || epoll_ctl(pollFd_, EPOLL_CTL_ADD, listenFd_, &event) != 0) {
+        error_ = errnoText("cannot watch the socket");
+        return Outcome::failed;
+    }
     return Outcome::primary;
 }
 
@@ -160,22 +183,144 @@ bool SingleInstance::notifyRunning() {
     return false;
 }
 
-bool SingleInstance::acceptOpenRequest() {
-    if (listenFd_ < 0) return false;
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = false;
-    if (peerIsOurs(fd)) {
-        pollfd readable{fd, POLLIN, 0};
-        char buffer[32] = {};
-        // A peer that connects and stays silent must not hold up the main thread for long.
-        if (poll(&readable, 1, 500) == 1) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer - 1, 0);
-            ok = n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == kOpenPanelRequest;
+void SingleInstance::serve(const std::function<void(const Request&)>& handle) {
+    if (pollFd_ < 0) return;
+    epoll_event events[16];
+    const int ready = epoll_wait(pollFd_, events, 16, 0);
+    for (int i = 0; i < ready; ++i) {
+        if (events[i].data.fd == listenFd_) {
+            acceptAll();
+        } else {
+            readFrom(events[i].data.fd, handle);
         }
     }
+}
+
+void SingleInstance::acceptAll() {
+    for (;;) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        const auto uid = peerUid(fd);
+        if (uid != getuid()) {
+            nvLog("[Nuvrel] Refused a connection from another user (uid %ld)",
+                  uid ? static_cast<long>(*uid) : -1L);
+            close(fd);
+            continue;
+        }
+        if (pending_.size() >= kMaxPending) {
+            // Peers that connect and stay silent may not pile up: the oldest one goes.
+            auto oldest = pending_.begin();
+            for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+                if (it->second.order < oldest->second.order) oldest = it;
+            }
+            drop(oldest->first);
+        }
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP;
+        event.data.fd = fd;
+        if (epoll_ctl(pollFd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            close(fd);
+            continue;
+        }
+        pending_[fd].order = ++accepted_;
+    }
+}
+
+void SingleInstance::drop(int fd) {
+    epoll_ctl(pollFd_, EPOLL_CTL_DEL, fd, nullptr);
     close(fd);
-    return ok;
+    pending_.erase(fd);
+}
+
+void SingleInstance::readFrom(int fd, const std::function<void(const Request&)>& handle) {
+    const auto it = pending_.find(fd);
+    if (it == pending_.end()) return;
+    std::string& received = it->second.received;
+    char buffer[kMaxRequestBytes];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    const auto newline = received.find('\n');
+    if (newline == std::string::npos) {
+        if (n <= 0) {
+            drop(fd);  // the peer left without a whole request
+        } else if (received.size() > kMaxRequestBytes) {
+            nvLog("[Nuvrel] Refused an over-long request on the instance socket");
+            sendAll(fd, kRefused);
+            drop(fd);
+        }
+        return;
+    }
+    const std::string line = received.substr(0, newline + 1);
+    const std::string control = kControlRequest;
+    Request request;
+    bool known = line == kOpenPanelRequest;
+    if (!known && line.starts_with(control)) {
+        request.verb =
+            hotkeyVerbNamed(line.substr(control.size(), line.size() - control.size() - 1));
+        known = request.verb.has_value();
+    }
+    if (!known) {
+        nvLog("[Nuvrel] Refused an unknown request on the instance socket");
+        sendAll(fd, kRefused);
+        drop(fd);
+        return;
+    }
+    if (request.verb) {
+        nvLog("[Nuvrel] Control: %s", nameOf(*request.verb));
+        sendAll(fd, kAccepted);
+    }
+    drop(fd);
+    handle(request);
+}
+
+SingleInstance::ControlOutcome SingleInstance::sendControl(const std::filesystem::path& folder,
+                                                           HotkeyVerb verb, std::string& error) {
+    SingleInstance target(folder);
+    sockaddr_un address{};
+    if (!fillAddress(target.socketPath(), address)) {
+        error = "socket path too long: " + target.socketPath().string();
+        return ControlOutcome::notRunning;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errnoText("socket");
+        return ControlOutcome::notRunning;
+    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        error = "Nuvrel is not running";
+        return ControlOutcome::notRunning;
+    }
+    if (!peerIsOurs(fd)) {
+        close(fd);
+        error = "the process on " + target.socketPath().string() + " belongs to another user";
+        return ControlOutcome::notRunning;
+    }
+    const std::string request = std::string(kControlRequest) + nameOf(verb) + "\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        error = errnoText("cannot reach the running instance");
+        close(fd);
+        return ControlOutcome::notRunning;
+    }
+    // The running program answers from its main loop, which may be busy for a moment.
+    std::string reply;
+    pollfd readable{fd, POLLIN, 0};
+    while (reply.find('\n') == std::string::npos && poll(&readable, 1, 5000) == 1) {
+        char buffer[32];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (reply == kAccepted) return ControlOutcome::accepted;
+    if (reply == kRefused) {
+        error = "the running Nuvrel refused the request";
+        return ControlOutcome::refused;
+    }
+    error = "the running Nuvrel did not answer";
+    return ControlOutcome::notRunning;
 }
 
 }  // namespace nuvrel

@@ -125,4 +125,14 @@ std::vector<TapEvent> SimEventTap::swallowed() const {
     return swallowed_;
 }
 
+void SimEventTap::setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) {
+    std::lock_guard lock(mutex_);
+    swallowedCombo_ = {modifiers, keyCode};
+}
+
+std::optional<std::pair<std::uint64_t, std::uint16_t>> SimEventTap::swallowedCombo() const {
+    std::lock_guard lock(mutex_);
+    return swallowedCombo_;
+}
+
 }  // namespace nuvrel

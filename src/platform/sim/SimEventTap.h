@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/EventTapPort.h"
@@ -17,6 +18,7 @@ class SimEventTap final : public EventTapPort {
     bool install(Handler handler) override;
     void setEnabled(bool enabled) override;
     void uninstall() override;
+    void setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) override;
 
     // Script: the next installs fail (no tap can be created) while set.
     void setInstallFails(bool fails);
@@ -42,6 +44,8 @@ class SimEventTap final : public EventTapPort {
     int installCount() const;  // successful installs
     int uninstallCount() const;
     std::vector<bool> enableCalls() const;  // every setEnabled argument, in order
+    // The combination the program last said the tap takes: modifiers and key code.
+    std::optional<std::pair<std::uint64_t, std::uint16_t>> swallowedCombo() const;
     // Events the handler swallowed.
     std::vector<TapEvent> swallowed() const;
 
@@ -58,6 +62,7 @@ class SimEventTap final : public EventTapPort {
     int uninstalls_ = 0;
     std::vector<bool> enableCalls_;
     std::vector<TapEvent> swallowed_;
+    std::optional<std::pair<std::uint64_t, std::uint16_t>> swallowedCombo_;
 };
 
 }  // namespace nuvrel

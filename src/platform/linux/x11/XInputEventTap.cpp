@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <vector>
 
 #include "core/Log.h"
 #include "platform/EventPosterPort.h"
@@ -86,8 +87,12 @@ bool XInputEventTap::install(Handler handler) {
     layout_.load(*x_);
     altMask_ = maskOfKeysym(d, XK_Alt_L);
     if (!altMask_) altMask_ = Mod1Mask;
+    superMask_ = maskOfKeysym(d, XK_Super_L);
+    if (!superMask_) superMask_ = Mod4Mask;
     numLockMask_ = maskOfKeysym(d, XK_Num_Lock);
-    aKey_ = layout_.keycodeFor(0);
+    grabModifiers_ = wantModifiers_;
+    grabKeyCode_ = wantKeyCode_;
+    grabKey_ = layout_.keycodeFor(grabKeyCode_);
 
     // Keys already down when we start (the user may be holding a modifier).
     held_.clear();
@@ -145,6 +150,21 @@ void XInputEventTap::setEnabled(bool enabled) {
     wake();
 }
 
+void XInputEventTap::setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) {
+    wantModifiers_ = modifiers;
+    wantKeyCode_ = keyCode;
+    wake();
+}
+
+unsigned XInputEventTap::maskOf(std::uint64_t flags) const {
+    unsigned mask = 0;
+    if (flags & EventFlags::control) mask |= ControlMask;
+    if (flags & EventFlags::shift) mask |= ShiftMask;
+    if (flags & EventFlags::option) mask |= altMask_;
+    if (flags & EventFlags::command) mask |= superMask_;
+    return mask;
+}
+
 void XInputEventTap::wake() {
     if (wakePipe_[1] >= 0) {
         char byte = 1;
@@ -154,18 +174,27 @@ void XInputEventTap::wake() {
 
 void XInputEventTap::applyGrab(bool want) {
     Display* d = x_->display();
-    if (!aKey_) return;
+    if (!grabKey_) return;
     const unsigned locks[] = {0, LockMask, numLockMask_, LockMask | numLockMask_};
+    const unsigned base = maskOf(grabModifiers_);
+    // Shift comes along unless the combination names it.
+    std::vector<unsigned> shifts = {0u};
+    if (!(grabModifiers_ & EventFlags::shift)) shifts.push_back(ShiftMask);
+    auto ungrabAll = [&] {
+        for (unsigned shift : shifts) {
+            for (unsigned lock : locks) XUngrabKey(d, grabKey_, base | shift | lock, x_->root());
+        }
+    };
     XErrorTrap trap(d);
-    for (unsigned shift : {0u, static_cast<unsigned>(ShiftMask)}) {
-        for (unsigned lock : locks) {
-            const unsigned modifiers = altMask_ | shift | lock;
-            if (want) {
-                XGrabKey(d, aKey_, modifiers, x_->root(), False, GrabModeAsync, GrabModeAsync);
-            } else {
-                XUngrabKey(d, aKey_, modifiers, x_->root());
+    if (want) {
+        for (unsigned shift : shifts) {
+            for (unsigned lock : locks) {
+                XGrabKey(d, grabKey_, base | shift | lock, x_->root(), False, GrabModeAsync,
+                         GrabModeAsync);
             }
         }
+    } else {
+        ungrabAll();
     }
     auto error = trap.sync();
     if (!want) {
@@ -173,10 +202,8 @@ void XInputEventTap::applyGrab(bool want) {
         return;
     }
     if (error && error->errorCode == BadAccess) {
-        // Someone else has Alt+A: drop our partial grabs so both never share it.
-        for (unsigned shift : {0u, static_cast<unsigned>(ShiftMask)}) {
-            for (unsigned lock : locks) XUngrabKey(d, aKey_, altMask_ | shift | lock, x_->root());
-        }
+        // Someone else has the combination: drop our partial grabs so both never share it.
+        ungrabAll();
         XSync(d, False);
         grabbed_ = false;
         if (!grabRefusedLogged_) {
@@ -189,9 +216,12 @@ void XInputEventTap::applyGrab(bool want) {
 }
 
 bool XInputEventTap::isActToggle(const TapEvent& event) const {
-    return event.type == TapEvent::keyDown && event.keyCode == 0 &&
-           (event.flags & EventFlags::option) &&
-           !(event.flags & (EventFlags::control | EventFlags::command));
+    const std::uint64_t modifiers =
+        EventFlags::control | EventFlags::option | EventFlags::shift | EventFlags::command;
+    const std::uint64_t held = event.flags & modifiers;
+    return event.type == TapEvent::keyDown && event.keyCode == grabKeyCode_ &&
+           (held & grabModifiers_) == grabModifiers_ &&
+           (held & ~grabModifiers_ & ~EventFlags::shift) == 0;
 }
 
 void XInputEventTap::handleKey(bool press, unsigned keycode) {
@@ -220,6 +250,15 @@ void XInputEventTap::run() {
     const int fd = ConnectionNumber(d);
     bool lastWant = true;
     while (!stop_) {
+        if (wantModifiers_ != grabModifiers_ || wantKeyCode_ != grabKeyCode_) {
+            // A new act-mode combination: let go of the old one before taking it.
+            if (lastWant) applyGrab(false);
+            grabModifiers_ = wantModifiers_;
+            grabKeyCode_ = wantKeyCode_;
+            grabKey_ = layout_.keycodeFor(grabKeyCode_);
+            grabRefusedLogged_ = false;
+            if (lastWant) applyGrab(true);
+        }
         if (wantGrab_ != lastWant) {
             lastWant = wantGrab_;
             applyGrab(lastWant);
@@ -234,11 +273,12 @@ void XInputEventTap::run() {
             }
             // While our Alt+A grab is active the server sends no raw events for other keys;
             // the grab hands them to us as core events instead.
-            // Core events do not name their device; the grab needs Alt held, so Alt+A whose
-            // Alt no counted keyboard holds came from our poster and is dropped.
+            // Core events do not name their device; the grab needs its modifiers held, so a
+            // press whose modifiers no counted keyboard holds came from our poster and is
+            // dropped.
             if (ev.type == KeyPress) {
                 const bool ours = ours_ && ours_->takeIfPosted(ev.xkey.keycode, true);
-                const bool counted = !ours && (held_.flags() & EventFlags::option) != 0;
+                const bool counted = !ours && (held_.flags() & grabModifiers_) == grabModifiers_;
                 if (counted && !held_.isHeld(ev.xkey.keycode)) handleKey(true, ev.xkey.keycode);
                 continue;
             }

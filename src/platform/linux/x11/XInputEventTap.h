@@ -2,9 +2,9 @@
 // EventTapPort on X11. XInput2 raw key events on the root window, read on a connection and
 // thread of their own, show every key press in the session without taking it from anyone; the
 // port's tap events go to the handler on the main thread. X cannot hold an event back while a
-// handler decides, so the one combination the hotkeys swallow, Option+A (Alt+A, also with
-// Shift), is taken with a passive key grab instead; when another program holds that grab the
-// act-mode toggle is unavailable and its key-downs are not reported.
+// handler decides, so the one combination the hotkeys swallow, the act-mode key (Alt+A by
+// default, also with Shift), is taken with a passive key grab instead; when another program
+// holds that grab the act-mode toggle is unavailable and its key-downs are not reported.
 
 #include <atomic>
 #include <memory>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/runtime/MainQueue.h"
+#include "platform/EventPosterPort.h"
 #include "platform/EventTapPort.h"
 #include "platform/linux/x11/HeldKeys.h"
 #include "platform/linux/x11/PostedKeys.h"
@@ -33,8 +34,9 @@ class XInputEventTap final : public EventTapPort {
     bool install(Handler handler) override;
     void setEnabled(bool enabled) override;
     void uninstall() override;
+    void setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) override;
 
-    // Whether Alt+A is grabbed right now (false when another program holds it).
+    // Whether the act-mode key is grabbed right now (false when another program holds it).
     bool actToggleGrabbed() const { return grabbed_; }
 
   private:
@@ -47,6 +49,8 @@ class XInputEventTap final : public EventTapPort {
     void run();
     void handleKey(bool press, unsigned keycode);
     void applyGrab(bool want);
+    // The X modifier mask of EventFlags bits.
+    unsigned maskOf(std::uint64_t flags) const;
     bool isActToggle(const TapEvent& event) const;
     void wake();
     void findXTestDevices();
@@ -60,8 +64,14 @@ class XInputEventTap final : public EventTapPort {
     HeldKeys held_;
     int xiOpcode_ = 0;
     unsigned altMask_ = Mod1Mask;
+    unsigned superMask_ = Mod4Mask;
     unsigned numLockMask_ = 0;
-    KeyCode aKey_ = 0;
+    // The act-mode combination as asked for (any thread) and as grabbed (the tap's thread).
+    std::atomic<std::uint64_t> wantModifiers_{EventFlags::option};
+    std::atomic<std::uint16_t> wantKeyCode_{0};
+    std::uint64_t grabModifiers_ = EventFlags::option;
+    std::uint16_t grabKeyCode_ = 0;
+    KeyCode grabKey_ = 0;
     std::atomic<bool> grabbed_{false};
     std::atomic<bool> wantGrab_{false};
     bool grabRefusedLogged_ = false;

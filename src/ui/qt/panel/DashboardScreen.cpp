@@ -13,6 +13,7 @@
 #include "ui/panel/VoiceStatus.h"
 #include "ui/qt/panel/BugReportRow.h"
 #include "ui/qt/panel/BusySpinner.h"
+#include "ui/qt/panel/HotkeySection.h"
 #include "ui/qt/panel/InkToggle.h"
 #include "ui/qt/panel/PanelStyle.h"
 
@@ -150,6 +151,11 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
         layout->addWidget(loginErrorBox_);
         layout->addWidget(makeRule());
     }
+
+    // The hotkeys' combinations and the toggle-to-talk switch.
+    hotkeys_ = new HotkeySection(context_.settings);
+    layout->addWidget(hotkeys_);
+    layout->addWidget(makeRule());
 
     // Hint.
     auto* hint = new QVBoxLayout;

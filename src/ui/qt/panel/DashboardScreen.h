@@ -19,6 +19,7 @@ class BugReportRow;
 class BusySpinner;
 class FormReveal;
 class InkToggle;
+class HotkeySection;
 
 class DashboardScreen final : public QWidget {
   public:
@@ -57,6 +58,7 @@ class DashboardScreen final : public QWidget {
     QPushButton* changeModelLink() const { return changeModel_; }
     // "Sign in to an account", shown while an own model is in use and a backend is there.
     QPushButton* signInLink() const { return signIn_; }
+    HotkeySection* hotkeySection() const { return hotkeys_; }
 
   private:
     void refreshSettings();
@@ -79,6 +81,7 @@ class DashboardScreen final : public QWidget {
     QWidget* voiceDot_;
     QProgressBar* voiceBar_;
     QLabel* voiceText_;
+    HotkeySection* hotkeys_ = nullptr;
     QWidget* companionRow_;
     QWidget* actRow_;
     InkToggle* companionToggle_;

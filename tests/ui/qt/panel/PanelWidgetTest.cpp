@@ -29,6 +29,7 @@
 #include "ui/qt/panel/BugReportRow.h"
 #include "ui/qt/panel/BusySpinner.h"
 #include "ui/qt/panel/DashboardScreen.h"
+#include "ui/qt/panel/HotkeySection.h"
 #include "ui/qt/panel/InkToggle.h"
 #include "ui/qt/panel/OwnModelView.h"
 #include "ui/qt/panel/PanelStyle.h"
@@ -253,6 +254,81 @@ TEST_F(PanelWidgetTest, DashboardSwitchesAndVoiceLine) {
     QTest::mouseClick(dashboard->toggleOf(PanelSwitch::actMode), Qt::LeftButton);
     EXPECT_TRUE(settings->actModeEnabled());
     ASSERT_TRUE(pump([&] { return dashboard->toggleOf(PanelSwitch::actMode)->isOn(); }));
+}
+
+// Holds `modifiers` one after another on `field`, presses `key` if given, and lets all go.
+void pressOn(QWidget* field, const std::vector<Qt::Key>& modifiers, Qt::Key key = Qt::Key_unknown) {
+    Qt::KeyboardModifiers held;
+    const auto bit = [](Qt::Key k) {
+        switch (k) {
+            case Qt::Key_Control:
+                return Qt::ControlModifier;
+            case Qt::Key_Alt:
+                return Qt::AltModifier;
+            case Qt::Key_Shift:
+                return Qt::ShiftModifier;
+            default:
+                return Qt::MetaModifier;
+        }
+    };
+    for (Qt::Key k : modifiers) {
+        QTest::keyPress(field, k, held);
+        held |= bit(k);
+    }
+    if (key != Qt::Key_unknown) {
+        QTest::keyPress(field, key, held);
+        QTest::keyRelease(field, key, held);
+    }
+    for (auto k = modifiers.rbegin(); k != modifiers.rend(); ++k) {
+        held &= ~bit(*k);
+        QTest::keyRelease(field, *k, held);
+    }
+}
+
+TEST_F(PanelWidgetTest, HotkeyFieldsRecordCombinationsAndRefuseClashes) {
+    toDashboard();
+    auto* dashboard = screen<DashboardScreen>();
+    ASSERT_TRUE(dashboard);
+    auto* keys = dashboard->hotkeySection();
+    auto* talk = keys->fieldOf(HotkeyRole::talk);
+    auto* companion = keys->fieldOf(HotkeyRole::companion);
+    auto* act = keys->fieldOf(HotkeyRole::act);
+    EXPECT_EQ(talk->text(), "Ctrl+Alt");
+    EXPECT_EQ(companion->text(), "Ctrl+Alt+Super");
+    EXPECT_EQ(act->text(), "Alt+A");
+
+    QTest::mouseClick(talk, Qt::LeftButton);
+    EXPECT_TRUE(talk->isRecording());
+    EXPECT_EQ(talk->text(), "Press keys\u2026");
+    pressOn(talk, {Qt::Key_Control, Qt::Key_Super_L});
+    EXPECT_FALSE(talk->isRecording());
+    EXPECT_EQ(settings->talkHotkey(), "Ctrl+Super");
+    EXPECT_EQ(talk->text(), "Ctrl+Super");
+
+    // The talk key's combination for the companion: refused, and the field shows the old one.
+    QTest::mouseClick(companion, Qt::LeftButton);
+    pressOn(companion, {Qt::Key_Control, Qt::Key_Super_L});
+    EXPECT_EQ(settings->companionHotkey(), "");
+    EXPECT_EQ(companion->text(), "Ctrl+Alt+Super");
+    EXPECT_TRUE(keys->refusalLabel()->isVisibleTo(keys));
+    EXPECT_EQ(keys->refusalLabel()->text(), "Ctrl+Super is already the talk key");
+
+    // Escape alone leaves the act key as it was; then Ctrl+Shift+K is taken.
+    QTest::mouseClick(act, Qt::LeftButton);
+    QTest::keyClick(act, Qt::Key_Escape);
+    EXPECT_FALSE(act->isRecording());
+    EXPECT_EQ(act->text(), "Alt+A");
+    QTest::mouseClick(act, Qt::LeftButton);
+    pressOn(act, {Qt::Key_Control, Qt::Key_Shift}, Qt::Key_K);
+    EXPECT_EQ(settings->actHotkey(), "Ctrl+Shift+K");
+    EXPECT_EQ(act->text(), "Ctrl+Shift+K");
+    EXPECT_FALSE(keys->refusalLabel()->isVisibleTo(keys));
+
+    EXPECT_FALSE(settings->toggleToTalk());
+    QTest::mouseClick(keys->toggleToTalkSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(settings->toggleToTalk());
+    ASSERT_TRUE(pump([&] { return keys->toggleToTalkSwitch()->isOn(); }));
+    savePicture(*panel, "hotkeys");
 }
 
 TEST_F(PanelWidgetTest, BugReportSendsShowsThanksAndCloses) {
