@@ -19,6 +19,7 @@
 #include "app/lifecycle/SingleInstance.h"
 #include "backend/SettingsManager.h"
 #include "core/TemporaryFiles.h"
+#include "nuvrel/Version.h"
 #include "platform/linux/audio/PulseAudioInput.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "platform/linux/desktop/ProcessMemory.h"
@@ -62,9 +63,36 @@ nuvrel::AutostartEntry autostartEntry() {
     };
 }
 
+// Answered before anything needs a display, so that packaging tools and people on a console
+// can ask.
+constexpr const char* kUsage =
+    "usage: nuvrel [--help | --version]\n"
+    "\n"
+    "Nuvrel runs in the tray of an X11 desktop session. Hold Control+Alt, ask out loud,\n"
+    "release: it points at the answer. Control+Alt+Super switches the companion cursor,\n"
+    "Alt+A act mode. Starting it again opens the running one's panel.\n"
+    "\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the version\n"
+    "\n"
+    "See nuvrel(1) and nuvrel-cli(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string option = argv[1];
+        if (argc == 2 && option == "--version") {
+            std::printf("nuvrel %s\n", nuvrel::kVersion);
+            return 0;
+        }
+        if (argc == 2 && (option == "--help" || option == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "nuvrel: unexpected argument %s (see nuvrel --help)\n", argv[1]);
+        return 2;
+    }
     nuvrel::keepFreedMemoryForReuse();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {

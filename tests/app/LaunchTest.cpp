@@ -146,6 +146,23 @@ TEST_F(LaunchTest, WithoutDisplayOneLineAndExitOne) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
+TEST_F(LaunchTest, HelpAndVersionAnswerWithoutDisplay) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;  // the start of standard output
+    };
+    for (const Case& c : {Case{"--version", 0, "nuvrel "}, Case{"--help", 0, "usage: nuvrel "},
+                          Case{"-h", 0, "usage: nuvrel "}, Case{"--bogus", 2, ""},
+                          Case{"--version extra", 2, ""}}) {
+        const auto run = runProgram(
+            "env", std::string("-u DISPLAY ") + shellQuoted(NUVREL_PROGRAM_PATH) + " " + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.out)) << c.args << ": " << run.out;
+        if (c.status != 0) EXPECT_NE(run.err.find("nuvrel --help"), std::string::npos) << c.args;
+    }
+}
+
 TEST_F(LaunchTest, HotkeysThroughXTestReachTheOrchestrator) {
     // Signed in with everything granted: no setup panel in the way, the tap installed.
     signIn();
