@@ -159,7 +159,9 @@ TEST_F(LaunchTest, HelpAndVersionAnswerWithoutDisplay) {
             "env", std::string("-u DISPLAY ") + shellQuoted(NUVREL_PROGRAM_PATH) + " " + c.args);
         EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.starts_with(c.out)) << c.args << ": " << run.out;
-        if (c.status != 0) EXPECT_NE(run.err.find("nuvrel --help"), std::string::npos) << c.args;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find("nuvrel --help"), std::string::npos) << c.args;
+        }
     }
 }
 
