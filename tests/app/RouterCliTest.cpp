@@ -49,8 +49,10 @@ TEST(RouterCliTest, SnapPrintsTheRectangleAndElement) {
             kElements);
     EXPECT_EQ(jsonOut(viaCaption),
               json({{"rect", {60, 85, 80, 30}}, {"label", "Save"}, {"role", "AXButton"}}));
-    // The decision is logged on standard error only.
-    EXPECT_NE(viaCaption.err.find("[Nuvrel] CU snapped via caption to 'Save'"), std::string::npos);
+    // The decision is logged on standard error only, the label by its length: it is text from
+    // the screen.
+    EXPECT_NE(viaCaption.err.find("[Nuvrel][I] CU snapped via caption to <4c>"), std::string::npos);
+    EXPECT_EQ(viaCaption.err.find("Save"), std::string::npos);
 
     EXPECT_EQ(jsonOut(cli("snap --point 1000,1000 --caption '' --threshold 60", kElements)),
               json({{"rect", {980, 990, 40, 20}}, {"label", nullptr}, {"role", nullptr}}));
