@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
             const auto [from, releasedAt] = ask(kQuestions[n % kQuestions.size()]);
             if (kind == 9) {
                 if (!lineAfter("[Nuvrel] ERROR: ", from)) fault(n, "no error shown");
-            } else if (!lineAfter("[Nuvrel] Result: tier=", from)) {
+            } else if (!lineAfter("[Nuvrel][I] Result: tier=", from)) {
                 fault(n, "no answer");
             } else {
                 const auto flightAt = Steady::now();

@@ -466,7 +466,7 @@ TEST_F(EndToEndTest, SpokenQuestionIsAnsweredByPointingAtTheWidget) {
     modelReplies({pointAtCheckBox("Tick this box to turn the option on.",
                                   "action=click\nis_final_step=true\n")});
     const auto from = ask(kQuestion);
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", from)) << app().log();
 
     // One streamed request, carrying the widget in its element list and a JPEG of the screen.
     const auto requests = chatRequests();
@@ -498,7 +498,7 @@ TEST_F(EndToEndTest, SpokenQuestionIsAnsweredByPointingAtTheWidget) {
 TEST_F(EndToEndTest, ThumbsUpTeachesTheAnswerSoTheSameQuestionSkipsTheModel) {
     modelReplies({pointAtCheckBox("This box.", "action=click\nis_final_step=true\n")});
     auto from = ask(kQuestion);
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", from)) << app().log();
 
     // The backend received the interaction.
     Json interaction;
@@ -545,7 +545,7 @@ TEST_F(EndToEndTest, ThumbsUpTeachesTheAnswerSoTheSameQuestionSkipsTheModel) {
 
     model().clearRequests();
     from = ask(kQuestion);
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=0 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=0 ", from)) << app().log();
     EXPECT_EQ(chatRequests().size(), 0u);
     // The mapping knows the name and role only: any enabled check box of that name answers.
     EXPECT_TRUE(pointsAtCheckBox(desktop_->namesakes)) << lastSeen();
@@ -715,7 +715,7 @@ TEST_F(EndToEndTest, ModelFaultsShowTheirMessageAndTheNextQuestionStillWorks) {
 
     modelReplies({pointAtCheckBox("Here it is.", "action=click\nis_final_step=true\n")});
     const auto from = ask(kOtherQuestion);
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", from)) << app().log();
     EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
 }
 
@@ -735,7 +735,7 @@ TEST_F(EndToEndTest, ModelServerDownForOneQuestionAndBackForTheNext) {
     serveUpdateFeed(*desktop_->model);
     modelReplies({pointAtCheckBox("Back again.", "action=click\nis_final_step=true\n")});
     from = ask(kOtherQuestion);
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", from)) << app().log();
     EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
 }
 
@@ -747,7 +747,7 @@ TEST_F(EndToEndTest, SigkillDuringAnAnswerKeepsTheDatabaseAndItsOutbox) {
                                  [](void*) { backend().setInteractionWritesFailing(false); });
     modelReplies({pointAtCheckBox("Queued answer.", "action=click\nis_final_step=true\n")});
     auto from = ask(kOtherQuestion);
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", from)) << app().log();
     ASSERT_TRUE(loggedStartingWith("[Nuvrel] Outbox: queued POST /rest/v1/interactions", from))
         << app().log();
 
@@ -797,10 +797,10 @@ TEST_F(EndToEndTest, ControlCommandAsksAsTheHeldKeysDo) {
         SCOPED_TRACE(start);
         model().clearRequests();
         const auto from = askByControl(kOtherQuestion, start, stop);
-        ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", from)) << app().log();
+        ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", from)) << app().log();
         EXPECT_TRUE(pointsAtCheckBox()) << lastSeen();
         EXPECT_EQ(chatRequests().size(), 1u);
-        EXPECT_EQ(countStartingWith("[Nuvrel] Result: ", from), 1u) << app().log();
+        EXPECT_EQ(countStartingWith("[Nuvrel][I] Result: ", from), 1u) << app().log();
     }
 }
 
@@ -815,7 +815,7 @@ TEST_F(EndToEndTest, ControlCancelWhileListeningAsksNothing) {
     EXPECT_TRUE(logged("[Nuvrel] Hotkey CANCELLED (toggle override)", from, 10s));
     // The next question is the only one that reaches the model.
     const auto next = askByControl(kOtherQuestion, "listen-press", "listen-release");
-    ASSERT_TRUE(loggedStartingWith("[Nuvrel] Result: tier=3 ", next)) << app().log();
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=3 ", next)) << app().log();
     EXPECT_EQ(countStartingWith("[Nuvrel][I] Transcription: ", from), 1u) << app().log();
     EXPECT_EQ(chatRequests().size(), 1u);
 }
