@@ -18,7 +18,9 @@
 #include "app/lifecycle/ShutdownSignals.h"
 #include "app/lifecycle/SingleInstance.h"
 #include "backend/SettingsManager.h"
+#include "core/Log.h"
 #include "core/TemporaryFiles.h"
+#include "core/runtime/TrackedClock.h"
 #include "nuvrel/Version.h"
 #include "platform/linux/audio/PulseAudioInput.h"
 #include "platform/linux/desktop/OpenDesktop.h"
@@ -65,6 +67,9 @@ nuvrel::AutostartEntry autostartEntry() {
 
 // Answered before anything needs a display, so that packaging tools and people on a console
 // can ask.
+// How long quitting waits for cancelled background work to return.
+constexpr auto kQuitGrace = std::chrono::milliseconds(500);
+
 constexpr const char* kUsage =
     "usage: nuvrel [--help | --version]\n"
     "\n"
@@ -147,7 +152,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nuvrel: %s\n", e.what());
         return 1;
     }
-    nuvrel::qt::QtMainQueue mainQueue;
+    // Starts every background worker of the run, and knows which have not returned.
+    nuvrel::TrackedClock clock;
+    nuvrel::qt::QtMainQueue mainQueue(clock);
     auto eventTap = nuvrel::openEventTap(mainQueue, desktop.get());
     nuvrel::PulseAudioInput audioInput;
 
@@ -210,6 +217,20 @@ int main(int argc, char** argv) {
     overlayWindows->bind(*overlayManager);
 
     const int status = QApplication::exec();
+    // Cancelled work returns within moments; a worker stuck in a hung application's reply
+    // must not hold the quit, nor find the queue and services it uses gone.
+    lifecycle->shutdown();
+    if (!clock.waitForWorkers(kQuitGrace)) {
+        nuvrel::nvLog("[Nuvrel] %zu background task(s) still running at quit; not waiting for them",
+              clock.runningWorkers());
+        // Only what outlives the process is put in order; every store has already written
+        // its data, as it would for a kill.
+        runFolder.reset();
+        instance.release();
+        crashTrace.endInOrder();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     lifecycle.reset();
     overlayWindows.reset();
     overlayManager.reset();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/runtime/Observable.h"
 #include "core/runtime/Task.h"
 #include "core/runtime/ThreadMainQueue.h"
+#include "core/runtime/TrackedClock.h"
 #include "core/runtime/WeakCallback.h"
 #include "core/runtime/WorkerPool.h"
 
@@ -116,6 +119,28 @@ TEST(TaskTest, CancelMarksAndTheTaskEndsWithCancellationError) {
     task.cancel();
     EXPECT_TRUE(task.isCancelled());
     EXPECT_THROW(task.get(), CancellationError);
+}
+
+// Quitting waits for the workers a tracked clock started; a worker counts as returned only once
+// what it held is gone, so nothing it owned is destroyed after the wait has moved on.
+TEST(TrackedClockTest, WaitsForEveryWorkerAndItsCapturesToEnd) {
+    TrackedClock clock;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    auto handle = spawnTask(clock, [held = std::move(held), released](const CancelToken&) {
+        released.wait();
+    });
+    clock.runDetached([released] { released.wait(); });
+
+    EXPECT_EQ(clock.runningWorkers(), 2u);
+    EXPECT_FALSE(clock.waitForWorkers(20ms));
+    release.set_value();
+    ASSERT_TRUE(clock.waitForWorkers(10s));
+    EXPECT_EQ(clock.runningWorkers(), 0u);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(handle.isFinished());
 }
 
 TEST(WeakCallbackTest, DoesNothingOnceTheOwnerIsGone) {

@@ -25,6 +25,10 @@ std::shared_ptr<T> borrowed(T& object) {
 AppLifecycle::AppLifecycle(Parts parts) : parts_(std::move(parts)) {}
 
 AppLifecycle::~AppLifecycle() {
+    shutdown();
+}
+
+void AppLifecycle::shutdown() {
     autoOpenTimer_.cancel();
     hotkeySettings_.reset();
     hotkeyManager_.reset();
@@ -40,11 +44,11 @@ void AppLifecycle::applicationDidFinishLaunching(
     const std::function<OverlayWindowPort&()>& makeOverlayWindows) {
     nvLog("[Nuvrel] App launched");
     // The .env merge and the environment's router key (stored when none is) happen first.
-    services_ = AppServices::open(parts_.desktop, parts_.mainQueue, SystemClock::shared(),
+    services_ = AppServices::open(parts_.desktop, parts_.mainQueue, parts_.mainQueue.clock(),
                                   {.quitRequested = ShutdownSignals::requested});
     speechProvider_ = parts_.makeSpeechProvider(*services_);
     transcriber_ = std::make_shared<Transcriber>(*speechProvider_, parts_.mainQueue,
-                                                 SystemClock::shared(), parts_.temporaryFolder);
+                                                 parts_.mainQueue.clock(), parts_.temporaryFolder);
     permissionGuide_ = std::make_shared<PermissionGuide>(parts_.makePermissions());
     trust_ = std::make_unique<LiveTrust>(parts_.desktop.accessibility(), *permissionGuide_);
 

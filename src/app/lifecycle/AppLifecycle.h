@@ -38,7 +38,7 @@ class AppLifecycle {
     };
 
     explicit AppLifecycle(Parts parts);
-    // Cancels the orchestrator's tasks and removes the tap and the overlay callbacks.
+    // shutdown(), then the rest goes.
     ~AppLifecycle();
     AppLifecycle(const AppLifecycle&) = delete;
     AppLifecycle& operator=(const AppLifecycle&) = delete;
@@ -48,6 +48,11 @@ class AppLifecycle {
     void applicationDidFinishLaunching(
         const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
         const std::function<OverlayWindowPort&()>& makeOverlayWindows);
+
+    // Quitting: the hotkeys and the tap go, recording stops, the panel closes and every task
+    // the orchestrator and the transcriber run is cancelled. The services stay until the
+    // destructor, for the workers still returning. Safe to call twice.
+    void shutdown();
 
     void togglePopover();
     void closePopover();

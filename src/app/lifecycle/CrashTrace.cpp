@@ -132,6 +132,10 @@ CrashTrace::CrashTrace(std::filesystem::path folder) : marker_(folder / "running
 }
 
 CrashTrace::~CrashTrace() {
+    endInOrder();
+}
+
+void CrashTrace::endInOrder() {
     for (int signal : kFatalSignals) std::signal(signal, SIG_DFL);
     if (markerFd >= 0) ::close(markerFd);
     markerFd = -1;

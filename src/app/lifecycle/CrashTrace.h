@@ -20,10 +20,13 @@ class CrashTrace {
     // Reads what the previous run left in `folder`, then arms the handlers. One per process;
     // install it only in the one running instance.
     explicit CrashTrace(std::filesystem::path folder);
-    // Disarms the handlers and removes the marker: this run ended in order.
+    // endInOrder().
     ~CrashTrace();
     CrashTrace(const CrashTrace&) = delete;
     CrashTrace& operator=(const CrashTrace&) = delete;
+
+    // Disarms the handlers and removes the marker: this run ended in order. Safe to call twice.
+    void endInOrder();
 
     // The line logged at start about the previous run, if it ended abnormally.
     const std::optional<std::string>& previousRun() const { return previousRun_; }

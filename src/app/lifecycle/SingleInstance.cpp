@@ -69,16 +69,24 @@ std::filesystem::path SingleInstance::defaultFolder() {
 SingleInstance::SingleInstance(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
     for (const auto& [fd, connection] : pending_) close(fd);
+    pending_.clear();
     if (pollFd_ >= 0) close(pollFd_);
+    pollFd_ = -1;
     if (listenFd_ >= 0) {
         close(listenFd_);
         unlink(socketPath().c_str());
     }
+    listenFd_ = -1;
     if (lockFd_ >= 0) {
         unlink(lockPath().c_str());
         close(lockFd_);
     }
+    lockFd_ = -1;
 }
 
 bool SingleInstance::folderIsPrivate() {

@@ -33,12 +33,15 @@ class SingleInstance {
     static std::filesystem::path defaultFolder();
 
     explicit SingleInstance(std::filesystem::path folder = defaultFolder());
-    // Closes the socket and removes it and the lock file when this process held them.
+    // release().
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     Outcome acquire();
+    // Closes the socket and removes it and the lock file when this process held them; the
+    // next start becomes the one instance. Safe to call twice.
+    void release();
     const std::string& error() const { return error_; }
 
     // While primary, a descriptor that becomes readable whenever a peer connects or sends

@@ -8,7 +8,8 @@
 
 namespace nuvrel::qt {
 
-QtMainQueue::QtMainQueue() : context_(new QObject), mainThread_(std::this_thread::get_id()) {}
+QtMainQueue::QtMainQueue(const Clock& clock)
+    : clock_(clock), context_(new QObject), mainThread_(std::this_thread::get_id()) {}
 
 QtMainQueue::~QtMainQueue() {
     delete context_;
