@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     lifecycle->shutdown();
     if (!clock.waitForWorkers(kQuitGrace)) {
         nuvrel::nvLog("[Nuvrel] %zu background task(s) still running at quit; not waiting for them",
-              clock.runningWorkers());
+                      clock.runningWorkers());
         // Only what outlives the process is put in order; every store has already written
         // its data, as it would for a kill.
         runFolder.reset();

@@ -129,9 +129,8 @@ TEST(TrackedClockTest, WaitsForEveryWorkerAndItsCapturesToEnd) {
     auto released = release.get_future().share();
     auto held = std::make_shared<int>(7);
     std::weak_ptr<int> watch = held;
-    auto handle = spawnTask(clock, [held = std::move(held), released](const CancelToken&) {
-        released.wait();
-    });
+    auto handle = spawnTask(
+        clock, [held = std::move(held), released](const CancelToken&) { released.wait(); });
     clock.runDetached([released] { released.wait(); });
 
     EXPECT_EQ(clock.runningWorkers(), 2u);
