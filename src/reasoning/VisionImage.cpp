@@ -1,7 +1,5 @@
 #include "reasoning/VisionImage.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,20 +7,11 @@
 #include <memory>
 
 #include "screen/ImageResize.h"
+#include "screen/TurboJpeg.h"
 
 namespace nuvrel::VisionImage {
 
 namespace {
-
-struct TjHandle {
-    tjhandle handle;
-    explicit TjHandle(tjhandle h) : handle(h) {}
-    ~TjHandle() {
-        if (handle) tjDestroy(handle);
-    }
-    TjHandle(const TjHandle&) = delete;
-    TjHandle& operator=(const TjHandle&) = delete;
-};
 
 // Where the planes cannot be used, decode straight to RGB: a JPEG has no alpha, so the bitmap
 // it is drawn into would be fully opaque anyway.
@@ -32,12 +21,6 @@ constexpr int kChannels = 3;
 using PixelBuffer = std::unique_ptr<std::uint8_t[]>;
 PixelBuffer pixelBuffer(int width, int height) {
     return std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * height);
-}
-
-// A decode that ended with only a warning (for example a truncated file that still decoded) is
-// not a failure.
-bool decoded(int result, tjhandle handle) {
-    return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
 }
 
 // When the target is at most half the source on both axes, the decoder can scale in the DCT
@@ -54,13 +37,6 @@ tjscalingfactor decodeScale(int inWidth, int inHeight, int width, int height) {
         if (w >= width && h >= height && w < TJSCALED(inWidth, best)) best = f;
     }
     return best;
-}
-
-// Takes ownership of what the encoder allocated, whether or not it succeeded.
-std::optional<Bytes> encoded(int result, unsigned char* out, unsigned long outSize) {
-    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(out, tjFree);
-    if (result != 0 || !out) return std::nullopt;
-    return Bytes(out, out + outSize);
 }
 
 // Resamples each plane as it is stored (the chroma planes at their own, subsampled, size) and
@@ -86,14 +62,14 @@ std::optional<Bytes> encodePlanes(const PixelBuffer (&source)[3], int planes, in
             return std::nullopt;
         }
     }
-    TjHandle encoder(tjInitCompress());
-    if (!encoder.handle) return std::nullopt;
+    auto encoder = TurboJpeg::compressor();
+    if (!encoder) return std::nullopt;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     const int quality = static_cast<int>(std::lround(jpegQuality * 100));
-    const int result = tjCompressFromYUVPlanes(encoder.handle, targetPlanes, width, nullptr, height,
+    const int result = tjCompressFromYUVPlanes(encoder.get(), targetPlanes, width, nullptr, height,
                                                TJSAMP_420, &out, &outSize, quality, 0);
-    return encoded(result, out, outSize);
+    return TurboJpeg::takeEncoded(result, out, outSize);
 }
 
 // Room for the planes of an image in `subsampling`, and the pointers the codec fills.
@@ -113,9 +89,10 @@ std::optional<Bytes> resizePlanes(tjhandle decoder, const Bytes& jpeg, int inWid
     PixelBuffer source[3];
     unsigned char* sourcePlanes[3] = {};
     allocatePlanes(source, sourcePlanes, planes, inWidth, inHeight, subsampling);
-    if (!decoded(tjDecompressToYUVPlanes(decoder, jpeg.data(), jpeg.size(), sourcePlanes, inWidth,
-                                         nullptr, inHeight, 0),
-                 decoder)) {
+    if (!TurboJpeg::decodedWell(
+            tjDecompressToYUVPlanes(decoder, jpeg.data(), jpeg.size(), sourcePlanes, inWidth,
+                                    nullptr, inHeight, 0),
+            decoder)) {
         return std::nullopt;
     }
     return encodePlanes(source, planes, inWidth, inHeight, subsampling, width, height);
@@ -142,10 +119,10 @@ PixelSize bestVisionResolution(int width, int height) {
 std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
     if (jpeg.empty() || width <= 0 || height <= 0) return std::nullopt;
 
-    TjHandle decoder(tjInitDecompress());
-    if (!decoder.handle) return std::nullopt;
+    auto decoder = TurboJpeg::decompressor();
+    if (!decoder) return std::nullopt;
     int inWidth = 0, inHeight = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder.handle, jpeg.data(), jpeg.size(), &inWidth, &inHeight,
+    if (tjDecompressHeader3(decoder.get(), jpeg.data(), jpeg.size(), &inWidth, &inHeight,
                             &subsampling, &colorspace) != 0 ||
         inWidth <= 0 || inHeight <= 0) {
         return std::nullopt;
@@ -154,14 +131,14 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
     inWidth = TJSCALED(inWidth, scale);
     inHeight = TJSCALED(inHeight, scale);
     if (subsampling >= 0 && (colorspace == TJCS_YCbCr || colorspace == TJCS_GRAY)) {
-        return resizePlanes(decoder.handle, jpeg, inWidth, inHeight, subsampling, width, height);
+        return resizePlanes(decoder.get(), jpeg, inWidth, inHeight, subsampling, width, height);
     }
 
     // Anything else (RGB or CMYK storage, unusual subsampling) goes through an RGB bitmap.
     const PixelBuffer pixels = pixelBuffer(inWidth * kChannels, inHeight);
-    if (!decoded(tjDecompress2(decoder.handle, jpeg.data(), jpeg.size(), pixels.get(), inWidth, 0,
-                               inHeight, TJPF_RGB, 0),
-                 decoder.handle)) {
+    if (!TurboJpeg::decodedWell(tjDecompress2(decoder.get(), jpeg.data(), jpeg.size(), pixels.get(),
+                                              inWidth, 0, inHeight, TJPF_RGB, 0),
+                                decoder.get())) {
         return std::nullopt;
     }
     const PixelBuffer resized = pixelBuffer(width * kChannels, height);
@@ -170,14 +147,14 @@ std::optional<Bytes> resizeForVision(const Bytes& jpeg, int width, int height) {
         return std::nullopt;
     }
 
-    TjHandle encoder(tjInitCompress());
-    if (!encoder.handle) return std::nullopt;
+    auto encoder = TurboJpeg::compressor();
+    if (!encoder) return std::nullopt;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     const int quality = static_cast<int>(std::lround(jpegQuality * 100));
-    const int result = tjCompress2(encoder.handle, resized.get(), width, 0, height, TJPF_RGB, &out,
+    const int result = tjCompress2(encoder.get(), resized.get(), width, 0, height, TJPF_RGB, &out,
                                    &outSize, TJSAMP_420, quality, 0);
-    return encoded(result, out, outSize);
+    return TurboJpeg::takeEncoded(result, out, outSize);
 }
 
 std::optional<Bytes> resizePixelsForVision(const Image& image, int width, int height) {
@@ -186,12 +163,12 @@ std::optional<Bytes> resizePixelsForVision(const Image& image, int width, int he
         return std::nullopt;
     }
     // The same planes a 4:2:0 JPEG of the capture would decode to, made straight from the pixels.
-    TjHandle converter(tjInitCompress());
-    if (!converter.handle) return std::nullopt;
+    auto converter = TurboJpeg::compressor();
+    if (!converter) return std::nullopt;
     PixelBuffer source[3];
     unsigned char* sourcePlanes[3] = {};
     allocatePlanes(source, sourcePlanes, 3, image.width, image.height, TJSAMP_420);
-    if (tjEncodeYUVPlanes(converter.handle, image.rgba.data(), image.width, image.width * 4,
+    if (tjEncodeYUVPlanes(converter.get(), image.rgba.data(), image.width, image.width * 4,
                           image.height, TJPF_RGBA, sourcePlanes, nullptr, TJSAMP_420, 0) != 0) {
         return std::nullopt;
     }

@@ -1,10 +1,10 @@
 #include "screen/ImageCodec.h"
 
-#include <turbojpeg.h>
-
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "screen/TurboJpeg.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -22,18 +22,8 @@
 namespace nuvrel::ImageCodec {
 namespace {
 
-struct TjDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-using TjHandle = std::unique_ptr<void, TjDeleter>;
-
 bool isJpeg(const Bytes& data) {
     return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-}
-
-// Warnings (a truncated stream, say) still leave a usable picture.
-bool decodedWell(int result, void* handle) {
-    return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
 }
 
 // Pixels of one decoded picture, `channels` bytes each.
@@ -44,7 +34,7 @@ struct Raster {
 };
 
 std::optional<Raster> decodeJpeg(const Bytes& data, int pixelFormat, int channels) {
-    TjHandle handle(tjInitDecompress());
+    auto handle = TurboJpeg::decompressor();
     if (!handle) return std::nullopt;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(handle.get(), data.data(), data.size(), &width, &height, &subsampling,
@@ -56,7 +46,7 @@ std::optional<Raster> decodeJpeg(const Bytes& data, int pixelFormat, int channel
     raster.pixels.resize(static_cast<std::size_t>(width) * height * channels);
     const int result = tjDecompress2(handle.get(), data.data(), data.size(), raster.pixels.data(),
                                      width, width * channels, height, pixelFormat, 0);
-    if (!decodedWell(result, handle.get())) return std::nullopt;
+    if (!TurboJpeg::decodedWell(result, handle.get())) return std::nullopt;
     return raster;
 }
 
@@ -80,15 +70,13 @@ std::optional<Bytes> encodeJpeg(const Image& image, int quality) {
         image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
         return std::nullopt;
     }
-    TjHandle handle(tjInitCompress());
+    auto handle = TurboJpeg::compressor();
     if (!handle) return std::nullopt;
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     const int result = tjCompress2(handle.get(), image.rgba.data(), image.width, image.width * 4,
                                    image.height, TJPF_RGBA, &jpeg, &size, TJSAMP_420, quality, 0);
-    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(jpeg, tjFree);
-    if (result != 0 || !jpeg || size == 0) return std::nullopt;
-    return Bytes(jpeg, jpeg + size);
+    return TurboJpeg::takeEncoded(result, jpeg, size);
 }
 
 std::optional<Image> decode(const Bytes& data) {
