@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -265,21 +264,9 @@ TEST(SingleInstanceTest, AnotherUsersConnectionIsRefused) {
     SingleInstance instance(folder);
     ASSERT_EQ(instance.acquire(), SingleInstance::Outcome::primary) << instance.error();
     LogCapture log;
-    const uid_t other = 65534;
-    const pid_t child = fork();
+    const pid_t child =
+        test::forkForeignSocketRequest(instance.socketPath(), "control listen-press\n");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Effective uid `other` (what the peer check sees); the saved uid 0 lets the file
-        // system uid stay root, so the private folder does not already keep it out.
-        if (setresgid(other, other, 0) != 0 || setresuid(other, other, 0) != 0) _exit(10);
-        setfsuid(0);
-        const int fd = connectTo(instance.socketPath());
-        if (fd < 0) _exit(11);
-        static const char request[] = "control listen-press\n";
-        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
-        char reply[16];
-        _exit(recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 12);
-    }
     Served served;
     int status = 0;
     ASSERT_TRUE(

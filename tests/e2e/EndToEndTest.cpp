@@ -7,7 +7,6 @@
 
 #include <signal.h>
 
-#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -844,25 +843,8 @@ TEST_F(EndToEndTest, AnotherUsersControlRequestIsRefused) {
     ASSERT_TRUE(runtime);
     const std::string socketPath = std::string(runtime) + "/nuvrel.sock";
     const auto from = app().output().lineCount();
-    const uid_t other = 65534;
-    const pid_t child = fork();
+    const pid_t child = forkForeignSocketRequest(socketPath, "control listen-press\n");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Effective uid `other` (what the app's peer check sees); the saved uid 0 keeps file
-        // access root's, so the private runtime folder is not what keeps it out.
-        if (setresgid(other, other, 0) != 0 || setresuid(other, other, 0) != 0) _exit(10);
-        setfsuid(0);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(11);
-        // No allocation after fork: other threads may hold the allocator's lock.
-        static const char request[] = "control listen-press\n";
-        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
-        char reply[16];
-        _exit(recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 12);
-    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no uid change, 11: no connection, 12: answered";

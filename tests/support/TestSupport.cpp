@@ -1,10 +1,14 @@
 #include "support/TestSupport.h"
 
 #include <grp.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -51,6 +55,28 @@ int runAsOtherUser(const std::function<int()>& body) {
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     const int code = WEXITSTATUS(status);
     return code == 255 ? -1 : code;
+}
+
+pid_t forkForeignSocketRequest(const std::string& socketPath, const std::string& request) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // No allocation after fork: other threads may hold the allocator's lock. The saved uid 0
+    // lets the file system uid stay root's.
+    if (::setresgid(kOtherUserId, kOtherUserId, 0) != 0 ||
+        ::setresuid(kOtherUserId, kOtherUserId, 0) != 0) {
+        ::_exit(10);
+    }
+    ::setfsuid(0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::_exit(11);
+    }
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char reply[16];
+    ::_exit(::recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 12);
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace nuvrel::test {
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
@@ -47,6 +49,13 @@ bool waitUntil(const std::function<bool()>& condition,
 bool canActAsOtherUser();
 int runAsOtherUser(const std::function<int()>& body);
 inline constexpr unsigned kOtherUserId = 65534;
+
+// Forks a child that, as another user whose file access stays root's (so only the socket's
+// own peer check stands in its way), connects to the Unix socket at `socketPath` and sends
+// `request`. Its exit status: 0 when it was turned away unanswered, 10 when it could not
+// become the other user, 11 when it could not connect, 12 when it was answered. Returns the
+// child's pid (negative when fork failed); the caller waits for it. Needs root.
+pid_t forkForeignSocketRequest(const std::string& socketPath, const std::string& request);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
