@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "core/Base64.h"
 #include "core/Environment.h"
 #include "core/Log.h"
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
     std::optional<SteadyTime> flightAt;
     std::shared_ptr<ReasoningRouter> router;
     std::shared_ptr<OverlayManager> overlay;
-    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<Orchestrator> orchestrator;
     queue.invokeAndWait([&] {
         overlay = OverlayManager::create(queue, windows, workspace, overlayWindows);
         APIClient::Settings readers{[settings] { return settings->isAuthenticated(); },
@@ -325,28 +325,28 @@ int main(int argc, char** argv) {
         router = std::make_shared<ReasoningRouter>(
             std::move(client), std::make_shared<MappingStore>(logger, clock), desktop, clock);
         router->apiClient().warmup();
-        AppDelegate::Services services{queue,
-                                       ax,
-                                       workspace,
-                                       windows,
-                                       audio,
-                                       settings,
-                                       transcriber,
-                                       logger,
-                                       overlay,
-                                       [] { return true; },
-                                       [&router] { return router; },
-                                       [] { return std::string("bench/vision"); },
-                                       {}};
-        AppDelegate::Probe probe;
+        Orchestrator::Services services{queue,
+                                        ax,
+                                        workspace,
+                                        windows,
+                                        audio,
+                                        settings,
+                                        transcriber,
+                                        logger,
+                                        overlay,
+                                        [] { return true; },
+                                        [&router] { return router; },
+                                        [] { return std::string("bench/vision"); },
+                                        {}};
+        Orchestrator::Probe probe;
         probe.onFlight = [&](Point, const std::string& caption) {
             if (caption != kCaption) return;  // an early flight while the reply streams
             std::lock_guard lock(flightMutex);
             flightAt = std::chrono::steady_clock::now();
             flown.notify_all();
         };
-        delegate = AppDelegate::create(std::move(services), std::move(probe));
-        delegate->start();
+        orchestrator = Orchestrator::create(std::move(services), std::move(probe));
+        orchestrator->start();
         transcriber->warmup();
     });
     for (int i = 0; i < 500; ++i) {
@@ -368,7 +368,7 @@ int main(int argc, char** argv) {
             std::lock_guard lock(flightMutex);
             flightAt.reset();
         }
-        queue.post([&] { delegate->handleHotkeyPressed(); });
+        queue.post([&] { orchestrator->handleHotkeyPressed(); });
         // A second of speech while the keys are held; the press-time capture ends meanwhile.
         for (int i = 0; i < 10; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
         SteadyTime releasedAt;
         queue.post([&] {
             releasedAt = std::chrono::steady_clock::now();
-            delegate->handleHotkeyReleased();
+            orchestrator->handleHotkeyReleased();
         });
         bool answered = false;
         {
@@ -427,11 +427,11 @@ int main(int argc, char** argv) {
         "(%zu KB image)\n",
         captureMs, imageMs, base64Ms, jpeg->size() / 1024);
 
-    queue.invokeAndWait([&] { delegate->shutdown(); });
+    queue.invokeAndWait([&] { orchestrator->shutdown(); });
     transport->waitIdle();
     logger->waitIdle();
     queue.invokeAndWait([&] {
-        delegate.reset();
+        orchestrator.reset();
         overlay.reset();
         router.reset();
     });

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
                          });
                      });
 
-    lifecycle->applicationDidFinishLaunching(
+    lifecycle->start(
         [&mainQueue,
          &desktop](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
             return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{

@@ -32,14 +32,14 @@ void AppLifecycle::shutdown() {
     autoOpenTimer_.cancel();
     hotkeySettings_.reset();
     hotkeyManager_.reset();
-    if (delegate_) delegate_->shutdown();
-    delegate_.reset();
+    if (orchestrator_) orchestrator_->shutdown();
+    orchestrator_.reset();
     transcriberWarmup_.cancel();
     if (panel_) panel_->close();
     panel_.reset();
 }
 
-void AppLifecycle::applicationDidFinishLaunching(
+void AppLifecycle::start(
     const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
     const std::function<OverlayWindowPort&()>& makeOverlayWindows) {
     nvLog("[Nuvrel] App launched");
@@ -58,7 +58,7 @@ void AppLifecycle::applicationDidFinishLaunching(
                                              parts_.desktop.workspace(), makeOverlayWindows());
     auto* services = services_.get();
     auto guide = permissionGuide_;
-    delegate_ = AppDelegate::create(AppDelegate::Services{
+    orchestrator_ = Orchestrator::create(Orchestrator::Services{
         parts_.mainQueue,
         parts_.desktop.accessibility(),
         parts_.desktop.workspace(),
@@ -76,7 +76,7 @@ void AppLifecycle::applicationDidFinishLaunching(
 
     setupHotkeys();
     // The overlay's callbacks and the companion setting, whose current value applies at once.
-    delegate_->start();
+    orchestrator_->start();
 
     nvLog("[Nuvrel] Accessibility trusted: %s", trust_->isProcessTrusted() ? "true" : "false");
     nvLog("[Nuvrel] Screen capture access: %s",
@@ -90,20 +90,20 @@ void AppLifecycle::applicationDidFinishLaunching(
 }
 
 void AppLifecycle::setupHotkeys() {
-    auto weak = std::weak_ptr<AppDelegate>(delegate_);
-    auto call = [weak](void (AppDelegate::*member)()) {
+    auto weak = std::weak_ptr<Orchestrator>(orchestrator_);
+    auto call = [weak](void (Orchestrator::*member)()) {
         return [weak, member] {
             if (auto self = weak.lock()) ((*self).*member)();
         };
     };
     hotkeyManager_ = std::make_unique<HotkeyManager>(parts_.eventTap, *trust_, parts_.mainQueue,
                                                      HotkeyManager::Callbacks{
-                                                         call(&AppDelegate::handleHotkeyPressed),
-                                                         call(&AppDelegate::handleHotkeyReleased),
-                                                         call(&AppDelegate::handleHotkeyCancel),
-                                                         call(&AppDelegate::handleCompanionToggle),
-                                                         call(&AppDelegate::handleActToggle),
-                                                         call(&AppDelegate::handleListenTimeLimit),
+                                                         call(&Orchestrator::handleHotkeyPressed),
+                                                         call(&Orchestrator::handleHotkeyReleased),
+                                                         call(&Orchestrator::handleHotkeyCancel),
+                                                         call(&Orchestrator::handleCompanionToggle),
+                                                         call(&Orchestrator::handleActToggle),
+                                                         call(&Orchestrator::handleListenTimeLimit),
                                                      });
     applyHotkeySettings();
     using Setting = SettingsManager::Setting;
@@ -157,19 +157,19 @@ void AppLifecycle::scheduleAutoOpen() {
     }
     if (!open) return;
     autoOpenTimer_ = parts_.mainQueue.postAfter(fromSeconds(panelAutoOpenDelaySeconds),
-                                                [this] { togglePopover(); });
+                                                [this] { togglePanel(); });
 }
 
-void AppLifecycle::togglePopover() {
+void AppLifecycle::togglePanel() {
     if (!panel_) return;
     if (panel_->isShown()) {
-        closePopover();
+        closePanel();
     } else {
         panel_->show();
     }
 }
 
-void AppLifecycle::closePopover() {
+void AppLifecycle::closePanel() {
     if (panel_) panel_->close();
 }
 
@@ -186,7 +186,7 @@ void AppLifecycle::handleSetupComplete() {
         // Accessibility may have been switched on only now.
         hotkeyManager_->setupEventTap();
     }
-    closePopover();
+    closePanel();
 }
 
 }  // namespace nuvrel

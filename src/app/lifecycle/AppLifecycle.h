@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "app/desktop/AppServices.h"
 #include "app/lifecycle/StatusPanel.h"
 #include "platform/AudioInputPort.h"
@@ -45,17 +45,16 @@ class AppLifecycle {
 
     // The launch sequence, on the main thread. `makePanel` creates the tray item and its
     // panel; `makeOverlayWindows` the overlay's windows (both in launch order).
-    void applicationDidFinishLaunching(
-        const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
-        const std::function<OverlayWindowPort&()>& makeOverlayWindows);
+    void start(const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
+               const std::function<OverlayWindowPort&()>& makeOverlayWindows);
 
     // Quitting: the hotkeys and the tap go, recording stops, the panel closes and every task
     // the orchestrator and the transcriber run is cancelled. The services stay until the
     // destructor, for the workers still returning. Safe to call twice.
     void shutdown();
 
-    void togglePopover();
-    void closePopover();
+    void togglePanel();
+    void closePanel();
     // Shows the panel unless it is already shown (a second start of the program asks this).
     void openPanel();
     // The panel's setup finished: onboarding done, the tap installed again, the panel closed.
@@ -114,7 +113,7 @@ class AppLifecycle {
     std::unique_ptr<LiveTrust> trust_;
     std::unique_ptr<StatusPanel> panel_;
     std::shared_ptr<OverlayManager> overlayManager_;
-    std::shared_ptr<AppDelegate> delegate_;
+    std::shared_ptr<Orchestrator> orchestrator_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;
     Subscription hotkeySettings_;
     TaskHandle transcriberWarmup_;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "app/simulate/ScenarioOutput.h"
 #include "app/simulate/ScenarioOverlayWindows.h"
 #include "app/simulate/ScenarioServer.h"
@@ -150,7 +150,7 @@ class Simulation {
             OverlayManager::create(runtime_.mainQueue(), windows_, workspace_, overlayWindows_);
         observeOverlay();
 
-        AppDelegate::Services services{
+        Orchestrator::Services services{
             runtime_.mainQueue(),
             ax_,
             workspace_,
@@ -164,7 +164,7 @@ class Simulation {
             [this] { return makeRouter(); },
             [this] { return CloudModel::vision(*preferences_, environment_); },
             {}};
-        AppDelegate::Probe probe;
+        Orchestrator::Probe probe;
         probe.onFlight = [this](Point target, const std::string& caption) {
             output_.emit({{"flight_to", ScenarioOutput::point(target)}, {"caption", caption}});
         };
@@ -174,8 +174,8 @@ class Simulation {
         probe.onFeedbackRecorded = [this](const std::string& feedback) {
             output_.emit({{"feedback", feedback}});
         };
-        delegate_ = AppDelegate::create(std::move(services), std::move(probe));
-        delegate_->start();
+        orchestrator_ = Orchestrator::create(std::move(services), std::move(probe));
+        orchestrator_->start();
     }
 
     std::shared_ptr<ReasoningRouter> makeRouter() {
@@ -274,7 +274,7 @@ class Simulation {
                 // A release without speech recorded nothing: the microphone gives no input.
                 audio_.setSampleRate(pressRecords(index) ? std::optional<double>(16000.0)
                                                          : std::nullopt);
-                delegate_->handleHotkeyPressed();
+                orchestrator_->handleHotkeyPressed();
                 break;
             case Kind::release:
                 if (event.speech) {
@@ -288,20 +288,20 @@ class Simulation {
                     audio_.push(samples);
                     runtime_.settle();
                 }
-                delegate_->handleHotkeyReleased();
+                orchestrator_->handleHotkeyReleased();
                 break;
             case Kind::cancel:
-                delegate_->handleHotkeyCancel();
+                orchestrator_->handleHotkeyCancel();
                 break;
             case Kind::feedback:
                 if (!overlayWindows_.tap(event.feedback) && overlay_->onFeedback)
                     overlay_->onFeedback(event.feedback);
                 break;
             case Kind::actToggle:
-                delegate_->handleActToggle();
+                orchestrator_->handleActToggle();
                 break;
             case Kind::companionToggle:
-                delegate_->handleCompanionToggle();
+                orchestrator_->handleCompanionToggle();
                 break;
             case Kind::pointer:
                 windows_.setPointerLocation(screenPoint(event.to));
@@ -314,7 +314,7 @@ class Simulation {
 
     // Ends every task, then lets the workers finish on virtual time (nothing is reported).
     void stop() {
-        delegate_->shutdown();
+        orchestrator_->shutdown();
         subscriptions_.clear();
         for (int round = 0; round < 1000 && runtime_.liveWorkers() > 0; ++round) {
             runtime_.settle();
@@ -328,7 +328,7 @@ class Simulation {
   public:
     ~Simulation() {
         subscriptions_.clear();
-        delegate_.reset();
+        orchestrator_.reset();
         overlay_.reset();
     }
 
@@ -355,7 +355,7 @@ class Simulation {
     std::shared_ptr<SupabaseLogger> logger_;
     std::shared_ptr<Transcriber> transcriber_;
     std::shared_ptr<OverlayManager> overlay_;
-    std::shared_ptr<AppDelegate> delegate_;
+    std::shared_ptr<Orchestrator> orchestrator_;
     std::vector<Subscription> subscriptions_;
     Line lastOverlay_ = {{"overlay", "hidden"}, {"text", nullptr}};
     std::string lastStreaming_;

@@ -9,7 +9,7 @@
 // bookkeeping belong to the main queue. Tasks (the question or workflow step, the automatic
 // advance, the act loop, the press-time capture) run on workers and hop to the main queue for
 // every interface step. The press-time capture fields sit behind one mutex; session memory
-// locks itself. Every callback handed out holds the delegate weakly.
+// locks itself. Every callback handed out holds the orchestrator weakly.
 
 #include <atomic>
 #include <cstdint>
@@ -42,7 +42,7 @@ namespace nuvrel {
 class MappingStore;
 class ReasoningRouter;
 
-class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
     struct Private {};
 
   public:
@@ -52,7 +52,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr double companionOffDelaySeconds = 1.5;
     static constexpr std::uint64_t workflowAutoAdvanceDelay = 5'000'000'000ULL;  // nanoseconds
 
-    // Everything the delegate works with. The ports, queue and clock must outlive it.
+    // Everything the orchestrator works with. The ports, queue and clock must outlive it.
     struct Services {
         MainQueue& mainQueue;
         AccessibilityPort& accessibility;
@@ -75,7 +75,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
     // Things an observer (the scenario simulator, tests) may want to see happen.
     struct Probe {
-        // Each navigateTo the delegate asks of the companion, in overlay view coordinates.
+        // Each navigateTo the orchestrator asks of the companion, in overlay view coordinates.
         std::function<void(Point target, const std::string& caption)> onFlight;
         // Each result point handed to the overlay with whether feedback buttons were asked for.
         std::function<void(Point viewPoint, bool showFeedback)> onResultFeedback;
@@ -83,16 +83,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         std::function<void(const std::string& feedback)> onFeedbackRecorded;
     };
 
-    static std::shared_ptr<AppDelegate> create(Services services, Probe probe = {});
-    AppDelegate(Private, Services services, Probe probe);
-    ~AppDelegate();
-    AppDelegate(const AppDelegate&) = delete;
-    AppDelegate& operator=(const AppDelegate&) = delete;
+    static std::shared_ptr<Orchestrator> create(Services services, Probe probe = {});
+    Orchestrator(Private, Services services, Probe probe);
+    ~Orchestrator();
+    Orchestrator(const Orchestrator&) = delete;
+    Orchestrator& operator=(const Orchestrator&) = delete;
 
     // Installs the overlay's dismiss and feedback callbacks and observes the companion setting
     // (its current value applies at once). Main thread.
     void start();
-    // Cancels every task the delegate started and drops the observers. Main thread.
+    // Cancels every task the orchestrator started and drops the observers. Main thread.
     void shutdown();
 
     // Hotkey entry points, on the main thread.
@@ -171,7 +171,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     // Collaborators.
     ReasoningRouter& router();
     std::shared_ptr<MappingStore> mappingStore();
-    void onMain(std::function<void(AppDelegate&)> work);
+    void onMain(std::function<void(Orchestrator&)> work);
     template <class F>
     void onMainAndWait(F&& work) {
         services_.mainQueue.invokeAndWait(std::forward<F>(work));

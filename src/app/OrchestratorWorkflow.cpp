@@ -1,7 +1,7 @@
 // Workflow stepping: a first answer that is not final starts a workflow; a short press or
 // five quiet seconds ask the router for the next step against a fresh capture.
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "core/Log.h"
 #include "core/runtime/WeakCallback.h"
 #include "core/text/Graphemes.h"
@@ -9,7 +9,7 @@
 
 namespace nuvrel {
 
-void AppDelegate::clearWorkflow() {
+void Orchestrator::clearWorkflow() {
     nvLog("[Nuvrel][I] clearWorkflow called (was goal=%s, step=%d)",
           text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     workflowAutoAdvanceTask_.cancel();
@@ -20,15 +20,15 @@ void AppDelegate::clearWorkflow() {
     sessionManager_.setActiveWorkflow(std::nullopt);
 }
 
-void AppDelegate::scheduleAutoAdvance() {
+void Orchestrator::scheduleAutoAdvance() {
     workflowAutoAdvanceTask_.cancel();
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    std::weak_ptr<Orchestrator> weak = weak_from_this();
     workflowAutoAdvanceTask_ = spawnTask(clock_, [weak](const CancelToken& token) {
         if (!token.sleepFor(std::chrono::nanoseconds(workflowAutoAdvanceDelay))) return;
         auto self = weak.lock();
         if (!self || token.isCancelled()) return;
         // The workflow fields belong to the main queue: check and step there.
-        self->onMain([token](AppDelegate& me) {
+        self->onMain([token](Orchestrator& me) {
             if (token.isCancelled() || !me.workflowGoal_) return;
             nvLog("[Nuvrel] Auto-advancing workflow step %d",
                   static_cast<int>(me.workflowStepNumber_ + 1));
@@ -37,7 +37,7 @@ void AppDelegate::scheduleAutoAdvance() {
     });
 }
 
-void AppDelegate::advanceWorkflowStep() {
+void Orchestrator::advanceWorkflowStep() {
     nvLog("[Nuvrel][I] advanceWorkflowStep called: goal=%s stepNum=%d",
           text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     if (!workflowGoal_) {
@@ -57,13 +57,13 @@ void AppDelegate::advanceWorkflowStep() {
         });
 }
 
-void AppDelegate::runStepTask(std::uint64_t number, const std::string& goal, std::int64_t step,
-                              const CancelToken& token) {
-    onMain([](AppDelegate& self) { self.prepareForAnswer(); });
+void Orchestrator::runStepTask(std::uint64_t number, const std::string& goal, std::int64_t step,
+                               const CancelToken& token) {
+    onMain([](Orchestrator& self) { self.prepareForAnswer(); });
     const CaptureContext context = freshCaptureContext(true);
     if (isStale(number, token)) return;
     if (!context.screenshot) {
-        onMain([](AppDelegate& self) {
+        onMain([](Orchestrator& self) {
             self.services_.overlayManager->showError("Could not capture screen");
         });
         return;
@@ -76,9 +76,9 @@ void AppDelegate::runStepTask(std::uint64_t number, const std::string& goal, std
             goal, step, *context.screenshot, context.elements, sessionManager_.currentHistory(),
             context.appBundleId, context.appContext, workflowLog, streamingCallback(), token);
         if (isStale(number, token)) return;
-        onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
+        onMain([](Orchestrator& self) { self.services_.overlayManager->streamingText.set(""); });
         if (!result) {
-            onMain([step](AppDelegate& self) {
+            onMain([step](Orchestrator& self) {
                 self.services_.overlayManager->showMessage(
                     "Step " + std::to_string(step) +
                     ": Couldn't find the next element \u2014 try asking again");
@@ -92,7 +92,7 @@ void AppDelegate::runStepTask(std::uint64_t number, const std::string& goal, std
         const bool isLast = result->isFinalStep;
         nvLog("[Nuvrel] Step %d: isLastPlanStep=%d (isFinalStep=%d)", static_cast<int>(step),
               isLast ? 1 : 0, isLast ? 1 : 0);
-        onMain([result = *result, step, number](AppDelegate& self) {
+        onMain([result = *result, step, number](Orchestrator& self) {
             // A newer question or step took over while this one was on its way.
             if (number != self.requestId_.load()) return;
             self.showStep(result, step);
@@ -101,13 +101,13 @@ void AppDelegate::runStepTask(std::uint64_t number, const std::string& goal, std
         if (isStale(number, token)) return;
         const std::string description = error.what();
         nvLog("[Nuvrel] Workflow step error: %s", description.c_str());
-        onMain([description](AppDelegate& self) {
+        onMain([description](Orchestrator& self) {
             self.services_.overlayManager->showError("Step failed: " + description);
         });
     }
 }
 
-void AppDelegate::showStep(const ResolvedHighlight& result, std::int64_t step) {
+void Orchestrator::showStep(const ResolvedHighlight& result, std::int64_t step) {
     auto& overlay = *services_.overlayManager;
     const std::string prefix = "Step " + std::to_string(step) + ": ";
     if (result.guidanceText) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/UserTexts.h"
@@ -17,11 +17,11 @@ namespace nuvrel {
 
 namespace {}  // namespace
 
-bool AppDelegate::isStale(std::uint64_t number, const CancelToken& token) const {
+bool Orchestrator::isStale(std::uint64_t number, const CancelToken& token) const {
     return token.isCancelled() || number != requestId_.load();
 }
 
-void AppDelegate::handleHotkeyPressed() {
+void Orchestrator::handleHotkeyPressed() {
     nvLog("[Nuvrel] Hotkey PRESSED");
     workflowAutoAdvanceTask_.cancel();
     workflowAutoAdvanceTask_ = TaskHandle();
@@ -75,13 +75,13 @@ void AppDelegate::handleHotkeyPressed() {
     companion().cancelFlight();
     companion().companionState.set(CompanionStates::Listening{0});
     audioPowerSubscription_ = audioCapture_->currentPowerLevel().observe(
-        weakCallback(shared_from_this(), [](AppDelegate& self, double power) {
+        weakCallback(shared_from_this(), [](Orchestrator& self, double power) {
             if (std::holds_alternative<CompanionStates::Listening>(self.companionState()))
                 self.companion().companionState.set(CompanionStates::Listening{power});
         }));
 }
 
-void AppDelegate::handleHotkeyReleased() {
+void Orchestrator::handleHotkeyReleased() {
     nvLog("[Nuvrel] Hotkey RELEASED");
     if (!isRecording_) return;
     isRecording_ = false;
@@ -134,7 +134,7 @@ void AppDelegate::handleHotkeyReleased() {
         });
 }
 
-void AppDelegate::dropSpeechStream() {
+void Orchestrator::dropSpeechStream() {
     if (!speechStream_) return;
     // Releasing a stream waits for its decoder to put down the buffer in hand: not on the
     // thread that serves the hotkey.
@@ -142,7 +142,7 @@ void AppDelegate::dropSpeechStream() {
               [speech = std::move(speechStream_)](const CancelToken&) mutable { speech.reset(); });
 }
 
-void AppDelegate::voiceModelRefusal(const Transcriber::ModelState& state) {
+void Orchestrator::voiceModelRefusal(const Transcriber::ModelState& state) {
     auto& overlay = *services_.overlayManager;
     if (const auto* downloading = std::get_if<ModelStates::Downloading>(&state)) {
         const int percent = static_cast<int>(std::floor(downloading->progress * 100));
@@ -157,7 +157,7 @@ void AppDelegate::voiceModelRefusal(const Transcriber::ModelState& state) {
     }
 }
 
-void AppDelegate::prepareForAnswer() {
+void Orchestrator::prepareForAnswer() {
     auto& overlay = *services_.overlayManager;
     overlay.invalidateDismissTimer();
     if (std::holds_alternative<CompanionStates::Pointing>(companionState()))
@@ -167,7 +167,7 @@ void AppDelegate::prepareForAnswer() {
         companion().companionState.set(CompanionStates::Thinking{});
 }
 
-void AppDelegate::handleHotkeyCancel() {
+void Orchestrator::handleHotkeyCancel() {
     nvLog("[Nuvrel] Hotkey CANCELLED (toggle override)");
     if (!isRecording_) return;
     isRecording_ = false;
@@ -187,15 +187,15 @@ void AppDelegate::handleHotkeyCancel() {
     preAppContext_.reset();
 }
 
-void AppDelegate::handleListenTimeLimit() {
+void Orchestrator::handleListenTimeLimit() {
     nvLog("[Nuvrel] Listening time limit reached");
     if (!isRecording_) return;
     handleHotkeyCancel();
     services_.overlayManager->showBriefMessage("Stopped listening after a minute");
 }
 
-void AppDelegate::runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
-                                  std::uint64_t number, const CancelToken& token) {
+void Orchestrator::runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
+                                   std::uint64_t number, const CancelToken& token) {
     try {
         const std::string transcription = speech ? services_.transcriber->finishStream(*speech)
                                                  : services_.transcriber->transcribe(audio);
@@ -204,7 +204,7 @@ void AppDelegate::runQuestionTask(const Bytes& audio, const std::shared_ptr<Spee
                   .c_str());
         if (isStale(number, token)) return;
         if (text::trimmed(transcription).empty()) {
-            onMain([](AppDelegate& self) {
+            onMain([](Orchestrator& self) {
                 self.services_.overlayManager->showBriefMessage(
                     "Couldn't hear you \u2014 try again");
             });
@@ -220,14 +220,14 @@ void AppDelegate::runQuestionTask(const Bytes& audio, const std::shared_ptr<Spee
         if (isStale(number, token)) return;
         const std::string description = error.what();
         nvLog("[Nuvrel] ERROR: %s", description.c_str());
-        onMain([description](AppDelegate& self) {
+        onMain([description](Orchestrator& self) {
             self.services_.overlayManager->showError("Something went wrong: " + description);
         });
     }
 }
 
-std::function<void(const std::string&)> AppDelegate::streamingCallback() {
-    return weakCallback(shared_from_this(), [](AppDelegate& self, const std::string& text) {
+std::function<void(const std::string&)> Orchestrator::streamingCallback() {
+    return weakCallback(shared_from_this(), [](Orchestrator& self, const std::string& text) {
         {
             std::lock_guard lock(self.streamingMutex_);
             const TimePoint now = self.clock_.now();
@@ -237,33 +237,33 @@ std::function<void(const std::string&)> AppDelegate::streamingCallback() {
             self.lastStreamingUpdate_ = now;
         }
         self.onMain(
-            [text](AppDelegate& me) { me.services_.overlayManager->streamingText.set(text); });
+            [text](Orchestrator& me) { me.services_.overlayManager->streamingText.set(text); });
     });
 }
 
-void AppDelegate::flyTo(Point viewPoint, const std::string& caption) {
+void Orchestrator::flyTo(Point viewPoint, const std::string& caption) {
     if (probe_.onFlight) probe_.onFlight(viewPoint, caption);
     companion().navigateTo(viewPoint, caption);
 }
 
-void AppDelegate::showResultAffordances(Point viewPoint, bool hasMoreSteps, bool showFeedback) {
+void Orchestrator::showResultAffordances(Point viewPoint, bool hasMoreSteps, bool showFeedback) {
     if (probe_.onResultFeedback) probe_.onResultFeedback(viewPoint, showFeedback);
     services_.overlayManager->showResultFeedback(viewPoint, hasMoreSteps, showFeedback);
 }
 
-void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t number,
-                                 const CancelToken& token) {
+void Orchestrator::resolveAndShow(const std::string& question, std::uint64_t number,
+                                  const CancelToken& token) {
     const CaptureContext context = consumePreCaptureContext();
     if (isStale(number, token)) return;
     if (!context.screenshot) {
-        onMain([](AppDelegate& self) {
+        onMain([](Orchestrator& self) {
             self.services_.overlayManager->showError("Could not capture screen");
         });
         return;
     }
     sessionManager_.addUserMessage(question);
     nvLog("[Nuvrel] Resolving via tiered router (streaming)...");
-    onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
+    onMain([](Orchestrator& self) { self.services_.overlayManager->streamingText.set(""); });
 
     const auto history = sessionManager_.currentHistory();
     const auto workflow = sessionManager_.activeWorkflow();
@@ -271,8 +271,8 @@ void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t numb
         workflow ? std::optional<std::string>(workflow->formatted()) : std::nullopt;
 
     auto onEarlyMatch =
-        weakCallback(shared_from_this(), [](AppDelegate& self, const AXElementInfo& element) {
-            self.onMain([element](AppDelegate& me) {
+        weakCallback(shared_from_this(), [](Orchestrator& self, const AXElementInfo& element) {
+            self.onMain([element](Orchestrator& me) {
                 me.flyTo(me.services_.overlayManager->cgScreenToView(element.frame.center()),
                          element.label);
             });
@@ -292,7 +292,7 @@ void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t numb
         },
         token);
 
-    onMain([](AppDelegate& self) { self.services_.overlayManager->streamingText.set(""); });
+    onMain([](Orchestrator& self) { self.services_.overlayManager->streamingText.set(""); });
     if (isStale(number, token)) return;
 
     std::optional<SupabaseLogger::TokenMetrics> tokens;
@@ -306,14 +306,14 @@ void AppDelegate::resolveAndShow(const std::string& question, std::uint64_t numb
     } else {
         sessionManager_.addAssistantMessage("Couldn't find that element");
     }
-    onMain([result, context, question, tokens, number](AppDelegate& self) {
+    onMain([result, context, question, tokens, number](Orchestrator& self) {
         if (result) self.recordResult(*result, context, question);
         self.showAnswer(result, context, question, tokens, number);
     });
 }
 
-void AppDelegate::recordResult(const ResolvedHighlight& result, const CaptureContext& context,
-                               const std::string& question) {
+void Orchestrator::recordResult(const ResolvedHighlight& result, const CaptureContext& context,
+                                const std::string& question) {
     lastResolvedTier_ = tierNumber(result.tier);
     lastResolvedLabel_ = result.resolvedElementLabel ? result.resolvedElementLabel : result.caption;
     lastResolvedRole_ = result.resolvedElementRole;
@@ -332,10 +332,10 @@ void AppDelegate::recordResult(const ResolvedHighlight& result, const CaptureCon
     }
 }
 
-void AppDelegate::showAnswer(const std::optional<ResolvedHighlight>& result,
-                             const CaptureContext& context, const std::string& question,
-                             const std::optional<SupabaseLogger::TokenMetrics>& tokens,
-                             std::uint64_t number) {
+void Orchestrator::showAnswer(const std::optional<ResolvedHighlight>& result,
+                              const CaptureContext& context, const std::string& question,
+                              const std::optional<SupabaseLogger::TokenMetrics>& tokens,
+                              std::uint64_t number) {
     if (number != requestId_.load()) return;
     SupabaseLogger::InteractionContext interaction;
     interaction.appBundleId = context.appBundleId;

@@ -1,6 +1,6 @@
 // Act mode: the spoken question becomes a goal the computer-use loop carries out itself.
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/runtime/WeakCallback.h"
@@ -8,7 +8,7 @@
 
 namespace nuvrel {
 
-void AppDelegate::handleActToggle() {
+void Orchestrator::handleActToggle() {
     const bool enabled = !services_.settings->actModeEnabled();
     services_.settings->setActModeEnabled(enabled);
     nvLog("[Nuvrel] Act mode toggled %s", enabled ? "on" : "off");
@@ -17,8 +17,8 @@ void AppDelegate::handleActToggle() {
                                                (enabled ? "on" : "off"));
 }
 
-void AppDelegate::executeActMode(const std::string& question) {
-    onMain([](AppDelegate& self) {
+void Orchestrator::executeActMode(const std::string& question) {
+    onMain([](Orchestrator& self) {
         if (!std::holds_alternative<CompanionStates::Navigating>(self.companionState()))
             self.companion().companionState.set(CompanionStates::Thinking{});
     });
@@ -33,10 +33,10 @@ void AppDelegate::executeActMode(const std::string& question) {
     });
 }
 
-void AppDelegate::runActLoop(const std::string& question, std::uint64_t loopNumber,
-                             const CancelToken& token) {
+void Orchestrator::runActLoop(const std::string& question, std::uint64_t loopNumber,
+                              const CancelToken& token) {
     const auto history = sessionManager_.currentHistory();
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    std::weak_ptr<Orchestrator> weak = weak_from_this();
     auto onAction = [weak](const CUAction&, const std::string& description) {
         auto self = weak.lock();
         if (!self) return;
@@ -45,33 +45,33 @@ void AppDelegate::runActLoop(const std::string& question, std::uint64_t loopNumb
     auto onCaption = [weak](const std::string& caption) {
         if (auto self = weak.lock()) {
             self->onMain(
-                [caption](AppDelegate& me) { me.services_.overlayManager->showMessage(caption); });
+                [caption](Orchestrator& me) { me.services_.overlayManager->showMessage(caption); });
         }
     };
     try {
         const auto result =
             router().executeComputerUseLoop(question, history, onAction, onCaption, token);
-        onMain([result, loopNumber](AppDelegate& self) {
+        onMain([result, loopNumber](Orchestrator& self) {
             self.services_.overlayManager->showMessage(result.message);
             self.sessionManager_.addAssistantMessage(result.message);
             self.endActLoop(loopNumber);
         });
     } catch (const CancellationError&) {
-        onMain([loopNumber](AppDelegate& self) {
+        onMain([loopNumber](Orchestrator& self) {
             self.services_.overlayManager->showBriefMessage("Cancelled");
             self.endActLoop(loopNumber);
         });
     } catch (const std::exception& error) {
         const std::string description = error.what();
         nvLog("[Nuvrel] Act loop error: %s", description.c_str());
-        onMain([description, loopNumber](AppDelegate& self) {
+        onMain([description, loopNumber](Orchestrator& self) {
             self.services_.overlayManager->showError("Act mode failed: " + description);
             self.endActLoop(loopNumber);
         });
     }
 }
 
-void AppDelegate::endActLoop(std::uint64_t loopNumber) {
+void Orchestrator::endActLoop(std::uint64_t loopNumber) {
     // A press may have dropped this loop and a newer one may run by now.
     if (loopNumber == actLoopNumber_) actLoopTask_ = TaskHandle();
 }

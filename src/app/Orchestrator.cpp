@@ -1,7 +1,7 @@
-// The delegate's construction, its collaborators, the overlay's callbacks (dismissal and
+// The orchestrator's construction, its collaborators, the overlay's callbacks (dismissal and
 // explicit feedback) and the companion setting.
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 
 #include "core/Log.h"
 #include "core/runtime/WeakCallback.h"
@@ -10,39 +10,39 @@
 
 namespace nuvrel {
 
-std::shared_ptr<AppDelegate> AppDelegate::create(Services services, Probe probe) {
-    return std::make_shared<AppDelegate>(Private{}, std::move(services), std::move(probe));
+std::shared_ptr<Orchestrator> Orchestrator::create(Services services, Probe probe) {
+    return std::make_shared<Orchestrator>(Private{}, std::move(services), std::move(probe));
 }
 
-AppDelegate::AppDelegate(Private, Services services, Probe probe)
+Orchestrator::Orchestrator(Private, Services services, Probe probe)
     : services_(std::move(services)),
       probe_(std::move(probe)),
       clock_(services_.mainQueue.clock()),
       sessionManager_(clock_) {}
 
-AppDelegate::~AppDelegate() {
+Orchestrator::~Orchestrator() {
     currentTask_.cancel();
     workflowAutoAdvanceTask_.cancel();
     actLoopTask_.cancel();
 }
 
-void AppDelegate::start() {
+void Orchestrator::start() {
     auto& overlay = *services_.overlayManager;
     overlay.onDismiss =
-        weakCallback(shared_from_this(), [](AppDelegate& self) { self.onDismiss(); });
+        weakCallback(shared_from_this(), [](Orchestrator& self) { self.onDismiss(); });
     overlay.onFeedback = weakCallback(
         shared_from_this(),
-        [](AppDelegate& self, const std::string& feedback) { self.onFeedback(feedback); });
+        [](Orchestrator& self, const std::string& feedback) { self.onFeedback(feedback); });
     // Only the companion switch matters here; equal values in a row are ignored.
     companionSubscription_ = services_.settings->observe(
-        weakCallback(shared_from_this(), [](AppDelegate& self, SettingsManager::Setting which) {
+        weakCallback(shared_from_this(), [](Orchestrator& self, SettingsManager::Setting which) {
             if (which != SettingsManager::Setting::companionEnabled) return;
             self.applyCompanionSetting(self.services_.settings->companionEnabled());
         }));
     applyCompanionSetting(services_.settings->companionEnabled());
 }
 
-void AppDelegate::shutdown() {
+void Orchestrator::shutdown() {
     companionSubscription_.reset();
     audioPowerSubscription_.reset();
     companionOffTimer_.cancel();
@@ -60,40 +60,40 @@ void AppDelegate::shutdown() {
     overlay.onFeedback = nullptr;
 }
 
-ReasoningRouter& AppDelegate::router() {
+ReasoningRouter& Orchestrator::router() {
     std::lock_guard lock(routerMutex_);
     if (!router_) router_ = services_.makeRouter();
     return *router_;
 }
 
-std::shared_ptr<MappingStore> AppDelegate::mappingStore() {
+std::shared_ptr<MappingStore> Orchestrator::mappingStore() {
     return router().mappingStore();
 }
 
-void AppDelegate::onMain(std::function<void(AppDelegate&)> work) {
+void Orchestrator::onMain(std::function<void(Orchestrator&)> work) {
     services_.mainQueue.post(weakCallback(shared_from_this(), std::move(work)));
 }
 
-CursorCompanionManager& AppDelegate::companion() const {
+CursorCompanionManager& Orchestrator::companion() const {
     return services_.overlayManager->companionManager();
 }
 
-CompanionState AppDelegate::companionState() const {
+CompanionState Orchestrator::companionState() const {
     return companion().companionState.get();
 }
 
-void AppDelegate::activateCompanionIfNeeded() {
+void Orchestrator::activateCompanionIfNeeded() {
     if (companion().isActive.get()) return;
     companion().toggle();
     services_.overlayManager->refreshActiveScreen();
     services_.overlayManager->orderOverlayFront();
 }
 
-void AppDelegate::handleCompanionToggle() {
+void Orchestrator::handleCompanionToggle() {
     services_.settings->setCompanionEnabled(!services_.settings->companionEnabled());
 }
 
-void AppDelegate::applyCompanionSetting(bool enabled) {
+void Orchestrator::applyCompanionSetting(bool enabled) {
     if (lastCompanionSetting_ == enabled) return;
     lastCompanionSetting_ = enabled;
     if (enabled) {
@@ -103,13 +103,13 @@ void AppDelegate::applyCompanionSetting(bool enabled) {
     }
 }
 
-void AppDelegate::onDismiss() {
+void Orchestrator::onDismiss() {
     if (!companionAutoActivated_) return;
     companionAutoActivated_ = false;
     // Switch off only a companion that is back to trailing the pointer by then.
     companionOffTimer_ = services_.mainQueue.postAfter(
         fromSeconds(companionOffDelaySeconds),
-        weakCallback(shared_from_this(), [](AppDelegate& self) {
+        weakCallback(shared_from_this(), [](Orchestrator& self) {
             auto& companion = self.companion();
             if (companion.isActive.get() && std::holds_alternative<CompanionStates::Following>(
                                                 companion.companionState.get())) {
@@ -118,12 +118,12 @@ void AppDelegate::onDismiss() {
         }));
 }
 
-void AppDelegate::recordFeedback(const std::string& feedback) {
+void Orchestrator::recordFeedback(const std::string& feedback) {
     sessionManager_.recordFeedback(feedback);
     if (probe_.onFeedbackRecorded) probe_.onFeedbackRecorded(feedback);
 }
 
-void AppDelegate::onFeedback(const std::string& feedback) {
+void Orchestrator::onFeedback(const std::string& feedback) {
     if (!lastInteractionId_) return;
     nvLog("[Nuvrel] Feedback: %s for interaction %s", feedback.c_str(),
           lastInteractionId_->c_str());

@@ -1,7 +1,7 @@
 // The captures a question is answered against: the one taken while the user speaks, and a
 // fresh one for workflow steps.
 
-#include "app/AppDelegate.h"
+#include "app/Orchestrator.h"
 #include "core/runtime/WeakCallback.h"
 #include "screen/AccessibilityExtractor.h"
 #include "screen/AppContextBuilder.h"
@@ -22,13 +22,13 @@ std::optional<std::string> titleOf(const std::optional<CapturedScreen>& screensh
 
 }  // namespace
 
-void AppDelegate::startPreCapture() {
+void Orchestrator::startPreCapture() {
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(preCaptureMutex_);
         generation = ++preCaptureGeneration_;
     }
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    std::weak_ptr<Orchestrator> weak = weak_from_this();
     spawnTask(clock_, [weak, generation](const CancelToken&) {
         auto self = weak.lock();
         if (!self) return;
@@ -42,7 +42,7 @@ void AppDelegate::startPreCapture() {
         c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
         c.appContext = AppContextBuilder::makeForActiveApp(
             s.accessibility, s.workspace, c.appBundleId, titleOf(c.screenshot), true);
-        self->onMain([c = std::move(c), generation](AppDelegate& me) mutable {
+        self->onMain([c = std::move(c), generation](Orchestrator& me) mutable {
             std::lock_guard lock(me.preCaptureMutex_);
             if (generation != me.preCaptureGeneration_) return;
             me.preCapture_ = std::move(c.screenshot);
@@ -53,7 +53,7 @@ void AppDelegate::startPreCapture() {
     });
 }
 
-CaptureContext AppDelegate::consumePreCaptureContext() {
+CaptureContext Orchestrator::consumePreCaptureContext() {
     CaptureContext c;
     std::optional<std::vector<AXElementInfo>> elements;
     std::optional<std::string> bundleId;
@@ -87,7 +87,7 @@ CaptureContext AppDelegate::consumePreCaptureContext() {
     return c;
 }
 
-CaptureContext AppDelegate::freshCaptureContext(bool includeBrowserURL) {
+CaptureContext Orchestrator::freshCaptureContext(bool includeBrowserURL) {
     auto& s = services_;
     CaptureContext c;
     c.screenshot = ScreenCapture::captureActiveWindow(
