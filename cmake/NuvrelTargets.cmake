@@ -37,17 +37,24 @@ function(nuvrel_library name)
   nuvrel_warnings(${name})
 endfunction()
 
-# nuvrel_test(name LABEL label SOURCES... DEPS... [ENV k=v...]): one GoogleTest executable,
-# registered with CTest under its subsystem label.
+# nuvrel_test(name LABEL label SOURCES... DEPS... [ENV k=v...] [OWN_SESSION]): one GoogleTest
+# executable, registered with CTest under its subsystem label. OWN_SESSION runs it inside a
+# private desktop session of its own (scripts/test-session), for tests that stop and restart
+# the session's services.
 function(nuvrel_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_SESSION" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nuvrel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   nuvrel_warnings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(ARG_OWN_SESSION)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-session
+      $<TARGET_FILE:${name}> --gtest_brief=1)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")

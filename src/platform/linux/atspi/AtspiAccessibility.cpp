@@ -49,6 +49,22 @@ std::optional<std::string> AtspiAccessibility::busNameOfLocked(std::int64_t pid)
     return std::nullopt;
 }
 
+bool AtspiAccessibility::reconnectLocked() {
+    std::string error;
+    auto bus = AtspiBus::connect(error);
+    if (!bus) {
+        nvLog("[Nuvrel] AX: the accessibility bus is gone: %s", error.c_str());
+        return false;
+    }
+    // Everything learned on the old bus (names, peers, stalls) belongs to it.
+    bus_ = std::move(bus);
+    peerOwner_.clear();
+    peer_.reset();
+    frozenUntil_.clear();
+    nvLog("[Nuvrel] AX: reconnected to the accessibility bus");
+    return true;
+}
+
 AtspiBus* AtspiAccessibility::connectionForLocked(const std::string& busName, std::int64_t pid) {
     if (peerOwner_ == busName) return peer_ ? peer_.get() : bus_.get();
     peer_.reset();
@@ -85,6 +101,7 @@ AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
         frozenUntil_.erase(frozen);
     }
     auto busName = busNameOfLocked(pid);
+    if (!busName && !bus_->isOpen() && reconnectLocked()) busName = busNameOfLocked(pid);
     if (!busName) return {};  // no tree offered at all
     AtspiBus* connection = connectionForLocked(*busName, pid);
     std::vector<AtspiNode> nodes;

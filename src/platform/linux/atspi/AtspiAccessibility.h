@@ -59,6 +59,8 @@ class AtspiAccessibility final : public AccessibilityPort {
           placements_(std::move(placements)),
           limits_(limits) {}
     std::optional<std::string> busNameOfLocked(std::int64_t pid);
+    // A new connection once the accessibility bus has restarted; false while there is none.
+    bool reconnectLocked();
 
     mutable std::mutex mutex_;
     std::unique_ptr<AtspiBus> bus_;

@@ -137,6 +137,10 @@ AtspiBus::~AtspiBus() {
     sd_bus_flush_close_unref(bus_);
 }
 
+bool AtspiBus::isOpen() const {
+    return sd_bus_is_open(bus_) > 0;
+}
+
 bool AtspiBus::callAll(std::vector<BusCall>& calls, std::chrono::milliseconds stall) {
     for (std::size_t start = 0; start < calls.size(); start += kMaxInFlight) {
         const std::size_t end = std::min(calls.size(), start + kMaxInFlight);

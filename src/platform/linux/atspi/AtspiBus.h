@@ -59,6 +59,10 @@ class AtspiBus {
     // org.a11y.Status.IsEnabled on the session bus (false when it cannot be read).
     bool accessibilityEnabled() const { return enabled_; }
 
+    // False once the connection has ended (the bus went away, a call found it gone): a new
+    // connect() reaches the bus that replaced it.
+    bool isOpen() const;
+
   private:
     explicit AtspiBus(sd_bus* bus, bool enabled, bool peer = false)
         : bus_(bus), enabled_(enabled), peer_(peer) {}
