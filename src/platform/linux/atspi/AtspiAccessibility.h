@@ -39,6 +39,8 @@ class AtspiAccessibility final : public AccessibilityPort {
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
     AXTreeRead readApplication(std::int64_t pid) override;
+    // Over the bus, with the same limits and the same pause for an application that froze.
+    AXTreeRead readBackgroundApplication(std::int64_t pid) override;
     std::optional<AXValue> copyAttribute(const AXElement& element,
                                          std::string_view attribute) override;
 
