@@ -137,10 +137,14 @@ std::vector<Rect> ScreenCapture::hiddenAreas(AccessibilityPort& ax, WorkspacePor
     const auto previous =
         read == FieldRead::reuse ? ax.lastSecureFieldReads() : std::vector<SecureFieldRead>{};
     std::vector<SecureFieldRead> reads;
+    std::vector<bool> readNow;  // per read: made now rather than reused
     const auto lookUp = [&](SecureFieldRead key) {
         for (const auto& last : previous) {
-            if (last.sameWindows(key)) return last;
+            if (!last.sameWindows(key)) continue;
+            readNow.push_back(false);
+            return last;
         }
+        readNow.push_back(true);
         auto found = key.frontmost ? AccessibilityExtractor::secureFields(ax, key.pid)
                                    : AccessibilityExtractor::secureFields(
                                          ax, ax.readBackgroundApplication(key.pid));
@@ -171,11 +175,13 @@ std::vector<Rect> ScreenCapture::hiddenAreas(AccessibilityPort& ax, WorkspacePor
     ax.rememberSecureFieldReads(reads);
 
     std::vector<Rect> hidden;
-    for (const auto& r : reads) {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const auto& r = reads[i];
         hidden.insert(hidden.end(), r.fields.begin(), r.fields.end());
         const bool other = !app || r.pid != app->pid;
         if (!r.incomplete) {
-            if (other && !r.fields.empty()) {
+            // Said once per read: the same windows keep the same fields.
+            if (other && readNow[i] && !r.fields.empty()) {
                 nvLog(
                     "[Nuvrel] Capture: %s shows %d password field(s) outside the front window; "
                     "painted over",

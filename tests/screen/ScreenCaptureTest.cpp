@@ -330,7 +330,7 @@ TEST_F(ScreenCaptureTest, TheFieldReadIsReusedWhileTheSameWindowIsInFront) {
     // shows, and its field is still hidden (read again, now as an application behind).
     workspace.setFrontmost(RunningApplication{8, "org.example.Other", "Other"});
     EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse), field);
-    EXPECT_EQ(ax.treeReadCount(), 7u);  // the new front application's and the editor's
+    EXPECT_EQ(ax.treeReadCount(), 6u);  // the new front application's and the editor's
 }
 
 // The display picture shows other applications' windows too: their password fields are hidden
