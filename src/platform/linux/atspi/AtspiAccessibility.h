@@ -3,12 +3,11 @@
 // tree in bulk (see AtspiTreeReader) and the returned element carries that snapshot; every
 // attribute read is then answered from it without touching the bus.
 //
-// It talks only to the frontmost application's process (and, through
-// readBackgroundApplication, to others whose windows a picture shows, for their password
-// fields), and a batch that stalls for 250 ms
-// ends the read with the elements whose replies came (none when the application froze before
-// the read): a frozen application costs a caller one stall, and for two seconds after that it
-// is not asked again.
+// It talks only to the frontmost application's process (and, through readBackgroundApplication,
+// to others whose windows a picture shows, for their password fields), and a batch that stalls
+// for 250 ms ends the read with the elements whose replies came (none when the application froze
+// before the read): a frozen application costs a caller one stall, and for two seconds after that
+// it is not asked again.
 
 #include <chrono>
 #include <functional>
