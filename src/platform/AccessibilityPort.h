@@ -36,18 +36,24 @@ struct AXTreeRead {
     std::optional<std::string> incomplete;
 };
 
-// What a capture learnt about the password fields of the frontmost application, and for
-// which front window, so that later captures of that window need not read the tree again.
+// What a capture learnt about one application's password fields, and for which of its windows,
+// so that later captures showing the same windows need not read its tree again.
 struct SecureFieldRead {
+    struct Window {
+        std::optional<std::uint32_t> number;
+        std::optional<Rect> bounds;
+        std::optional<std::string> title;
+        bool operator==(const Window&) const = default;
+    };
     std::int64_t pid = 0;
-    std::optional<std::uint32_t> window;  // the front window's number, bounds and title
-    std::optional<Rect> bounds;
-    std::optional<std::string> title;
+    // Read as the frontmost application (keyed by its front window) or as another one whose
+    // windows show (keyed by each of them).
+    bool frontmost = true;
+    std::vector<Window> windows;
     std::vector<Rect> fields;               // global points
     std::optional<std::string> incomplete;  // why the read may have missed fields
-    bool sameWindow(const SecureFieldRead& other) const {
-        return pid == other.pid && window == other.window && bounds == other.bounds &&
-               title == other.title;
+    bool sameWindows(const SecureFieldRead& other) const {
+        return pid == other.pid && frontmost == other.frontmost && windows == other.windows;
     }
 };
 
@@ -64,20 +70,25 @@ class AccessibilityPort {
     // applicationElement with the reason a read came out incomplete; adapters that always
     // read whole trees keep this default.
     virtual AXTreeRead readApplication(std::int64_t pid) { return {applicationElement(pid), {}}; }
+    // readApplication for an application that is not in front, whose windows still show (its
+    // password fields must not reach a picture); adapters that read only the frontmost
+    // application read it here.
+    virtual AXTreeRead readBackgroundApplication(std::int64_t pid) { return readApplication(pid); }
 
-    // The last password-field read made through this port, for reuse; any thread.
-    std::optional<SecureFieldRead> lastSecureFieldRead() const {
+    // The password-field reads of the last capture made through this port, for reuse; any
+    // thread.
+    std::vector<SecureFieldRead> lastSecureFieldReads() const {
         std::lock_guard lock(secureFieldMutex_);
-        return secureFieldRead_;
+        return secureFieldReads_;
     }
-    void rememberSecureFieldRead(std::optional<SecureFieldRead> read) {
+    void rememberSecureFieldReads(std::vector<SecureFieldRead> reads) {
         std::lock_guard lock(secureFieldMutex_);
-        secureFieldRead_ = std::move(read);
+        secureFieldReads_ = std::move(reads);
     }
 
   private:
     mutable std::mutex secureFieldMutex_;
-    std::optional<SecureFieldRead> secureFieldRead_;
+    std::vector<SecureFieldRead> secureFieldReads_;
 };
 
 // Typed reads: absent when missing or of another type.

@@ -116,8 +116,12 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
 
 AccessibilityExtractor::SecureFields AccessibilityExtractor::secureFields(AccessibilityPort& ax,
                                                                           std::int64_t pid) {
+    return secureFields(ax, ax.readApplication(pid));
+}
+
+AccessibilityExtractor::SecureFields AccessibilityExtractor::secureFields(AccessibilityPort& ax,
+                                                                          AXTreeRead read) {
     SecureFields found;
-    auto read = ax.readApplication(pid);
     found.incomplete = std::move(read.incomplete);
     if (!read.application.valid()) return found;
     std::vector<Rect>& frames = found.frames;

@@ -50,6 +50,8 @@ class AccessibilityExtractor {
         std::optional<std::string> incomplete;
     };
     static SecureFields secureFields(AccessibilityPort& ax, std::int64_t pid);
+    // The same search in a read already made (of an application that is not in front).
+    static SecureFields secureFields(AccessibilityPort& ax, AXTreeRead read);
     // Elements with an interactive role, in input order; indices are kept.
     static std::vector<AXElementInfo> filterInteractive(const std::vector<AXElementInfo>& elements);
     // `[position] role "label"` lines, positions counting within the list given.

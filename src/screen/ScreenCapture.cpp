@@ -18,10 +18,8 @@ ImageRef hide(const ImageRef& image, Point origin, double scale, const std::vect
     return copy;
 }
 
-std::optional<WindowInfo> frontWindowOf(WindowSystemPort& windows, std::int64_t pid) {
-    const auto list = windows.onScreenWindows();
-    if (!list) return std::nullopt;
-    for (const auto& w : *list) {
+std::optional<WindowInfo> frontWindowIn(const std::vector<WindowInfo>& list, std::int64_t pid) {
+    for (const auto& w : list) {
         if (w.ownerPid != pid || !w.bounds || !w.windowNumber) continue;
         if (w.bounds->width > ScreenCapture::minimumWindowSize &&
             w.bounds->height > ScreenCapture::minimumWindowSize) {
@@ -29,6 +27,62 @@ std::optional<WindowInfo> frontWindowOf(WindowSystemPort& windows, std::int64_t 
         }
     }
     return std::nullopt;
+}
+
+std::optional<WindowInfo> frontWindowOf(WindowSystemPort& windows, std::int64_t pid) {
+    const auto list = windows.onScreenWindows();
+    if (!list) return std::nullopt;
+    return frontWindowIn(*list, pid);
+}
+
+SecureFieldRead::Window windowKey(const WindowInfo& w) {
+    return {w.windowNumber, w.bounds, w.name};
+}
+
+std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+    const double left = std::max(a.minX(), b.minX()), right = std::min(a.maxX(), b.maxX());
+    const double top = std::max(a.minY(), b.minY()), bottom = std::min(a.maxY(), b.maxY());
+    if (!(left < right && top < bottom)) return std::nullopt;
+    return Rect{left, top, right - left, bottom - top};
+}
+
+bool covers(const Rect& outer, const Rect& inner) {
+    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() &&
+           inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+// The processes other than `front` with a window showing in `area` (anywhere without one):
+// some part of it lies there that no single window in front of it covers. Front to back.
+std::vector<std::int64_t> visibleOtherApplications(const std::vector<WindowInfo>& list,
+                                                   std::int64_t front,
+                                                   const std::optional<Rect>& area) {
+    std::vector<std::int64_t> pids;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& w = list[i];
+        // A window without a process cannot be asked about its fields.
+        if (w.ownerPid <= 0 || w.ownerPid == front || !w.bounds) continue;
+        if (std::find(pids.begin(), pids.end(), w.ownerPid) != pids.end()) continue;
+        const auto shown = area ? intersection(*w.bounds, *area) : w.bounds;
+        if (!shown) continue;
+        bool hiddenBehind = false;
+        for (std::size_t j = 0; j < i && !hiddenBehind; ++j) {
+            hiddenBehind = list[j].bounds && covers(*list[j].bounds, *shown);
+        }
+        if (!hiddenBehind) pids.push_back(w.ownerPid);
+    }
+    return pids;
+}
+
+std::string applicationName(WorkspacePort& workspace, const std::optional<RunningApplication>& app,
+                            std::int64_t pid) {
+    auto named = [](const RunningApplication& a) {
+        return a.localizedName && !a.localizedName->empty();
+    };
+    if (app && app->pid == pid) return named(*app) ? *app->localizedName : "unknown";
+    for (const auto& a : workspace.runningApplications()) {
+        if (a.pid == pid && named(a)) return *a.localizedName;
+    }
+    return "unknown";
 }
 
 }  // namespace
@@ -72,49 +126,101 @@ void ScreenCapture::paintOver(Image& image, Point origin, double scale,
 }
 
 std::vector<Rect> ScreenCapture::hiddenAreas(AccessibilityPort& ax, WorkspacePort& workspace,
-                                             WindowSystemPort& windows, FieldRead read) {
+                                             WindowSystemPort& windows, FieldRead read,
+                                             Picture picture) {
     const auto app = workspace.frontmostApplication();
-    if (!app) return {};
-    SecureFieldRead now{app->pid, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt};
-    if (const auto front = frontWindowOf(windows, app->pid)) {
-        now.window = front->windowNumber;
-        now.bounds = front->bounds;
-        now.title = front->name;
-    }
-    const auto last = ax.lastSecureFieldRead();
-    if (read == FieldRead::reuse && last && last->sameWindow(now)) {
-        now = *last;
-    } else {
-        auto found = AccessibilityExtractor::secureFields(ax, app->pid);
-        now.fields = std::move(found.frames);
-        now.incomplete = std::move(found.incomplete);
-        ax.rememberSecureFieldRead(now);
-    }
-    if (!now.incomplete) return now.fields;
-
-    // Fields the read did not reach may be anywhere in the application's windows.
-    std::vector<Rect> hidden = now.fields;
     const auto list = windows.onScreenWindows();
-    if (list) {
-        for (const auto& w : *list) {
-            if (w.ownerPid == app->pid && w.bounds) hidden.push_back(*w.bounds);
+    const std::int64_t frontPid = app ? app->pid : 0;
+    const auto front = app && list ? frontWindowIn(*list, app->pid) : std::nullopt;
+
+    // Each application is read once, or its last read reused while the same windows show.
+    const auto previous =
+        read == FieldRead::reuse ? ax.lastSecureFieldReads() : std::vector<SecureFieldRead>{};
+    std::vector<SecureFieldRead> reads;
+    std::vector<bool> readNow;  // per read: made now rather than reused
+    const auto lookUp = [&](SecureFieldRead key) {
+        for (const auto& last : previous) {
+            if (!last.sameWindows(key)) continue;
+            readNow.push_back(false);
+            return last;
         }
-    } else {
-        constexpr double everywhere = 1e7;
-        hidden.push_back(Rect{-everywhere, -everywhere, 2 * everywhere, 2 * everywhere});
+        readNow.push_back(true);
+        auto found = key.frontmost ? AccessibilityExtractor::secureFields(ax, key.pid)
+                                   : AccessibilityExtractor::secureFields(
+                                         ax, ax.readBackgroundApplication(key.pid));
+        key.fields = std::move(found.frames);
+        key.incomplete = std::move(found.incomplete);
+        return key;
+    };
+    if (app) {
+        SecureFieldRead key{app->pid, true, {}, {}, std::nullopt};
+        if (front) key.windows.push_back(windowKey(*front));
+        reads.push_back(lookUp(std::move(key)));
     }
-    const std::string appName =
-        app->localizedName && !app->localizedName->empty() ? *app->localizedName : "unknown";
-    nvLog("[Nuvrel] Capture: %s could not be read whole (%s); %s painted over", appName.c_str(),
-          now.incomplete->c_str(), list ? "its windows are" : "the whole picture is");
+    if (list) {
+        std::optional<Rect> area;
+        if (picture == Picture::window && front) {
+            area = front->bounds;
+        } else if (const auto size = windows.mainDisplaySize()) {
+            area = Rect{0, 0, size->width, size->height};
+        }
+        for (const auto pid : visibleOtherApplications(*list, frontPid, area)) {
+            SecureFieldRead key{pid, false, {}, {}, std::nullopt};
+            for (const auto& w : *list) {
+                if (w.ownerPid == pid && w.bounds) key.windows.push_back(windowKey(w));
+            }
+            reads.push_back(lookUp(std::move(key)));
+        }
+    }
+    ax.rememberSecureFieldReads(reads);
+
+    std::vector<Rect> hidden;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const auto& r = reads[i];
+        hidden.insert(hidden.end(), r.fields.begin(), r.fields.end());
+        const bool other = !app || r.pid != app->pid;
+        if (!r.incomplete) {
+            // Said once per read: the same windows keep the same fields.
+            if (other && readNow[i] && !r.fields.empty()) {
+                nvLog(
+                    "[Nuvrel] Capture: %s shows %d password field(s) outside the front window; "
+                    "painted over",
+                    applicationName(workspace, app, r.pid).c_str(),
+                    static_cast<int>(r.fields.size()));
+            }
+            continue;
+        }
+        // Fields the read did not reach may be anywhere in the application's windows.
+        if (list) {
+            for (const auto& w : *list) {
+                if (w.ownerPid == r.pid && w.bounds) hidden.push_back(*w.bounds);
+            }
+        } else {
+            constexpr double everywhere = 1e7;
+            hidden.push_back(Rect{-everywhere, -everywhere, 2 * everywhere, 2 * everywhere});
+        }
+        nvLog("[Nuvrel] Capture: %s could not be read whole (%s); %s painted over",
+              applicationName(workspace, app, r.pid).c_str(), r.incomplete->c_str(),
+              list ? "its windows are" : "the whole picture is");
+    }
     return hidden;
 }
 
 std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(DesktopPorts& desktop,
                                                                  FieldRead read) {
-    return captureActiveWindow(
-        desktop.workspace(), desktop.windowSystem(),
-        hiddenAreas(desktop.accessibility(), desktop.workspace(), desktop.windowSystem(), read));
+    auto& ax = desktop.accessibility();
+    auto& workspace = desktop.workspace();
+    auto& windows = desktop.windowSystem();
+    const bool ofWindow = frontWindow(workspace, windows).has_value();
+    auto shot = captureActiveWindow(
+        workspace, windows,
+        hiddenAreas(ax, workspace, windows, read, ofWindow ? Picture::window : Picture::display));
+    if (ofWindow && shot && !shot->isWindowOnly) {
+        // The window's picture failed and the display's was taken: what was hidden for the
+        // window does not cover the rest of the display.
+        return captureMainDisplay(windows, hiddenAreas(ax, workspace, windows, FieldRead::reuse));
+    }
+    return shot;
 }
 
 std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(DesktopPorts& desktop) {

@@ -38,15 +38,21 @@ class ScreenCapture {
     // Absent when there is no display image or the JPEG cannot be made.
     static std::optional<CapturedScreen> captureMainDisplay(WindowSystemPort& windows,
                                                             const std::vector<Rect>& hidden);
-    // Whether the password fields are looked up in the tree now, or the last lookup through
-    // the same port is reused while the same window (number, bounds, title) is in front.
+    // Whether the password fields are looked up in the trees now, or the last lookup through
+    // the same port is reused while the same windows show: the frontmost application's front
+    // window (number, bounds, title), and each visible window of every other application.
     enum class FieldRead { fresh, reuse };
-    // What a picture must hide (global points): the frontmost application's password fields.
-    // When its tree could not be read whole, the search may have missed some, so the whole of
-    // each of its windows instead (everything when the windows cannot be listed), and a log
-    // line says why.
+    // The picture the areas are for: the front window (whose bounds only windows in front of
+    // it can share) or the whole main display.
+    enum class Picture { window, display };
+    // What a picture must hide (global points): the password fields of the frontmost
+    // application and of every other application with a window visible in the picture. When
+    // an application's tree could not be read whole, the search may have missed some, so the
+    // whole of each of its windows instead (everything when the windows cannot be listed).
+    // A log line says why another application's fields or windows are painted.
     static std::vector<Rect> hiddenAreas(AccessibilityPort& ax, WorkspacePort& workspace,
-                                         WindowSystemPort& windows, FieldRead read);
+                                         WindowSystemPort& windows, FieldRead read,
+                                         Picture picture = Picture::display);
     // Both of the above, with hiddenAreas hidden.
     static std::optional<CapturedScreen> captureActiveWindow(DesktopPorts& desktop,
                                                              FieldRead read = FieldRead::reuse);

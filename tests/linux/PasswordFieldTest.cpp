@@ -76,15 +76,8 @@ class PasswordFieldTest : public DesktopTest {
         // Type the secret and wait until its bullets show in an unmasked picture.
         ASSERT_EQ(runProgram({"xdotool", "type", "--delay", "15", kSecret}), 0);
         field = findField();
-        ASSERT_TRUE(waitUntil([&] {
-            original = ScreenCapture::captureMainDisplay(desktop->windowSystem(), {});
-            if (!original) return false;
-            const auto a = areaIn(field, original->screenFrame, original->image->width,
-                                  original->image->height);
-            drawn = spread(*original->image, a.x0, a.y0, a.x1, a.y1);
-            return drawn > 20;
-        })) << "the field shows no bullets, spread "
-            << drawn;
+        ASSERT_TRUE(waitUntil([&] { return bulletsShow(); }))
+            << "the field shows no bullets, spread " << drawn;
     }
 
     // Where the tree places the password field; read again after typing, by when the window
@@ -156,6 +149,24 @@ class PasswordFieldTest : public DesktopTest {
         EXPECT_LT(spread(*sent.picture, a.x0, a.y0, a.x1, a.y1), 4) << "unmasked spread " << drawn;
     }
 
+    // Whether the field's bullets show in an unmasked picture of the display.
+    bool bulletsShow() {
+        original = ScreenCapture::captureMainDisplay(desktop->windowSystem(), {});
+        if (!original) return false;
+        const auto a =
+            areaIn(field, original->screenFrame, original->image->width, original->image->height);
+        drawn = spread(*original->image, a.x0, a.y0, a.x1, a.y1);
+        return drawn > 20;
+    }
+
+    std::optional<WindowInfo> windowOf(pid_t pid) {
+        for (const auto& w :
+             desktop->windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
+            if (w.ownerPid == pid && w.bounds && w.windowNumber) return w;
+        }
+        return std::nullopt;
+    }
+
     std::unique_ptr<ChildProcess> app;
     Rect field;
     std::optional<CapturedScreen> original;
@@ -195,6 +206,45 @@ TEST_F(PasswordFieldTest, AnIncompleteReadHidesTheWholeWindow) {
     EXPECT_NE(sent.log.find("[Nuvrel] Capture: "), std::string::npos) << sent.log;
     EXPECT_NE(sent.log.find(" could not be read whole (the application is not answering); its "
                             "windows are painted over"),
+              std::string::npos)
+        << sent.log;
+}
+
+// The request sends the whole display, so the dialog's field is hidden while another
+// application is in front and the dialog shows beside it, with a log line that says why; and
+// once the dialog stops answering (SIGSTOP), its whole window is.
+TEST_F(PasswordFieldTest, ADialogBesideTheFrontApplicationIsHiddenToo) {
+    auto probe = startProbe();
+    ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
+    const auto probeWindow = windowOf(probe->pid());
+    ASSERT_TRUE(probeWindow);
+    // Beside the dialog rather than over it.
+    ASSERT_EQ(
+        runProgram({"xdotool", "windowmove", std::to_string(*probeWindow->windowNumber), "0", "0"}),
+        0);
+    ASSERT_TRUE(waitUntil([&] { return bulletsShow(); }))
+        << "the dialog's bullets are covered, spread " << drawn;
+    ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
+
+    Sent sent = ask();
+    EXPECT_EQ(sent.body.find(kSecret), std::string::npos);
+    expectFieldHidden(sent);
+    EXPECT_NE(sent.log.find(" shows 1 password field(s) outside the front window; painted over"),
+              std::string::npos)
+        << sent.log;
+
+    const auto dialog = windowOf(app->pid());
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(::kill(app->pid(), SIGSTOP), 0);
+    sent = ask();
+    expectFieldHidden(sent);
+    ASSERT_TRUE(sent.picture);
+    const auto whole =
+        areaIn(*dialog->bounds, original->screenFrame, sent.picture->width, sent.picture->height);
+    EXPECT_LT(spread(*sent.picture, whole.x0, whole.y0, whole.x1, whole.y1), 4)
+        << "the dialog's window is not hidden whole";
+    EXPECT_NE(sent.log.find(" could not be read whole (the application stopped answering during "
+                            "the read); its windows are painted over"),
               std::string::npos)
         << sent.log;
 }

@@ -326,7 +326,77 @@ TEST_F(ScreenCaptureTest, TheFieldReadIsReusedWhileTheSameWindowIsInFront) {
     front("Sign in - step 2", 9);  // another window
     ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse);
     EXPECT_EQ(ax.treeReadCount(), 4u);
+    // Another application comes to the front without a window: the editor's window still
+    // shows, and its field is still hidden (read again, now as an application behind).
     workspace.setFrontmost(RunningApplication{8, "org.example.Other", "Other"});
-    EXPECT_TRUE(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse).empty());
-    EXPECT_EQ(ax.treeReadCount(), 5u);
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse), field);
+    EXPECT_EQ(ax.treeReadCount(), 6u);  // the new front application's and the editor's
+}
+
+// The display picture shows other applications' windows too: their password fields are hidden
+// as the front application's are, and an application behind whose read was cut short has its
+// windows hidden whole, each with a log line that says why. Windows no picture shows (covered
+// by one in front, off the display, outside the front window for a window picture) cost no
+// read; reads are reused while the same windows show.
+TEST_F(ScreenCaptureTest, OtherApplicationsWindowsHideTheirPasswordFieldsToo) {
+    auto& ax = desktop.accessibility();
+    ax.addWindow(ax.addApplication(7), "Notes", Rect{0, 0, 200, 150});
+    const auto fieldIn = [&](std::int64_t pid, const char* title, const Rect& frame,
+                             const Rect& field) {
+        const AXElement win = ax.addWindow(ax.addApplication(pid), title, frame);
+        const AXElement password = ax.addChild(win, "AXTextField", "", field);
+        ax.setAttribute(password, "AXSubrole", std::string("AXSecureTextField"));
+    };
+    fieldIn(8, "Unlock", Rect{210, 20, 140, 100}, Rect{230, 60, 80, 16});
+    fieldIn(9, "Covered", Rect{20, 20, 100, 100}, Rect{30, 30, 50, 16});
+    fieldIn(10, "Elsewhere", Rect{2000, 0, 100, 100}, Rect{2010, 10, 50, 16});
+    fieldIn(11, "Stopped", Rect{210, 130, 140, 80}, Rect{220, 140, 50, 16});
+    ax.setIncompleteRead(11, "the application stopped answering during the read");
+    workspace.setRunning({RunningApplication{8, "org.example.Keys", "Keys"},
+                          RunningApplication{11, "org.example.Mail", "Mail"}});
+    windows.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 200, 150}, 1, "Notes"),
+                                               window(8, Rect{210, 20, 140, 100}, 2, "Unlock"),
+                                               window(9, Rect{20, 20, 100, 100}, 3, "Covered"),
+                                               window(10, Rect{2000, 0, 100, 100}, 4, "Else"),
+                                               window(11, Rect{210, 130, 140, 80}, 5, "Stopped")});
+    windows.setWindowImage(1, SimWindowSystem::solidImage(400, 300, 250, 0, 0));
+    using Read = ScreenCapture::FieldRead;
+
+    LogCapture log;
+    const auto shot = ScreenCapture::captureMainDisplay(desktop);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(ax.treeReadCount(), 3u);                // Notes, Keys and Mail
+    EXPECT_EQ(shot->image->pixel(500, 130)[0], 128);  // (250, 65) in Keys' field
+    EXPECT_EQ(shot->image->pixel(500, 200)[0], 30);   // (250, 100) elsewhere in Keys' window
+    EXPECT_EQ(shot->image->pixel(660, 400)[0], 128);  // (330, 200) in Mail's window
+    EXPECT_EQ(shot->image->pixel(100, 100)[0], 30);   // (50, 50) in Notes, over Covered's field
+    EXPECT_EQ(
+        log.lines(),
+        (std::vector<std::string>{
+            "[Nuvrel] Capture: Keys shows 1 password field(s) outside the front window; "
+            "painted over",
+            "[Nuvrel] Capture: Mail could not be read whole (the application stopped "
+            "answering during the read); its windows are painted over",
+            "[Nuvrel] Captured full display (720x450, " + kilobytes(*shot) + "KB) scale=2.00"}));
+
+    // Reused while the same windows show; a window that moves is read again.
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse).size(), 3u);
+    EXPECT_EQ(ax.treeReadCount(), 3u);
+    windows.setWindows(std::vector<WindowInfo>{window(7, Rect{0, 0, 200, 150}, 1, "Notes"),
+                                               window(8, Rect{210, 22, 140, 100}, 2, "Unlock")});
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::reuse),
+              (std::vector<Rect>{Rect{230, 60, 80, 16}}));
+    EXPECT_EQ(ax.treeReadCount(), 4u);
+
+    // A window picture shares its bounds only with windows in front of it.
+    windows.setWindows(std::vector<WindowInfo>{window(8, Rect{210, 20, 140, 100}, 2, "Unlock"),
+                                               window(7, Rect{0, 0, 200, 150}, 1, "Notes")});
+    EXPECT_TRUE(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::fresh,
+                                           ScreenCapture::Picture::window)
+                    .empty());
+    windows.setWindows(std::vector<WindowInfo>{window(8, Rect{150, 20, 140, 100}, 2, "Unlock"),
+                                               window(7, Rect{0, 0, 200, 150}, 1, "Notes")});
+    EXPECT_EQ(ScreenCapture::hiddenAreas(ax, workspace, windows, Read::fresh,
+                                         ScreenCapture::Picture::window),
+              (std::vector<Rect>{Rect{230, 60, 80, 16}}));
 }

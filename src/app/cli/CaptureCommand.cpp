@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 
 #include "app/cli/Commands.h"
@@ -55,8 +56,12 @@ int writeCapture(const Command& command, const std::vector<std::string>& args) {
     return 0;
 }
 
-// Measures the active-window capture with its JPEG, as a hotkey press makes it.
-int measure(const Command& command, const std::vector<std::string>& args) {
+// Measures the active-window capture (or with --display the main display's, as a question's
+// request takes it) with its JPEG and what it hides.
+int measure(const Command& command, std::vector<std::string> args) {
+    const auto flag = std::find(args.begin(), args.end(), "--display");
+    const bool display = flag != args.end();
+    if (display) args.erase(flag);
     std::string problem;
     const auto runs = parseRuns(args, 10, problem);
     if (!runs) return usageError(command, problem);
@@ -68,7 +73,8 @@ int measure(const Command& command, const std::vector<std::string>& args) {
     }
     std::optional<CapturedScreen> last;
     const auto times = timeRuns(*runs, [&] {
-        last = ScreenCapture::captureActiveWindow(*desktop);
+        last = display ? ScreenCapture::captureMainDisplay(*desktop)
+                       : ScreenCapture::captureActiveWindow(*desktop);
         return last && last->image;
     });
     if (!times) {

@@ -21,7 +21,7 @@ const std::vector<Command>& commands() {
         {"dhash", "FILE", runDhash},
         {"context", "", runContext},
         {"ax", "dump [--interactive] | time [--runs N]", runAx},
-        {"capture", "[--display] --out FILE | time [--runs N]", runCapture},
+        {"capture", "[--display] --out FILE | time [--display] [--runs N]", runCapture},
         {"env", "parse < FILE", runEnv},
         {"jwt", "expired TOKEN|- [--now EPOCH] (- reads the token from standard input)", runJwt},
         {"ask", "[--act] QUESTION", runAsk},

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "platform/linux/atspi/AtspiAttributes.h"
+#include "platform/linux/atspi/AtspiBackgroundRead.h"
 #include "platform/linux/atspi/AtspiReplies.h"
 
 namespace nuvrel::atspi {
@@ -141,6 +142,26 @@ AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
     if (hints && hints->pid == pid) snapshot->activeWindow = hints;
     lastRead_ = {reader.usedCache(), reader.rounds(), snapshot->nodes.size()};
     return {elementOf(snapshot, 0), std::move(incomplete)};
+}
+
+AXTreeRead AtspiAccessibility::readBackgroundApplication(std::int64_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (auto frozen = frozenUntil_.find(pid); frozen != frozenUntil_.end()) {
+        if (now < frozen->second) return {{}, "the application stopped answering a moment ago"};
+        frozenUntil_.erase(frozen);
+    }
+    auto busName = busNameOfLocked(pid);
+    if (!busName) return {};  // no tree offered at all
+    auto read = readBackground(*bus_, *busName, pid, limits_, [&] {
+        return placements_ ? placements_(pid) : std::vector<WindowPlacement>{};
+    });
+    if (read.stalled) {
+        frozenUntil_[pid] = now + kFrozenBackoff;
+        nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
+              static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
+    }
+    return std::move(read.tree);
 }
 
 std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element,

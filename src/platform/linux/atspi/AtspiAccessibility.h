@@ -3,10 +3,11 @@
 // tree in bulk (see AtspiTreeReader) and the returned element carries that snapshot; every
 // attribute read is then answered from it without touching the bus.
 //
-// It talks only to the frontmost application's process, and a batch that stalls for 250 ms
-// ends the read with the elements whose replies came (none when the application froze before
-// the read): a frozen application costs a caller one stall, and for two seconds after that it
-// is not asked again.
+// It talks only to the frontmost application's process (and, through readBackgroundApplication,
+// to others whose windows a picture shows, for their password fields), and a batch that stalls
+// for 250 ms ends the read with the elements whose replies came (none when the application froze
+// before the read): a frozen application costs a caller one stall, and for two seconds after that
+// it is not asked again.
 
 #include <chrono>
 #include <functional>
@@ -39,6 +40,8 @@ class AtspiAccessibility final : public AccessibilityPort {
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
     AXTreeRead readApplication(std::int64_t pid) override;
+    // Over the bus, with the same limits and the same pause for an application that froze.
+    AXTreeRead readBackgroundApplication(std::int64_t pid) override;
     std::optional<AXValue> copyAttribute(const AXElement& element,
                                          std::string_view attribute) override;
 
