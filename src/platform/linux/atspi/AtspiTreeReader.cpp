@@ -76,8 +76,9 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
         succeeded(probe[2]) ? readVariantString(probe[2].reply.get()).value_or("") : "";
     readsTabs_ = isGtk4(toolkit_, toolkitVersion_);
     keptState_ = readsTabs_ ? State::visible : State::showing;
+    skipsClosedMenus_ = cacheCostsMoreThanWalk(name);
     std::vector<BusCall> cache;
-    if (!cacheCostsMoreThanWalk(name)) {
+    if (!skipsClosedMenus_) {
         cache.push_back({busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems",
                          nullptr, nullptr});
         ++rounds_;
@@ -333,9 +334,13 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             if (succeeded(c[4])) {
                 auto refs = readRefs(c[4].reply.get());
                 nodes[index].childCount = static_cast<int>(refs.size());
-                if (nodes[index].depth < limits_.maxDepth) {
+                // LibreOffice selects the menu it opens; the items of the others never show, and
+                // asking each of them costs more than the rest of its window.
+                const bool closedMenu = skipsClosedMenus_ && nodes[index].role == Role::menu &&
+                                        !State::has(nodes[index].states, State::selected);
+                if (!closedMenu && nodes[index].depth < limits_.maxDepth) {
                     for (auto& ref : refs) queue(std::move(ref.path), index);
-                } else if (!refs.empty()) {
+                } else if (!closedMenu && !refs.empty()) {
                     cut(deeper);
                 }
             }

@@ -255,7 +255,7 @@ TEST(AtspiTreeReaderTest, CacheRepliesAreDecodedOnlyUpToTheCap) {
 }
 
 // LibreOffice builds its cache reply, every closed menu's items included, slower than the
-// elements that show are walked: it is not asked for it, and the walk finds the same elements.
+// elements that show are walked: it is not asked for it, and the walk finds what shows.
 TEST(AtspiTreeReaderTest, LibreOfficeIsWalkedWithoutItsCache) {
     test::TempDir dir;
     FakePeer peer({{kRoot, {Role::application, "soffice", true, {"/e/frame"}}},
@@ -277,6 +277,8 @@ TEST(AtspiTreeReaderTest, LibreOfficeIsWalkedWithoutItsCache) {
     std::multiset<std::string> paths;
     for (const auto& n : nodes) paths.insert(n.path);
     EXPECT_EQ(paths, (std::multiset<std::string>{kRoot, "/e/frame", "/e/bold", "/e/menu"}));
+    // A menu it has not opened (not selected) holds nothing that shows: its items are not asked.
+    EXPECT_TRUE(peer.asked("/e/item").empty());
 }
 
 // Firefox's shape: below the toolbar, a button lists the toolbar again among its children, so a
