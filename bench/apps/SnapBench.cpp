@@ -8,9 +8,9 @@
 // target's size in each direction ("near": the point still inside the target; "off": outside
 // it), and points 30-45 % of the way towards the nearest other target ("between"). Each point
 // is placed by the raw 40 x 20 box the browser rule uses and by snapping (60 and 80 points),
-// with the caption quoting the target's label and with no caption. A placement hits when the
-// centre of its box, where a click lands, lies inside the target; it is wrong when it lies in
-// another interactive element instead. Prints one line per placement and band.
+// with no caption, a caption that names the target and one that quotes its label. A placement hits
+// when the centre of its box, where a click lands, lies inside the target; it is wrong when it lies
+// in another interactive element instead. Prints one line per placement and band.
 
 #include <algorithm>
 #include <cmath>
@@ -66,10 +66,9 @@ int main(int argc, char** argv) {
     }
     std::vector<AXElementInfo> targets;
     for (const auto& e : AccessibilityExtractor::filterInteractive(elements)) {
-        const bool inside = e.frame.minX() >= web->frame.minX() &&
-                            e.frame.maxX() <= web->frame.maxX() &&
-                            e.frame.minY() >= web->frame.minY() &&
-                            e.frame.maxY() <= web->frame.maxY();
+        const bool inside =
+            e.frame.minX() >= web->frame.minX() && e.frame.maxX() <= web->frame.maxX() &&
+            e.frame.minY() >= web->frame.minY() && e.frame.maxY() <= web->frame.maxY();
         if (inside && e.frame.width >= 4 && e.frame.height >= 4 && e.role != "AXWebArea")
             targets.push_back(e);
     }
@@ -109,15 +108,19 @@ int main(int argc, char** argv) {
     }
 
     const char* bands[] = {"near", "off", "between", "all"};
+    // The caption as the model writes it: none (a workflow step), naming the target, or quoting
+    // its label (the point then keeps its place; only the box takes the element's size).
+    enum class Caption { none, named, quoted };
     struct Placement {
         const char* name;
         double threshold;  // 0: the raw box
-        bool caption;
+        Caption caption;
     };
-    const Placement placements[] = {{"raw box", 0, false},
-                                    {"snap 60, no caption", 60, false},
-                                    {"snap 60, quoted label", 60, true},
-                                    {"snap 80, quoted label", 80, true}};
+    const Placement placements[] = {{"raw box", 0, Caption::none},
+                                    {"snap 60, no caption", 60, Caption::none},
+                                    {"snap 60, caption names", 60, Caption::named},
+                                    {"snap 60, caption quotes", 60, Caption::quoted},
+                                    {"snap 80, caption names", 80, Caption::named}};
     std::printf("%s: %zu elements, %zu targets, %zu points\n", page.c_str(), elements.size(),
                 targets.size(), probes.size());
     for (const auto& placement : placements) {
@@ -127,7 +130,9 @@ int main(int argc, char** argv) {
             Rect box{probe.point.x - 20, probe.point.y - 10, 40, 20};
             if (placement.threshold > 0) {
                 const std::string caption =
-                    placement.caption ? "Click '" + target.label + "'" : std::string();
+                    placement.caption == Caption::named    ? "Click " + target.label
+                    : placement.caption == Caption::quoted ? "Click '" + target.label + "'"
+                                                           : std::string();
                 box = ReasoningRouter::snapToAXElement(probe.point, caption, elements,
                                                        placement.threshold)
                           .rect;
