@@ -27,7 +27,6 @@ runs=${2:-7}
 source "$root/bench/linux/front.sh"
 
 pages="$root/bench/apps/pages"
-url="file://$pages/form.html"
 # The snapping comparison for browser pages, when the benchmarks were built next to the CLI.
 snap_bench=${NUVREL_SNAP_BENCH:-$(dirname "$cli")/../../bench/nuvrel_snap_bench}
 
@@ -84,22 +83,19 @@ PY
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
-# The browser in front (showing the form) goes through each local page: the snapshot row and the
-# snapping comparison for each.
-browse() {  # name pid process-name
-  local name=$1 pid=$2 match=$3 page
+# Each local page in a browser started for it (Chromium has crashed when sent to the next page
+# by keys): the snapshot row and the snapping comparison for each.
+browse() {  # name process-name command... (the page's address is added)
+  local name=$1 match=$2 page app
+  shift 2
   for page in form settings article; do
-    if [ "$page" != form ]; then
-      xdotool key --clearmodifiers ctrl+l
-      sleep 0.5
-      xdotool type --delay 5 "file://$pages/$page.html"
-      xdotool key --clearmodifiers Return
-      sleep 3
-    fi
-    report "$name, $page page" "$pid" "$match"
+    "$@" "file://$pages/$page.html" >/dev/null 2>&1 &
+    app=$!
+    report "$name, $page page" "$app" "$match"
     if [ -x "$snap_bench" ]; then
       "$snap_bench" "$name, $page page" 2>/dev/null || echo "$name: snapping comparison failed"
     fi
+    stop "$app"
   done
 }
 
@@ -109,25 +105,19 @@ report gtk3-widget-factory $app
 stop $app
 
 if command -v firefox-esr >/dev/null; then
-  firefox-esr --no-remote --profile "$NUVREL_SESSION_DIR/firefox" --new-instance "$url" \
-    >/dev/null 2>&1 &
-  app=$!
   mkdir -p "$NUVREL_SESSION_DIR/firefox"
-  browse "Firefox ESR" $app firefox
-  stop $app
+  browse "Firefox ESR" firefox firefox-esr --no-remote --profile "$NUVREL_SESSION_DIR/firefox" \
+    --new-instance
 else
   missing+=("Firefox ESR (firefox-esr)")
 fi
 
 if command -v chromium >/dev/null; then
-  # Chromium refuses to start as root with its sandbox on (containers, CI); the page is our own.
+  # Chromium refuses to start as root with its sandbox on (containers, CI); the pages are ours.
   sandbox=()
   [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
-  chromium "${sandbox[@]}" --force-renderer-accessibility --no-first-run --no-default-browser-check \
-    --user-data-dir="$NUVREL_SESSION_DIR/chromium" "$url" >/dev/null 2>&1 &
-  app=$!
-  browse "Chromium" $app chromium
-  stop $app
+  browse "Chromium" chromium chromium "${sandbox[@]}" --force-renderer-accessibility --no-first-run \
+    --no-default-browser-check --user-data-dir="$NUVREL_SESSION_DIR/chromium"
 else
   missing+=("Chromium (chromium)")
 fi
