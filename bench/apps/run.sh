@@ -91,6 +91,8 @@ browse() {  # name process-name command... (the page's address is added)
   for page in form settings article; do
     "$@" "file://$pages/$page.html" >/dev/null 2>&1 &
     app=$!
+    # A browser just started is still building the page's tree when its window comes up.
+    wait_front "$app" "$match" && sleep 4
     report "$name, $page page" "$app" "$match"
     if [ -x "$snap_bench" ]; then
       "$snap_bench" "$name, $page page" 2>/dev/null || echo "$name: snapping comparison failed"
