@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Real applications as a new user meets them, in one private session: Firefox ESR and Chromium
-# (with its accessibility switch) on a local form page, LibreOffice Writer with its print
-# dialog open, gtk4-widget-factory and gtk4-demo (GTK 4), adwaita-1-demo (libadwaita), and
+# (with its accessibility switch) on local pages (bench/apps/pages: a form, a settings page, a
+# long article with links; with the benchmarks built, each page also compares snapping with the
+# raw box, SnapBench.cpp), LibreOffice Writer with its print dialog open, gtk4-widget-factory and gtk4-demo (GTK 4), adwaita-1-demo (libadwaita), and
 # gtk3-widget-factory as the native baseline. For each one that is installed it reports the
 # elements extracted, the snapshot time (`nuvrel-cli ax time`), a pyatspi walk of the same
 # window's tree in the same run and the ratio of the two, the category, the address field for
@@ -14,7 +15,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${NUVREL_SESSION_DIR:-}" ]; then
   cli=${1:?usage: bench/apps/run.sh NUVREL_CLI [RUNS] [--install]}
   if [ "${3:-}" = "--install" ] || [ "${2:-}" = "--install" ]; then
-    apt-get install -y -qq firefox-esr chromium libreoffice-writer gtk-4-examples \
+    apt-get install -y -qq firefox-esr chromium libreoffice-writer libreoffice-gtk3 gtk-4-examples \
       libadwaita-1-examples >/dev/null
   fi
   exec "$root/scripts/test-session" bash "$0" "$(realpath "$cli")" "${2:-7}"
@@ -25,20 +26,9 @@ runs=${2:-7}
 # shellcheck source=bench/linux/front.sh
 source "$root/bench/linux/front.sh"
 
-page="$NUVREL_SESSION_DIR/form.html"
-cat >"$page" <<'HTML'
-<!doctype html>
-<html><head><title>Nuvrel form</title></head><body>
-<h1>Delivery</h1>
-<form>
-<label>Name <input type="text" name="name"></label>
-<label>Country <select name="country"><option>France</option><option>Japan</option></select></label>
-<label><input type="checkbox" name="news"> Send me news</label>
-<button type="submit">Order</button>
-</form>
-</body></html>
-HTML
-url="file://$page"
+pages="$root/bench/apps/pages"
+# The snapping comparison for browser pages, when the benchmarks were built next to the CLI.
+snap_bench=${NUVREL_SNAP_BENCH:-$(dirname "$cli")/../../bench/nuvrel_snap_bench}
 
 missing=()
 report() {  # name pid [process-name] [keys to press in turn once in front, space-separated]
@@ -93,31 +83,43 @@ PY
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
+# Each local page in a browser started for it (Chromium has crashed when sent to the next page
+# by keys): the snapshot row and the snapping comparison for each.
+browse() {  # name process-name command... (the page's address is added)
+  local name=$1 match=$2 page app
+  shift 2
+  for page in form settings article; do
+    "$@" "file://$pages/$page.html" >/dev/null 2>&1 &
+    app=$!
+    # A browser just started is still building the page's tree when its window comes up.
+    wait_front "$app" "$match" && sleep 4
+    report "$name, $page page" "$app" "$match"
+    if [ -x "$snap_bench" ]; then
+      "$snap_bench" "$name, $page page" 2>/dev/null || echo "$name: snapping comparison failed"
+    fi
+    stop "$app"
+  done
+}
+
 GDK_BACKEND=x11 gtk3-widget-factory >/dev/null 2>&1 &
 app=$!
 report gtk3-widget-factory $app
 stop $app
 
 if command -v firefox-esr >/dev/null; then
-  firefox-esr --no-remote --profile "$NUVREL_SESSION_DIR/firefox" --new-instance "$url" \
-    >/dev/null 2>&1 &
-  app=$!
   mkdir -p "$NUVREL_SESSION_DIR/firefox"
-  report "Firefox ESR" $app firefox
-  stop $app
+  browse "Firefox ESR" firefox firefox-esr --no-remote --profile "$NUVREL_SESSION_DIR/firefox" \
+    --new-instance
 else
   missing+=("Firefox ESR (firefox-esr)")
 fi
 
 if command -v chromium >/dev/null; then
-  # Chromium refuses to start as root with its sandbox on (containers, CI); the page is our own.
+  # Chromium refuses to start as root with its sandbox on (containers, CI); the pages are ours.
   sandbox=()
   [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
-  chromium "${sandbox[@]}" --force-renderer-accessibility --no-first-run --no-default-browser-check \
-    --user-data-dir="$NUVREL_SESSION_DIR/chromium" "$url" >/dev/null 2>&1 &
-  app=$!
-  report "Chromium" $app chromium
-  stop $app
+  browse "Chromium" chromium chromium "${sandbox[@]}" --force-renderer-accessibility --no-first-run \
+    --no-default-browser-check --user-data-dir="$NUVREL_SESSION_DIR/chromium"
 else
   missing+=("Chromium (chromium)")
 fi

@@ -137,9 +137,11 @@ class ReasoningRouter {
     static std::string captionForElement(const AXElementInfo& element);
 
     // Where a model answer points, by application category: Electron and browser pages use
-    // the model's box when it sent one; a browser without a box uses the raw point (logging
-    // browser mode when `logBrowserMode`); Electron snaps within 80 points, everything else
-    // (native, or no context, even with a box) within 60. `snapCaption` goes to the snapping.
+    // the model's box when it sent one; a browser without a box snaps within 60 points when
+    // the page's own controls are in the tree (a web area holding three interactive elements),
+    // else it uses the raw point (logging browser mode when `logBrowserMode`); Electron snaps
+    // within 80 points, everything else (native, or no context, even with a box) within 60.
+    // `snapCaption` goes to the snapping.
     static SnapResult placeTarget(Point point, const std::optional<Rect>& bbox,
                                   const std::optional<AppContext>& appContext,
                                   std::string_view snapCaption,

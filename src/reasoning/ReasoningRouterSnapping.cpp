@@ -7,6 +7,7 @@
 #include "core/text/Graphemes.h"
 #include "reasoning/ElementMatcher.h"
 #include "reasoning/ReasoningRouter.h"
+#include "screen/AccessibilityExtractor.h"
 
 namespace nuvrel {
 namespace {
@@ -31,6 +32,25 @@ std::optional<std::string_view> quotedText(std::string_view caption, const Quote
 
 Rect rawPointRect(Point p) {
     return {p.x - 20, p.y - 10, 40, 20};
+}
+
+// A browser page exposes its own controls: a web area holding at least a few interactive
+// elements. Without them only the browser's frame would be snapped to.
+bool pageTreeIsRich(const std::vector<AXElementInfo>& elements) {
+    constexpr int kRichPageControls = 3;
+    const auto& interactive = AccessibilityExtractor::interactiveRoles();
+    for (const auto& page : elements) {
+        if (page.role != "AXWebArea") continue;
+        int controls = 0;
+        for (const auto& e : elements) {
+            if (&e == &page || !interactive.contains(e.role)) continue;
+            const Rect& f = e.frame;
+            if (page.frame.contains(f.origin()) && page.frame.contains({f.maxX(), f.maxY()}) &&
+                ++controls >= kRichPageControls)
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -117,7 +137,10 @@ ReasoningRouter::SnapResult ReasoningRouter::placeTarget(
     const bool electron = appContext && appContext->category == AppCategory::electron;
     // Web content exposes few useful elements; the model's own box is the better target there.
     if ((browser || electron) && bbox) return {*bbox, std::nullopt};
-    if (browser) {
+    // A page whose own controls are in the tree takes the point to them: measured on local
+    // pages in Chromium and Firefox, a model's point that strays off its target lands on it
+    // three times as often snapped as raw (bench/apps).
+    if (browser && !pageTreeIsRich(elements)) {
         if (logBrowserMode) nvLog("[Nuvrel] Browser mode: using raw CU coordinates (no bbox)");
         return {rawPointRect(point), std::nullopt};
     }

@@ -275,6 +275,33 @@ TEST_F(ReasoningRouterTest, PlacementByCategory) {
     }
 }
 
+// A browser whose page lists its own controls snaps a point without a box; one whose page
+// shows too few of them (or none: only the browser's frame) keeps the raw point.
+TEST_F(ReasoningRouterTest, BrowserSnapsOnlyOnARichPage) {
+    const auto page = element("AXWebArea", "Delivery", {0, 100, 1000, 800});
+    const auto order = element("AXButton", "Order", {650, 410, 40, 20});  // 36 points away
+    const auto name = element("AXTextField", "Name", {100, 200, 200, 24});
+    const auto news = element("AXCheckBox", "Send me news", {100, 300, 14, 14});
+    const auto back = element("AXButton", "Back", {20, 40, 30, 30});  // the browser's own
+    struct Case {
+        const char* name;
+        std::vector<AXElementInfo> elements;
+        Rect expectedRect;
+    };
+    const std::vector<Case> cases = {
+        {"three controls in the page", {page, order, name, news, back}, order.frame},
+        {"two in the page, one outside", {page, order, name, back}, {620, 390, 40, 20}},
+        {"no web area", {order, name, news, back}, {620, 390, 40, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modelReplies({"Press Order.\n---ACTION---\nx=640\ny=400\naction=click\n"});
+        const auto h = ask("where do I order", c.elements, context(AppCategory::browser));
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->screenRect, c.expectedRect);
+    }
+}
+
 TEST_F(ReasoningRouterTest, ModelErrorsPropagate) {
     server.on("POST", kChatPath, [](const test::RecordedRequest&) {
         return test::HttpTestServer::Reply{500, R"({"error":"overloaded"})"};

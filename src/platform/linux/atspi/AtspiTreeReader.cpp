@@ -23,6 +23,15 @@ std::function<int(sd_bus_message*)> property(const char* interface, const char* 
     };
 }
 
+// LibreOffice lists every element it ever made in its cache, the items of every closed menu
+// of both its menu bars included (about 2000 in an empty Writer window, of which some 200
+// show), and builds the reply element by element on its main thread: longer than walking the
+// elements that show, and on a loaded machine longer than the stall limit. Its application
+// element is named after the office's process on every platform plug-in.
+bool cacheCostsMoreThanWalk(const std::string& applicationName) {
+    return applicationName == "soffice" || applicationName == "soffice.bin";
+}
+
 bool isTextField(std::uint32_t role) {
     return role == Role::entry || role == Role::text || role == Role::passwordText;
 }
@@ -43,30 +52,43 @@ std::vector<AtspiNode> AtspiTreeReader::read() {
     seen_.clear();
     tabsAsked_.clear();
     std::vector<BusCall> probe(3);
-    probe[0] = {busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
-                nullptr};
-    // The toolkit decides which state marks an element on screen.
-    probe[1] = {busName_,
+    // The toolkit decides which state marks an element on screen; the application's name
+    // whether its cache is worth asking for.
+    probe[0] = {busName_,
                 kRootPath,
                 kProperties,
                 "Get",
                 property("org.a11y.atspi.Application", "ToolkitName"),
                 nullptr};
-    probe[2] = {
+    probe[1] = {
         busName_, kRootPath, kProperties, "Get", property("org.a11y.atspi.Application", "Version"),
         nullptr};
+    probe[2] = {busName_, kRootPath, kProperties, "Get", property(kAccessible, "Name"), nullptr};
     ++rounds_;
     if (!bus_.callAll(probe, limits_.stall)) {
         stalled_ = true;
         return nodes;
     }
-    toolkit_ = succeeded(probe[1]) ? readVariantString(probe[1].reply.get()).value_or("") : "";
+    toolkit_ = succeeded(probe[0]) ? readVariantString(probe[0].reply.get()).value_or("") : "";
     toolkitVersion_ =
+        succeeded(probe[1]) ? readVariantString(probe[1].reply.get()).value_or("") : "";
+    const std::string name =
         succeeded(probe[2]) ? readVariantString(probe[2].reply.get()).value_or("") : "";
     readsTabs_ = isGtk4(toolkit_, toolkitVersion_);
     keptState_ = readsTabs_ ? State::visible : State::showing;
-    if (succeeded(probe[0])) {
-        auto contents = readCacheItems(probe[0].reply.get(), limits_.maxCacheItems, keptState_);
+    skipsClosedMenus_ = cacheCostsMoreThanWalk(name);
+    std::vector<BusCall> cache;
+    if (!skipsClosedMenus_) {
+        cache.push_back({busName_, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems",
+                         nullptr, nullptr});
+        ++rounds_;
+        if (!bus_.callAll(cache, limits_.stall)) {
+            stalled_ = true;
+            return nodes;
+        }
+    }
+    if (!cache.empty() && succeeded(cache[0])) {
+        auto contents = readCacheItems(cache[0].reply.get(), limits_.maxCacheItems, keptState_);
         if (contents) cacheItemsDecoded_ = contents->decoded;
         if (contents && contents->root) {
             usedCache_ = true;
@@ -312,9 +334,13 @@ bool AtspiTreeReader::walk(std::vector<AtspiNode>& nodes, std::vector<int> detai
             if (succeeded(c[4])) {
                 auto refs = readRefs(c[4].reply.get());
                 nodes[index].childCount = static_cast<int>(refs.size());
-                if (nodes[index].depth < limits_.maxDepth) {
+                // LibreOffice selects the menu it opens; the items of the others never show, and
+                // asking each of them costs more than the rest of its window.
+                const bool closedMenu = skipsClosedMenus_ && nodes[index].role == Role::menu &&
+                                        !State::has(nodes[index].states, State::selected);
+                if (!closedMenu && nodes[index].depth < limits_.maxDepth) {
                     for (auto& ref : refs) queue(std::move(ref.path), index);
-                } else if (!refs.empty()) {
+                } else if (!closedMenu && !refs.empty()) {
                     cut(deeper);
                 }
             }

@@ -4,6 +4,7 @@
 // without it (Qt), are walked breadth first with every request of a level sent at once. Only
 // SHOWING elements are kept, and only below SHOWING parents; GTK 4 never sets SHOWING, so its
 // VISIBLE elements are kept instead (AtspiGtk4 narrows them to what the screen shows).
+// LibreOffice is walked without its cache, and its closed menus are not opened.
 //
 // Never calls Properties.GetAll or Introspect on an accessible: Qt 6.4 crashes on both.
 
@@ -67,8 +68,9 @@ class AtspiTreeReader {
     TreeLimits limits_;
     std::unordered_set<std::string> seen_;  // paths already met in this read
     std::string toolkit_, toolkitVersion_;
-    int keptState_ = 0;       // the state an element needs to be kept
-    bool readsTabs_ = false;  // whether page tabs are asked which pages they control
+    int keptState_ = 0;              // the state an element needs to be kept
+    bool readsTabs_ = false;         // whether page tabs are asked which pages they control
+    bool skipsClosedMenus_ = false;  // whether the items of unselected menus are left unread
     std::unordered_set<std::string> tabsAsked_;
     bool usedCache_ = false;
     bool stalled_ = false;

@@ -254,6 +254,33 @@ TEST(AtspiTreeReaderTest, CacheRepliesAreDecodedOnlyUpToTheCap) {
     }
 }
 
+// LibreOffice builds its cache reply, every closed menu's items included, slower than the
+// elements that show are walked: it is not asked for it, and the walk finds what shows.
+TEST(AtspiTreeReaderTest, LibreOfficeIsWalkedWithoutItsCache) {
+    test::TempDir dir;
+    FakePeer peer({{kRoot, {Role::application, "soffice", true, {"/e/frame"}}},
+                   {"/e/frame", {Role::frame, "Untitled 1", true, {"/e/bold", "/e/menu"}}},
+                   {"/e/bold", {Role::toggleButton, "Bold", true, {}}},
+                   {"/e/menu", {Role::menu, "Format", true, {"/e/item"}}},
+                   {"/e/item", {Role::menuItem, "Columns", false, {}}}},
+                  (dir / "peer.socket").string(), [](sd_bus_message* m) {
+                      appendCacheItem(m, kRoot, "/org/a11y/atspi/null", 0, 1, Role::application,
+                                      "soffice");
+                  });
+    auto bus = AtspiBus::connectPeer(peer.address, ::getpid());
+    ASSERT_TRUE(bus);
+    AtspiTreeReader reader(*bus, "");
+    const auto nodes = reader.read();
+    ASSERT_FALSE(reader.stalled());
+    EXPECT_FALSE(reader.usedCache());
+    EXPECT_TRUE(peer.asked("/org/a11y/atspi/cache").empty());
+    std::multiset<std::string> paths;
+    for (const auto& n : nodes) paths.insert(n.path);
+    EXPECT_EQ(paths, (std::multiset<std::string>{kRoot, "/e/frame", "/e/bold", "/e/menu"}));
+    // A menu it has not opened (not selected) holds nothing that shows: its items are not asked.
+    EXPECT_TRUE(peer.asked("/e/item").empty());
+}
+
 // Firefox's shape: below the toolbar, a button lists the toolbar again among its children, so a
 // walk that follows every reference reads the toolbar's subtree over and over to the depth
 // limit and the page's own controls fall past the element cap.
