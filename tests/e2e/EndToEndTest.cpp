@@ -875,6 +875,90 @@ TEST_F(EndToEndTest, AnotherUsersControlRequestIsRefused) {
     EXPECT_EQ(countStartingWith("[Nuvrel] Recording started", from), 0u);
 }
 
+// The mean grey difference between `a` and `b` over `area` (screen pixels on the display),
+// read from each at its own scale: `b` may be the smaller picture a request carried.
+double meanGreyDifference(const Image& a, const Image& b, const Rect& area, const Rect& display) {
+    auto grey = [](const Image& image, double x, double y) {
+        const int px = std::clamp(int(x), 0, image.width - 1);
+        const int py = std::clamp(int(y), 0, image.height - 1);
+        const std::uint8_t* p = image.pixel(px, py);
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    const double ax = a.width / std::trunc(display.width),
+                 ay = a.height / std::trunc(display.height);
+    const double bx = b.width / std::trunc(display.width),
+                 by = b.height / std::trunc(display.height);
+    double sum = 0;
+    int samples = 0;
+    for (double y = area.minY(); y < area.maxY(); y += 3) {
+        for (double x = area.minX(); x < area.maxX(); x += 3) {
+            sum += std::abs(grey(a, x * ax, y * ay) - grey(b, x * bx, y * by));
+            ++samples;
+        }
+    }
+    return samples ? sum / samples : 0;
+}
+
+// Next to last, as it leaves the panel open.
+TEST_F(EndToEndTest, OpenPanelIsLeftOutOfThePictureTheModelIsShown) {
+    const Rect& display = desktop_->display;
+    // The panel opens below the pointer; the screen there as it is without it.
+    runProgram({"xdotool", "mousemove", std::to_string(int(display.midX())),
+                std::to_string(int(display.y) + 60)});
+    ASSERT_FALSE(windowTitled("Nuvrel"));
+    const Image without = grabScreen();
+
+    // A second start of the program opens the running one's panel; the application takes the
+    // focus back without a click (which would close the panel) and without being raised.
+    ASSERT_EQ(runProgram({NUVREL_PROGRAM_PATH}), 0);
+    std::optional<Rect> panel;
+    ASSERT_TRUE(waitUntil([&] { return (panel = windowTitled("Nuvrel")).has_value(); }, 15s));
+    const Rect area{panel->x - display.x + 4, panel->y - display.y + 4, panel->width - 8,
+                    panel->height - 8};
+    std::optional<std::uint32_t> factoryWindow;
+    for (const auto& w :
+         desktop_->ports->windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
+        if (w.ownerPid == desktop_->factory->pid() && w.windowNumber)
+            factoryWindow = w.windowNumber;
+    }
+    ASSERT_TRUE(factoryWindow);
+    runProgram({"xdotool", "windowfocus", "--sync", std::to_string(*factoryWindow)});
+    ASSERT_TRUE(waitForFrontmost(*desktop_->ports, desktop_->factory->pid()));
+    // Painted and still: two grabs in a row agree and differ from the screen without it.
+    Image with, previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = std::move(with);
+            with = grabScreen();
+            return !previous.empty() && previous.rgba == with.rgba &&
+                   meanGreyDifference(without, with, area, display) > 20;
+        },
+        15s));
+    lastScreen_ = with;
+
+    std::mutex mutex;
+    std::optional<Image> sent;
+    const Reply answer = pointAtCheckBox("Tick this box to turn the option on.", "");
+    modelReplies({[&](const RecordedRequest& r, ChunkWriter& out) {
+        if (const auto image = sentImage(Json::parse(r.body, nullptr, false))) {
+            std::lock_guard lock(mutex);
+            sent = ImageCodec::decode(image->bytes);
+        }
+        answer(r, out);
+    }});
+    // Not the question a mapping was learned for: the model is asked.
+    const auto from = ask(kOtherQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=", from)) << app().log();
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(sent && !sent->empty());
+    // Another program's screenshot shows the panel; the model's picture what lies below it.
+    const double toWithout = meanGreyDifference(without, *sent, area, display);
+    const double toWith = meanGreyDifference(with, *sent, area, display);
+    EXPECT_LT(toWithout, 8) << "the model's picture differs from the screen below the panel";
+    EXPECT_GT(toWith, 3 * toWithout) << "the model was shown our panel";
+    EXPECT_TRUE(windowTitled("Nuvrel")) << "the panel closed";
+}
+
 // Last: the panel it opens takes the front from the application the other cases ask about.
 TEST_F(EndToEndTest, CheckForUpdatesReadsTheFeedAndOffersTheNewerRelease) {
     auto& ax = *desktop_->anyApplication;
