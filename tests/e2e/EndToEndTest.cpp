@@ -629,11 +629,34 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     *released = true;
 }
 
+// Brings the suite's application back to the front after a case put another window there.
+void bringFactoryToFront(DesktopPorts& ports, pid_t factory) {
+    for (const auto& w :
+         ports.windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
+        if (w.ownerPid == factory && w.windowNumber) {
+            runProgram({"xdotool", "windowactivate", "--sync", std::to_string(*w.windowNumber)});
+            break;
+        }
+    }
+    EXPECT_TRUE(waitForFrontmost(ports, factory));
+}
+
 TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
-    // The pointer rests on the check box, so the captions show over the application's window.
-    const Point centre = checkBox().center();
-    runProgram(
-        {"xdotool", "mousemove", std::to_string(int(centre.x)), std::to_string(int(centre.y))});
+    // A small window in front, its left edge under the pointer: the captions cover much of it,
+    // so that counted in, they would change its fingerprint.
+    auto probe = startProbe();
+    std::shared_ptr<void> factoryBack(nullptr, [&probe](void*) {
+        probe.reset();
+        bringFactoryToFront(*desktop_->ports, desktop_->factory->pid());
+    });
+    ASSERT_TRUE(waitForFrontmost(*desktop_->ports, probe->pid()));
+    ASSERT_TRUE(waitForSettledWindow(*desktop_->ports, probe->pid()));
+    const auto windows = desktop_->ports->windowSystem().onScreenWindows();
+    ASSERT_TRUE(windows && !windows->empty() && windows->front().bounds);
+    ASSERT_EQ(windows->front().ownerPid, probe->pid());
+    const Rect window = *windows->front().bounds;
+    runProgram({"xdotool", "mousemove", std::to_string(int(window.x) + 10),
+                std::to_string(int(window.y) + 30)});
     auto from = app().output().lineCount();
     runProgram({"xdotool", "key", "alt+a"});
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
