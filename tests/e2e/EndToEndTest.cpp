@@ -959,24 +959,29 @@ TEST_F(EndToEndTest, OpenPanelIsLeftOutOfThePictureTheModelIsShown) {
         15s));
     lastScreen_ = with;
 
-    std::mutex mutex;
-    std::optional<Image> sent;
-    const Reply answer = pointAtCheckBox("Tick this box to turn the option on.", "");
-    modelReplies({[&](const RecordedRequest& r, ChunkWriter& out) {
+    // Shared with the server's thread, which keeps the handler after this case.
+    struct Sent {
+        std::mutex mutex;
+        std::optional<Image> image;
+    };
+    auto sent = std::make_shared<Sent>();
+    const Reply answer = pointAtCheckBox("Tick this box to turn the option on.",
+                                         "action=click\nis_final_step=true\n");
+    modelReplies({[sent, answer](const RecordedRequest& r, ChunkWriter& out) {
         if (const auto image = sentImage(Json::parse(r.body, nullptr, false))) {
-            std::lock_guard lock(mutex);
-            sent = ImageCodec::decode(image->bytes);
+            std::lock_guard lock(sent->mutex);
+            sent->image = ImageCodec::decode(image->bytes);
         }
         answer(r, out);
     }});
     // Not the question a mapping was learned for: the model is asked.
     const auto from = ask(kOtherQuestion);
     ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=", from)) << app().log();
-    std::lock_guard lock(mutex);
-    ASSERT_TRUE(sent && !sent->empty());
+    std::lock_guard lock(sent->mutex);
+    ASSERT_TRUE(sent->image && !sent->image->empty());
     // Another program's screenshot shows the panel; the model's picture what lies below it.
-    const double toWithout = meanGreyDifference(without, *sent, area, display);
-    const double toWith = meanGreyDifference(with, *sent, area, display);
+    const double toWithout = meanGreyDifference(without, *sent->image, area, display);
+    const double toWith = meanGreyDifference(with, *sent->image, area, display);
     EXPECT_LT(toWithout, 8) << "the model's picture differs from the screen below the panel";
     EXPECT_GT(toWith, 3 * toWithout) << "the model was shown our panel";
     EXPECT_TRUE(windowTitled("Nuvrel")) << "the panel closed";
