@@ -667,6 +667,12 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     });
 
     // Step 1 streams a long caption, then presses a key the application ignores; step 2 ends.
+    struct StepTwo {
+        std::mutex mutex;
+        bool captionShown = false;
+        std::optional<Image> sent;
+    };
+    auto stepTwo = std::make_shared<StepTwo>();
     modelReplies({[](const RecordedRequest&, ChunkWriter& out) {
                       out.write(
                           sse("Nothing needs to change here. I am only checking that the "
@@ -674,7 +680,21 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
                       out.write(sse("\n---ACTION---\naction=key\ntext=escape\n"));
                       out.write("data: [DONE]\n\n");
                   },
-                  pointAtCheckBox("All done.", "")});
+                  [stepTwo, window](const RecordedRequest& r, ChunkWriter& out) {
+                      {
+                          std::lock_guard lock(stepTwo->mutex);
+                          // Our windows come back right after each capture: the screen is read
+                          // until it shows the caption over the window again.
+                          const Rect inWindow{window.x - desktop_->display.x,
+                                              window.y - desktop_->display.y, window.width,
+                                              window.height};
+                          stepTwo->captionShown = waitUntil(
+                              [&] { return !bubblesWithin(grabScreen(), inWindow).empty(); }, 5s);
+                          const auto image = sentImage(Json::parse(r.body, nullptr, false));
+                          if (image) stepTwo->sent = ImageCodec::decode(image->bytes);
+                      }
+                      pointAtCheckBox("All done.", "")(r, out);
+                  }});
     from = ask(kGoal);
     const auto observation =
         loggedStartingWith("[Nuvrel] Act loop: Observation: screen_changed=", from);
@@ -682,6 +702,17 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     EXPECT_EQ(observation->rfind("[Nuvrel] Act loop: Observation: screen_changed=false,", 0), 0u)
         << *observation;
     EXPECT_TRUE(logged("[Nuvrel] Act loop: no action returned at iteration 2", from));
+    // The picture step 2 looks at, the one the change was judged by, holds none of step 1's
+    // caption, which stood over the window meanwhile.
+    {
+        std::lock_guard lock(stepTwo->mutex);
+        EXPECT_TRUE(stepTwo->captionShown) << "the caption was not over the window at step 2";
+        ASSERT_TRUE(stepTwo->sent && !stepTwo->sent->empty());
+        const auto seen = bubblesWithin(
+            *stepTwo->sent, {0, 0, double(stepTwo->sent->width), double(stepTwo->sent->height)});
+        EXPECT_TRUE(seen.empty()) << "the window's picture holds our caption (" << seen[0].pixels
+                                  << " pixels)";
+    }
     // Step 2 was told the same.
     const auto requests = chatRequests();
     ASSERT_EQ(requests.size(), 2u);
@@ -945,15 +976,19 @@ TEST_F(EndToEndTest, OpenPanelIsLeftOutOfThePictureTheModelIsShown) {
             factoryWindow = w.windowNumber;
     }
     ASSERT_TRUE(factoryWindow);
+    // The pointer leaves for a corner where nothing shows hover: the companion stays by it.
+    runProgram({"xdotool", "mousemove", std::to_string(int(display.x) + 5),
+                std::to_string(int(display.maxY()) - 5)});
     runProgram({"xdotool", "windowfocus", "--sync", std::to_string(*factoryWindow)});
     ASSERT_TRUE(waitForFrontmost(*desktop_->ports, desktop_->factory->pid()));
-    // Painted and still: two grabs in a row agree and differ from the screen without it.
+    // Painted and still (elsewhere spinners turn): two grabs in a row agree there and differ
+    // from the screen without it.
     Image with, previous;
     ASSERT_TRUE(waitUntil(
         [&] {
             previous = std::move(with);
             with = grabScreen();
-            return !previous.empty() && previous.rgba == with.rgba &&
+            return !previous.empty() && meanGreyDifference(previous, with, area, display) == 0 &&
                    meanGreyDifference(without, with, area, display) > 20;
         },
         15s));
