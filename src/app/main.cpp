@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
                 .onQuit = [] { QApplication::quit(); },
                 .transport = &owner.transport(),
                 .autostart = autostartEntry(),
+                .captures = &desktop->windowSystem(),
             });
         },
         [&]() -> nuvrel::OverlayWindowPort& {

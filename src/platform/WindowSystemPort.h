@@ -54,9 +54,9 @@ class WindowSystemPort {
     // moved or resized), until the subscription ends. `queue` must outlive the subscription.
     [[nodiscard]] virtual Subscription observeScreenParametersChanged(
         MainQueue& queue, std::function<void()> handler) = 0;
-    // Keeps one of this program's own windows (the overlay, the feedback window) out of every
-    // window and display image from now on, or lets it back in. Captures show what lies below
-    // it. Any thread; windows the port cannot hide are ignored.
+    // Keeps one of this program's own windows (the overlay, the feedback window, the panel) out
+    // of every window and display image from now on, or lets it back in. Captures show what
+    // lies below it. Any thread; windows the port cannot hide are ignored.
     virtual void excludeFromCaptures(std::uint32_t /*windowNumber*/, bool /*excluded*/) {}
 };
 

@@ -215,11 +215,34 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     *released = true;
 }
 
+// Brings the suite's application back to the front after a case put another window there.
+void bringFactoryToFront(DesktopPorts& ports, pid_t factory) {
+    for (const auto& w :
+         ports.windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
+        if (w.ownerPid == factory && w.windowNumber) {
+            runProgram({"xdotool", "windowactivate", "--sync", std::to_string(*w.windowNumber)});
+            break;
+        }
+    }
+    EXPECT_TRUE(waitForFrontmost(ports, factory));
+}
+
 TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
-    // The pointer rests on the check box, so the captions show over the application's window.
-    const Point centre = checkBox().center();
-    runProgram(
-        {"xdotool", "mousemove", std::to_string(int(centre.x)), std::to_string(int(centre.y))});
+    // A small window in front, its left edge under the pointer: the captions cover much of it,
+    // so that counted in, they would change its fingerprint.
+    auto probe = startProbe();
+    std::shared_ptr<void> factoryBack(nullptr, [&probe](void*) {
+        probe.reset();
+        bringFactoryToFront(*desktop_->ports, desktop_->factory->pid());
+    });
+    ASSERT_TRUE(waitForFrontmost(*desktop_->ports, probe->pid()));
+    ASSERT_TRUE(waitForSettledWindow(*desktop_->ports, probe->pid()));
+    const auto windows = desktop_->ports->windowSystem().onScreenWindows();
+    ASSERT_TRUE(windows && !windows->empty() && windows->front().bounds);
+    ASSERT_EQ(windows->front().ownerPid, probe->pid());
+    const Rect window = *windows->front().bounds;
+    runProgram({"xdotool", "mousemove", std::to_string(int(window.x) + 10),
+                std::to_string(int(window.y) + 30)});
     auto from = app().output().lineCount();
     runProgram({"xdotool", "key", "alt+a"});
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
@@ -230,6 +253,12 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     });
 
     // Step 1 streams a long caption, then presses a key the application ignores; step 2 ends.
+    struct StepTwo {
+        std::mutex mutex;
+        bool captionShown = false;
+        std::optional<Image> sent;
+    };
+    auto stepTwo = std::make_shared<StepTwo>();
     modelReplies({[](const RecordedRequest&, ChunkWriter& out) {
                       out.write(
                           sse("Nothing needs to change here. I am only checking that the "
@@ -237,7 +266,21 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
                       out.write(sse("\n---ACTION---\naction=key\ntext=escape\n"));
                       out.write("data: [DONE]\n\n");
                   },
-                  pointAtCheckBox("All done.", "")});
+                  [stepTwo, window](const RecordedRequest& r, ChunkWriter& out) {
+                      {
+                          std::lock_guard lock(stepTwo->mutex);
+                          // Our windows come back right after each capture: the screen is read
+                          // until it shows the caption over the window again.
+                          const Rect inWindow{window.x - desktop_->display.x,
+                                              window.y - desktop_->display.y, window.width,
+                                              window.height};
+                          stepTwo->captionShown = waitUntil(
+                              [&] { return !bubblesWithin(grabScreen(), inWindow).empty(); }, 5s);
+                          const auto image = sentImage(Json::parse(r.body, nullptr, false));
+                          if (image) stepTwo->sent = ImageCodec::decode(image->bytes);
+                      }
+                      pointAtCheckBox("All done.", "")(r, out);
+                  }});
     from = ask(kGoal);
     const auto observation =
         loggedStartingWith("[Nuvrel] Act loop: Observation: screen_changed=", from);
@@ -245,6 +288,17 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     EXPECT_EQ(observation->rfind("[Nuvrel] Act loop: Observation: screen_changed=false,", 0), 0u)
         << *observation;
     EXPECT_TRUE(logged("[Nuvrel] Act loop: no action returned at iteration 2", from));
+    // The picture step 2 looks at, the one the change was judged by, holds none of step 1's
+    // caption, which stood over the window meanwhile.
+    {
+        std::lock_guard lock(stepTwo->mutex);
+        EXPECT_TRUE(stepTwo->captionShown) << "the caption was not over the window at step 2";
+        ASSERT_TRUE(stepTwo->sent && !stepTwo->sent->empty());
+        const auto seen = bubblesWithin(
+            *stepTwo->sent, {0, 0, double(stepTwo->sent->width), double(stepTwo->sent->height)});
+        EXPECT_TRUE(seen.empty()) << "the window's picture holds our caption (" << seen[0].pixels
+                                  << " pixels)";
+    }
     // Step 2 was told the same.
     const auto requests = chatRequests();
     ASSERT_EQ(requests.size(), 2u);
@@ -442,6 +496,99 @@ TEST_F(EndToEndTest, AnotherUsersControlRequestIsRefused) {
     ASSERT_TRUE(logged("[Nuvrel] Control: cancel", from, 10s));
     EXPECT_EQ(countStartingWith("[Nuvrel] Control: ", from), 1u);
     EXPECT_EQ(countStartingWith("[Nuvrel] Recording started", from), 0u);
+}
+
+// The mean grey difference between `a` and `b` over `area` (screen pixels on the display),
+// read from each at its own scale: `b` may be the smaller picture a request carried.
+double meanGreyDifference(const Image& a, const Image& b, const Rect& area, const Rect& display) {
+    auto grey = [](const Image& image, double x, double y) {
+        const int px = std::clamp(int(x), 0, image.width - 1);
+        const int py = std::clamp(int(y), 0, image.height - 1);
+        const std::uint8_t* p = image.pixel(px, py);
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    const double ax = a.width / std::trunc(display.width),
+                 ay = a.height / std::trunc(display.height);
+    const double bx = b.width / std::trunc(display.width),
+                 by = b.height / std::trunc(display.height);
+    double sum = 0;
+    int samples = 0;
+    for (double y = area.minY(); y < area.maxY(); y += 3) {
+        for (double x = area.minX(); x < area.maxX(); x += 3) {
+            sum += std::abs(grey(a, x * ax, y * ay) - grey(b, x * bx, y * by));
+            ++samples;
+        }
+    }
+    return samples ? sum / samples : 0;
+}
+
+// Next to last, as it leaves the panel open.
+TEST_F(EndToEndTest, OpenPanelIsLeftOutOfThePictureTheModelIsShown) {
+    const Rect& display = desktop_->display;
+    // The panel opens below the pointer; the screen there as it is without it.
+    runProgram({"xdotool", "mousemove", std::to_string(int(display.midX())),
+                std::to_string(int(display.y) + 60)});
+    ASSERT_FALSE(windowTitled("Nuvrel"));
+    const Image without = grabScreen();
+
+    // A second start of the program opens the running one's panel; the application takes the
+    // focus back without a click (which would close the panel) and without being raised.
+    ASSERT_EQ(runProgram({NUVREL_PROGRAM_PATH}), 0);
+    std::optional<Rect> panel;
+    ASSERT_TRUE(waitUntil([&] { return (panel = windowTitled("Nuvrel")).has_value(); }, 15s));
+    const Rect area{panel->x - display.x + 4, panel->y - display.y + 4, panel->width - 8,
+                    panel->height - 8};
+    std::optional<std::uint32_t> factoryWindow;
+    for (const auto& w :
+         desktop_->ports->windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
+        if (w.ownerPid == desktop_->factory->pid() && w.windowNumber)
+            factoryWindow = w.windowNumber;
+    }
+    ASSERT_TRUE(factoryWindow);
+    // The pointer leaves for a corner where nothing shows hover: the companion stays by it.
+    runProgram({"xdotool", "mousemove", std::to_string(int(display.x) + 5),
+                std::to_string(int(display.maxY()) - 5)});
+    runProgram({"xdotool", "windowfocus", "--sync", std::to_string(*factoryWindow)});
+    ASSERT_TRUE(waitForFrontmost(*desktop_->ports, desktop_->factory->pid()));
+    // Painted and still (elsewhere spinners turn): two grabs in a row agree there and differ
+    // from the screen without it.
+    Image with, previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = std::move(with);
+            with = grabScreen();
+            return !previous.empty() && meanGreyDifference(previous, with, area, display) == 0 &&
+                   meanGreyDifference(without, with, area, display) > 20;
+        },
+        15s));
+    lastScreen_ = with;
+
+    // Shared with the server's thread, which keeps the handler after this case.
+    struct Sent {
+        std::mutex mutex;
+        std::optional<Image> image;
+    };
+    auto sent = std::make_shared<Sent>();
+    const Reply answer = pointAtCheckBox("Tick this box to turn the option on.",
+                                         "action=click\nis_final_step=true\n");
+    modelReplies({[sent, answer](const RecordedRequest& r, ChunkWriter& out) {
+        if (const auto image = sentImage(Json::parse(r.body, nullptr, false))) {
+            std::lock_guard lock(sent->mutex);
+            sent->image = ImageCodec::decode(image->bytes);
+        }
+        answer(r, out);
+    }});
+    // Not the question a mapping was learned for: the model is asked.
+    const auto from = ask(kOtherQuestion);
+    ASSERT_TRUE(loggedStartingWith("[Nuvrel][I] Result: tier=", from)) << app().log();
+    std::lock_guard lock(sent->mutex);
+    ASSERT_TRUE(sent->image && !sent->image->empty());
+    // Another program's screenshot shows the panel; the model's picture what lies below it.
+    const double toWithout = meanGreyDifference(without, *sent->image, area, display);
+    const double toWith = meanGreyDifference(with, *sent->image, area, display);
+    EXPECT_LT(toWithout, 8) << "the model's picture differs from the screen below the panel";
+    EXPECT_GT(toWith, 3 * toWithout) << "the model was shown our panel";
+    EXPECT_TRUE(windowTitled("Nuvrel")) << "the panel closed";
 }
 
 // Last: the panel it opens takes the front from the application the other cases ask about.

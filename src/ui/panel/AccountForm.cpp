@@ -1,4 +1,5 @@
 #include "ui/panel/AccountForm.h"
+#include "core/UserTexts.h"
 
 #include <exception>
 
@@ -16,7 +17,7 @@ std::string describe(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return "Unknown error";
+        return texts::unknownError;
     }
 }
 
@@ -148,7 +149,7 @@ void AccountForm::toggleMode() {
 void AccountForm::forgotPassword() {
     std::string email(text::trimmed(emailInput_));
     if (email.empty()) {
-        passwordResetStatus_ = "Enter your email first";
+        passwordResetStatus_ = texts::enterEmailFirst;
         changed();
         return;
     }
@@ -162,7 +163,7 @@ void AccountForm::sendPasswordReset(const std::string& email) {
     auto request = calls_.requestPasswordReset;
     MainQueue& queue = mainQueue_;
     resetTask_ = spawnTask(queue.clock(), [weak, request, email, &queue](const CancelToken&) {
-        std::string status = "Check your email for a reset link";
+        std::string status = texts::resetLinkSent;
         try {
             request(email);
         } catch (...) {

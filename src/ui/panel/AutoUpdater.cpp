@@ -75,11 +75,10 @@ AutoUpdater::Result AutoUpdater::check(const CancelToken& token) {
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& e) {
-        return failure(std::string("Could not reach the update server: ") + e.what());
+        return failure(texts::updateServerUnreachable(e.what()));
     }
     if (response.status < 200 || response.status > 299) {
-        return failure("The update server answered with HTTP status " +
-                       std::to_string(response.status) + ".");
+        return failure(texts::updateServerStatus(response.status));
     }
     Release release;
     try {
@@ -92,19 +91,17 @@ AutoUpdater::Result AutoUpdater::check(const CancelToken& token) {
             release.notes = text::characterPrefix(notes->get<std::string>(), maxNotes).text;
         }
     } catch (const std::exception&) {
-        return failure("The update feed could not be read.");
+        return failure(texts::updateFeedUnreadable);
     }
     auto latest = parseVersion(release.version);
     auto current = parseVersion(currentVersion_);
-    if (!latest || !current) return failure("The update feed could not be read.");
+    if (!latest || !current) return failure(texts::updateFeedUnreadable);
     if (compareVersions(*latest, *current) <= 0) {
-        return {Outcome::upToDate, release,
-                "Nuvrel " + currentVersion_ + " is the latest version."};
+        return {Outcome::upToDate, release, texts::latestVersion(currentVersion_)};
     }
     // The page is opened in the browser: anything but a web address is refused.
-    if (!isWebAddress(release.url)) return failure("The update feed could not be read.");
-    return {Outcome::newer, release,
-            "Nuvrel " + release.version + " is available (you have " + currentVersion_ + ")."};
+    if (!isWebAddress(release.url)) return failure(texts::updateFeedUnreadable);
+    return {Outcome::newer, release, texts::newerVersion(release.version, currentVersion_)};
 }
 
 }  // namespace nuvrel

@@ -1,4 +1,5 @@
 #include "ui/panel/HistoryClearing.h"
+#include "core/UserTexts.h"
 
 namespace nuvrel {
 
@@ -20,11 +21,11 @@ std::string HistoryClearing::text() const {
         case State::idle:
             return {};
         case State::confirming:
-            return "Forget every question recorded on this computer?";
+            return texts::clearHistoryQuestion;
         case State::cleared:
-            return "History cleared";
+            return texts::historyCleared;
         case State::failed:
-            return "Could not clear the history";
+            return texts::historyNotCleared;
     }
     return {};
 }

@@ -1,4 +1,5 @@
 #include "ui/panel/HotkeyChoice.h"
+#include "core/UserTexts.h"
 
 namespace nuvrel {
 
@@ -14,11 +15,11 @@ std::string HotkeyChoice::shown(HotkeyRole role) const {
 const char* HotkeyChoice::title(HotkeyRole role) {
     switch (role) {
         case HotkeyRole::talk:
-            return "Talk";
+            return texts::talkKey;
         case HotkeyRole::companion:
-            return "Companion";
+            return texts::companionKey;
         case HotkeyRole::act:
-            return "Act mode";
+            return texts::actMode;
     }
     return "";
 }

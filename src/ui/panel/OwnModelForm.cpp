@@ -1,4 +1,5 @@
 #include "ui/panel/OwnModelForm.h"
+#include "core/UserTexts.h"
 
 #include "backend/ModelServer.h"
 #include "core/Log.h"
@@ -158,8 +159,7 @@ bool OwnModelForm::save() {
     saveError_.reset();
     for (Setting which : {Setting::routerBaseURL, Setting::visionModel, Setting::openrouterKey}) {
         if (!settings_->isSaved(which)) {
-            saveError_ = std::string("Could not save ") + SettingsManager::nameOf(which) +
-                         "; it lasts only until Nuvrel quits";
+            saveError_ = texts::couldNotSave(SettingsManager::nameOf(which));
             break;
         }
     }

@@ -1,10 +1,12 @@
 #include "ui/panel/PanelSwitch.h"
+#include "core/UserTexts.h"
 
 namespace nuvrel {
 
 PanelSwitchText panelSwitchText(PanelSwitch which) {
-    if (which == PanelSwitch::companion) return {"Cursor companion", "Ctrl+Alt+Super"};
-    return {"Act mode", "Alt+A"};
+    if (which == PanelSwitch::companion)
+        return {texts::cursorCompanion, texts::cursorCompanionKeys};
+    return {texts::actMode, texts::actModeKeys};
 }
 
 bool panelSwitchValue(const SettingsManager& settings, PanelSwitch which) {

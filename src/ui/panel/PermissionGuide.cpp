@@ -1,4 +1,5 @@
 #include "ui/panel/PermissionGuide.h"
+#include "core/UserTexts.h"
 
 namespace nuvrel {
 
@@ -9,11 +10,11 @@ PermissionGuide::PermissionGuide(std::shared_ptr<PermissionPort> port,
 const char* PermissionGuide::title(Step step) {
     switch (step) {
         case Step::accessibility:
-            return "Accessibility";
+            return texts::accessibilityStep;
         case Step::screenRecording:
-            return "Screen Recording";
+            return texts::screenRecordingStep;
         case Step::microphone:
-            return "Microphone";
+            return texts::microphoneStep;
     }
     return "";
 }
@@ -21,13 +22,11 @@ const char* PermissionGuide::title(Step step) {
 const char* PermissionGuide::hint(Step step) {
     switch (step) {
         case Step::accessibility:
-            return "Click Open Settings to turn on assistive technologies, then restart your "
-                   "apps.";
+            return texts::accessibilityHint;
         case Step::screenRecording:
-            return "Log in to an X11 session: Wayland hides the screen from apps.";
+            return texts::screenRecordingHint;
         case Step::microphone:
-            return "Plug in or enable a microphone, then choose it as the input device in the "
-                   "sound settings.";
+            return texts::microphoneHint;
     }
     return "";
 }

@@ -1,4 +1,5 @@
 #include "ui/panel/StartAtLogin.h"
+#include "core/UserTexts.h"
 
 namespace nuvrel {
 
@@ -9,9 +10,7 @@ void StartAtLoginSwitch::flip() {
     if (entry_.setEnabled(wanted, error)) {
         error_.reset();
     } else {
-        error_ = (wanted ? "Could not turn on start at login: "
-                         : "Could not turn off start at login: ") +
-                 error;
+        error_ = std::string(wanted ? texts::startAtLoginNotOn : texts::startAtLoginNotOff) + error;
     }
 }
 

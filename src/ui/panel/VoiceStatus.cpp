@@ -1,4 +1,5 @@
 #include "ui/panel/VoiceStatus.h"
+#include "core/UserTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +15,21 @@ struct Describe {
         double p = std::isfinite(d.progress) ? std::clamp(d.progress, 0.0, 1.0) : 0.0;
         s.indicator = p > 0 ? VoiceStatus::Indicator::progressBar : VoiceStatus::Indicator::spinner;
         s.progress = p;
-        s.text = "Voice: downloading " + std::to_string(static_cast<int>(p * 100)) + "%";
+        s.text = texts::voiceDownloading(static_cast<int>(p * 100));
         return s;
     }
     VoiceStatus operator()(const ModelStates::Error& e) const {
-        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::red, 0, "Voice: " + e.message};
+        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::red, 0,
+                texts::voiceFailed(e.message)};
     }
     VoiceStatus operator()(const ModelStates::NotLoaded&) const {
-        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::gray, 0, "Voice: initializing..."};
+        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::gray, 0, texts::voiceInitializing};
     }
     VoiceStatus operator()(const ModelStates::Loading&) const {
-        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::yellow, 0, "Voice: loading..."};
+        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::yellow, 0, texts::voiceLoading};
     }
     VoiceStatus operator()(const ModelStates::Ready&) const {
-        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::green, 0, "Voice: ready"};
+        return {VoiceStatus::Indicator::dot, VoiceStatus::Dot::green, 0, texts::voiceReady};
     }
 };
 

@@ -4,6 +4,7 @@
 #include <X11/Xresource.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 
@@ -59,34 +60,95 @@ ImageRef X11WindowSystem::grabLocked(const Rect& area) {
     return grabAsideLocked(x0, y0, x1 - x0, y1 - y0);
 }
 
+namespace {
+
+// The window of `window`'s line that is a child of the root: the window manager's frame of a
+// managed window, the window itself otherwise. None when the window is gone.
+Window topLevelOf(Display* d, Window window) {
+    for (Window w = window;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) return None;
+        if (children) XFree(children);
+        if (parent == root || parent == None) return w;
+        w = parent;
+    }
+}
+
+// A top-level window's bounding shape as it was before it was emptied for a grab.
+struct SavedShape {
+    Window window = None;
+    bool shaped = false;  // false: the plain rectangle, restored by clearing the shape
+    XRectangle* rectangles = nullptr;
+    int count = 0;
+    int ordering = Unsorted;
+};
+
+}  // namespace
+
 ImageRef X11WindowSystem::grabAsideLocked(int x, int y, int width, int height) {
     Display* d = x_->display();
     std::vector<Window> unmapped;
+    std::vector<SavedShape> emptied;
     unmapped.reserve(excluded_.size());
     // Whatever happens during the grab, our windows come back and the server is released: a
     // server left grabbed would freeze the whole desktop.
     struct Restore {
         Display* d;
         const std::vector<Window>& windows;
+        std::vector<SavedShape>& shapes;
         ~Restore() {
             XErrorTrap trap(d);
             // Mapping does not restack: each window comes back at its place in the order.
             for (Window w : windows) XMapWindow(d, w);
+            for (SavedShape& s : shapes) {
+                if (s.shaped) {
+                    XShapeCombineRectangles(d, s.window, ShapeBounding, 0, 0, s.rectangles, s.count,
+                                            ShapeSet, s.ordering);
+                } else {
+                    XShapeCombineMask(d, s.window, ShapeBounding, 0, 0, None, ShapeSet);
+                }
+                if (s.rectangles) XFree(s.rectangles);
+            }
             XUngrabServer(d);
             trap.sync();
         }
     };
     XGrabServer(d);
-    Restore restore{d, unmapped};
+    Restore restore{d, unmapped, emptied};
     {
         XErrorTrap trap(d);
         for (Window w : excluded_) {
             XWindowAttributes attributes{};
             // A window that is already off screen (or gone) stays as it is.
-            if (XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) {
+            if (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (attributes.override_redirect) {
                 XUnmapWindow(d, w);
                 unmapped.push_back(w);
+                continue;
             }
+            // The window manager would forget a managed window unmapped behind its back (and
+            // place, stack and focus it anew when it comes back): its top-level window, frame
+            // and all, takes an empty shape instead, which the manager never sees.
+            if (!shapeAvailable_) continue;
+            const Window top = topLevelOf(d, w);
+            if (top == None) continue;
+            SavedShape saved{top};
+            int bx = 0, by = 0, cx = 0, cy = 0, clipShaped = 0;
+            unsigned bw = 0, bh = 0, cw = 0, ch = 0;
+            int boundingShaped = 0;
+            if (!XShapeQueryExtents(d, top, &boundingShaped, &bx, &by, &bw, &bh, &clipShaped, &cx,
+                                    &cy, &cw, &ch))
+                continue;
+            saved.shaped = boundingShaped != 0;
+            if (saved.shaped) {
+                saved.rectangles =
+                    XShapeGetRectangles(d, top, ShapeBounding, &saved.count, &saved.ordering);
+            }
+            XShapeCombineRectangles(d, top, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+            emptied.push_back(saved);
         }
         trap.sync();
     }
@@ -106,6 +168,9 @@ void X11WindowSystem::keepContentsLocked() {
     if (contentsKept_) return;
     contentsKept_ = true;  // once: the redirection lasts as long as this connection
     Display* d = x_->display();
+    int shapeEvent = 0, shapeError = 0;
+    shapeAvailable_ = XShapeQueryExtension(d, &shapeEvent, &shapeError);
+    if (!shapeAvailable_) nvLog("[Nuvrel] Shape is missing: captures may show our panel");
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XCompositeQueryExtension(d, &event, &error) ||
         !XCompositeQueryVersion(d, &major, &minor) || (major == 0 && minor < 2)) {

@@ -3,11 +3,13 @@
 // titles and owner pids, root-window pixels through one reused MIT-SHM segment, monitors from
 // XRandR in the port's y-up screen coordinates.
 //
-// Our own windows stay out of captures: they are unmapped for the grab while the server is
-// grabbed (no other client sees the gap or changes them meanwhile) and mapped again. The server
-// keeps the contents of every top-level window off screen (automatic Composite redirection of
-// the root's children, from the first exclusion on), so what lay below shows at once, without
-// waiting for the applications below to repaint.
+// Our own windows stay out of captures while the server is grabbed (no other client sees the
+// gap or changes them meanwhile): override-redirect ones are unmapped for the grab and mapped
+// again; managed ones (the panel) keep their mapping, which the window manager owns, and their
+// top-level window takes an empty shape for the grab instead. The server keeps the contents of
+// every top-level window off screen (automatic Composite redirection of the root's children,
+// from the first exclusion on), so what lay below shows at once, without waiting for the
+// applications below to repaint.
 
 #include <chrono>
 #include <memory>
@@ -61,6 +63,7 @@ class X11WindowSystem final : public WindowSystemPort {
     std::unique_ptr<RootWatcher> watcher_;
     std::vector<unsigned long> excluded_;
     bool contentsKept_ = false;
+    bool shapeAvailable_ = false;
 };
 
 }  // namespace nuvrel::x11

@@ -28,9 +28,7 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
     auto* intro = new QVBoxLayout;
     intro->setSpacing(4);
     title_ = makeLabel({}, 15, ink(), QFont::DemiBold);
-    tagline_ = makeLabel(
-        QStringLiteral("Hold Ctrl+Alt and ask a question — Nuvrel highlights where to click."), 11,
-        ink(0.6));
+    tagline_ = makeLabel(QString::fromUtf8(texts::accountTagline), 11, ink(0.6));
     subtitle_ = makeLabel({}, 12, ink(0.5));
     intro->addWidget(title_);
     intro->addWidget(tagline_);
@@ -39,16 +37,16 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
 
     auto* form = new QVBoxLayout;
     form->setSpacing(10);
-    email_ = makeField(QStringLiteral("you@example.com"), false);
-    password_ = makeField(QStringLiteral("Password"), true);
-    confirm_ = makeField(QStringLiteral("Confirm password"), true);
+    email_ = makeField(QString::fromUtf8(texts::emailPlaceholder), false);
+    password_ = makeField(QString::fromUtf8(texts::passwordPlaceholder), true);
+    confirm_ = makeField(QString::fromUtf8(texts::confirmPasswordPlaceholder), true);
     error_ = makeLabel({}, 11, statusRed());
     submit_ = makeInkButton({});
     submitSpinner_ = new BusySpinner(context_.mainQueue, paper(), 12);
     submitSpinner_->hide();
     auto* links = new QHBoxLayout;
     mode_ = makeLink({}, 11, ink(0.5));
-    forgot_ = makeLink(QStringLiteral("Forgot password?"), 11, ink(0.5));
+    forgot_ = makeLink(QString::fromUtf8(texts::forgotPassword), 11, ink(0.5));
     links->addWidget(mode_, 1);
     links->addStretch();
     links->addWidget(forgot_);
@@ -71,24 +69,24 @@ AccountScreen::AccountScreen(PanelContext& context, QWidget* parent)
             if (context_.onAccountDone) context_.onAccountDone();
         });
     } else if (context_.ownModel) {
-        ownModelLink_ = makeLink(QStringLiteral("Use my own model"), 11, ink(0.5));
+        ownModelLink_ = makeLink(QString::fromUtf8(texts::useOwnModel), 11, ink(0.5));
         signIn->addWidget(ownModelLink_);
         connect(ownModelLink_, &QPushButton::clicked, this, [this] { showOwnModel(true); });
         if (context_.editingModel) {
             // Opened from the dashboard: back there, saved or not.
-            ownModelView_ =
-                new OwnModelView(context_.mainQueue, context_.ownModel, QStringLiteral("Back"),
-                                 context_.onModelEditDone, context_.onModelEditDone);
+            ownModelView_ = new OwnModelView(context_.mainQueue, context_.ownModel,
+                                             QString::fromUtf8(texts::ownModelBack),
+                                             context_.onModelEditDone, context_.onModelEditDone);
         } else {
             std::function<void()> signIn;
             if (context_.backendConfigured) signIn = [this] { showOwnModel(false); };
             ownModelView_ = new OwnModelView(context_.mainQueue, context_.ownModel,
-                                             QStringLiteral("Have an account? Sign in"),
+                                             QString::fromUtf8(texts::haveAccountSignIn),
                                              std::move(signIn), nullptr);
         }
         layout->addWidget(ownModelView_);
     }
-    auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
+    auto* quit = makeLink(QString::fromUtf8(texts::quit), 11, ink(0.4));
     layout->addWidget(quit);
 
     auto account = context_.account;
@@ -136,11 +134,11 @@ void AccountScreen::showEvent(QShowEvent* event) {
 void AccountScreen::refresh() {
     const AccountForm& form = *context_.account;
     const bool signIn = form.isSignIn();
-    title_->setText(signIn ? QStringLiteral("Welcome back.")
-                           : QStringLiteral("Welcome to Nuvrel."));
+    title_->setText(signIn ? QString::fromUtf8(texts::welcomeBack)
+                           : QString::fromUtf8(texts::welcome));
     tagline_->setVisible(!signIn);
-    subtitle_->setText(signIn ? QStringLiteral("Sign in to your account.")
-                              : QStringLiteral("Create an account to get started."));
+    subtitle_->setText(signIn ? QString::fromUtf8(texts::signInSubtitle)
+                              : QString::fromUtf8(texts::createAccountSubtitle));
     setFieldText(email_, form.email());
     setFieldText(password_, form.password());
     setFieldText(confirm_, form.confirmPassword());
@@ -148,10 +146,10 @@ void AccountScreen::refresh() {
     error_->setVisible(form.authError().has_value());
     error_->setText(QString::fromStdString(form.authError().value_or("")));
     showBusy(submit_, submitSpinner_, form.isLoading(),
-             signIn ? QStringLiteral("Sign in") : QStringLiteral("Create account"));
+             signIn ? QString::fromUtf8(texts::signIn) : QString::fromUtf8(texts::createAccount));
     submit_->setEnabled(form.canSubmit());
-    mode_->setText(signIn ? QStringLiteral("Don't have an account? Sign up")
-                          : QStringLiteral("Already have an account? Sign in"));
+    mode_->setText(signIn ? QString::fromUtf8(texts::switchToSignUp)
+                          : QString::fromUtf8(texts::switchToSignIn));
     forgot_->setVisible(signIn);
     const auto& status = form.passwordResetStatus();
     reset_->setVisible(status.has_value());

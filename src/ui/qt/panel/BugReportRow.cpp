@@ -1,4 +1,5 @@
 #include "ui/qt/panel/BugReportRow.h"
+#include "core/UserTexts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -58,7 +59,7 @@ double easeInOut(double t) {
 }
 
 BugReportRow::BugReportRow(QWidget* parent) : QPushButton(parent) {
-    setText(QStringLiteral("Report a bug"));
+    setText(QString::fromUtf8(texts::reportBug));
     setFont(panelFont(11));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -68,7 +69,8 @@ BugReportRow::BugReportRow(QWidget* parent) : QPushButton(parent) {
 void BugReportRow::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
-    setAccessibleDescription(open ? QStringLiteral("open") : QStringLiteral("closed"));
+    setAccessibleDescription(open ? QString::fromUtf8(texts::bugRowOpen)
+                                  : QString::fromUtf8(texts::bugRowClosed));
     update();
 }
 

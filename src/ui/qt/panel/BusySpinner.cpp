@@ -1,4 +1,5 @@
 #include "ui/qt/panel/BusySpinner.h"
+#include "core/UserTexts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,7 +12,7 @@ BusySpinner::BusySpinner(MainQueue& queue, QColor color, int size, QWidget* pare
     : QWidget(parent), queue_(queue), color_(color) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QStringLiteral("Busy"));
+    setAccessibleName(QString::fromUtf8(texts::busy));
 }
 
 void BusySpinner::showEvent(QShowEvent* event) {

@@ -77,10 +77,10 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     cloud->setSpacing(5);
     cloudDot_ = makeDot(6, statusOrange());
     cloud->addWidget(cloudDot_);
-    cloudTitle_ = makeLabel(QStringLiteral("Nuvrel Cloud"), 11, ink(), QFont::Medium);
+    cloudTitle_ = makeLabel(QString::fromUtf8(texts::cloudTitle), 11, ink(), QFont::Medium);
     cloudTitle_->setWordWrap(false);
     cloud->addWidget(cloudTitle_);
-    cloud->addWidget(makeLabel(QStringLiteral("·"), 11, ink(0.3)));
+    cloud->addWidget(makeLabel(QString::fromUtf8(texts::separatorDot), 11, ink(0.3)));
     cloudText_ = makeLabel({}, 11, ink(0.5));
     cloud->addWidget(cloudText_, 1);
     status->addLayout(cloud);
@@ -138,7 +138,7 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     addSwitch(PanelSwitch::actMode, actRow_, actToggle_);
     if (auto startAtLogin = context_.startAtLogin; startAtLogin && startAtLogin->isAvailable()) {
         addRow(
-            QStringLiteral("Start at login"), QStringLiteral("Open Nuvrel when you log in"),
+            QString::fromUtf8(texts::startAtLogin), QString::fromUtf8(texts::startAtLoginDetail),
             [this, startAtLogin] {
                 startAtLogin->flip();
                 refreshStartAtLogin();
@@ -159,8 +159,7 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
 
     // Hint.
     auto* hint = new QVBoxLayout;
-    auto* hintLabel =
-        makeLabel(QStringLiteral("Hold <b>Ctrl+Alt</b> and speak your question"), 11, ink(0.4));
+    auto* hintLabel = makeLabel(QString::fromUtf8(texts::dashboardHint), 11, ink(0.4));
     hintLabel->setTextFormat(Qt::RichText);
     hint->addWidget(hintLabel);
     layout->addWidget(section(hint, 16, 10));
@@ -174,9 +173,9 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     account->addWidget(email_);
     auto* accountLinks = new QHBoxLayout;
     accountLinks->setSpacing(12);
-    changePassword_ = makeLink(QStringLiteral("Change password"), 11, ink(0.5));
-    signOut_ = makeLink(QStringLiteral("Sign out"), 11, ink(0.5));
-    changeModel_ = makeLink(QStringLiteral("Change model"), 11, ink(0.5));
+    changePassword_ = makeLink(QString::fromUtf8(texts::changePassword), 11, ink(0.5));
+    signOut_ = makeLink(QString::fromUtf8(texts::signOut), 11, ink(0.5));
+    changeModel_ = makeLink(QString::fromUtf8(texts::changeModel), 11, ink(0.5));
     signIn_ = makeLink(QString::fromUtf8(texts::signInToAccount), 11, ink(0.5));
     accountLinks->addWidget(changePassword_);
     accountLinks->addWidget(signOut_);
@@ -215,7 +214,7 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     bugEditor_ = new QPlainTextEdit;
     bugEditor_->setFont(panelFont(11));
     bugEditor_->setFixedHeight(60);
-    bugEditor_->setPlaceholderText(QStringLiteral("Describe what went wrong..."));
+    bugEditor_->setPlaceholderText(QString::fromUtf8(texts::bugPlaceholder));
     bugEditor_->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { color: #0a0a0a; background: rgba(10,10,10,0.04); border: 1px solid "
         "rgba(10,10,10,0.1); border-radius: 6px; padding: 6px; }"));
@@ -227,7 +226,7 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     counter_ = makeLabel({}, 9, ink(0.3));
     counter_->setWordWrap(false);
     sendRow->addWidget(counter_);
-    send_ = makeInkButton(QStringLiteral("Send"));
+    send_ = makeInkButton(QString::fromUtf8(texts::send));
     send_->setFont(panelFont(11, QFont::Medium));
     send_->setFixedSize(48, 24);
     send_->setStyleSheet(send_->styleSheet().replace(QStringLiteral("padding: 7px 0;"),
@@ -252,7 +251,7 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     if (auto history = context_.history) {
         auto* box = new QVBoxLayout;
         box->setSpacing(6);
-        clearHistory_ = makeLink(QStringLiteral("Clear history"), 11, ink(0.5));
+        clearHistory_ = makeLink(QString::fromUtf8(texts::clearHistory), 11, ink(0.5));
         box->addWidget(clearHistory_);
         historyText_ = makeLabel({}, 10, ink(0.5));
         box->addWidget(historyText_);
@@ -260,8 +259,8 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
         auto* confirmLine = new QHBoxLayout(confirmRow_);
         confirmLine->setContentsMargins(0, 0, 0, 0);
         confirmLine->setSpacing(12);
-        confirmClear_ = makeLink(QStringLiteral("Clear"), 11, statusRed());
-        cancelClear_ = makeLink(QStringLiteral("Cancel"), 11, ink(0.5));
+        confirmClear_ = makeLink(QString::fromUtf8(texts::confirmClear), 11, statusRed());
+        cancelClear_ = makeLink(QString::fromUtf8(texts::cancelClear), 11, ink(0.5));
         confirmLine->addWidget(confirmClear_);
         confirmLine->addWidget(cancelClear_);
         confirmLine->addStretch();
@@ -281,8 +280,8 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
 
     // Footer.
     auto* footer = new QHBoxLayout;
-    updates_ = makeLink(QStringLiteral("Check for Updates"), 11, ink(0.4));
-    auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
+    updates_ = makeLink(QString::fromUtf8(texts::checkForUpdates), 11, ink(0.4));
+    auto* quit = makeLink(QString::fromUtf8(texts::quit), 11, ink(0.4));
     footer->addWidget(updates_);
     footer->addStretch();
     footer->addWidget(quit);
@@ -337,10 +336,10 @@ void DashboardScreen::refreshSettings() {
     setDotColor(cloudDot_, configured ? statusGreen() : statusOrange());
     // Without an account the questions go to the model the user chose.
     const bool signedIn = settings.isAuthenticated();
-    cloudTitle_->setText(signedIn || !configured ? QStringLiteral("Nuvrel Cloud")
-                                                 : QStringLiteral("Your model"));
-    cloudText_->setText(configured ? QStringLiteral("Ready")
-                                   : QStringLiteral("Sign in to get started"));
+    cloudTitle_->setText(signedIn || !configured ? QString::fromUtf8(texts::cloudTitle)
+                                                 : QString::fromUtf8(texts::ownModelTitle));
+    cloudText_->setText(configured ? QString::fromUtf8(texts::ready)
+                                   : QString::fromUtf8(texts::signInToGetStarted));
     // Signed in: the account. Otherwise the model of the user's own, which can be changed.
     const bool ownModel = !signedIn && configured;
     const bool canChangeModel = ownModel && bool(context_.onChangeModel);
@@ -358,9 +357,7 @@ void DashboardScreen::refreshSettings() {
     QString unsaved;
     for (Setting which : {Setting::openrouterKey, Setting::accessToken, Setting::refreshToken}) {
         if (settings.isSaved(which)) continue;
-        unsaved = QStringLiteral(
-                      "Could not save %1 in the keyring; it lasts only until Nuvrel "
-                      "quits")
+        unsaved = QString::fromUtf8(texts::keyringUnsaved)
                       .arg(QString::fromUtf8(SettingsManager::nameOf(which)));
         break;
     }
@@ -391,15 +388,16 @@ void DashboardScreen::refreshBugReport() {
     const auto status = form.status();
     bugStatus_->setVisible(status == BugReportStatus::sent || status == BugReportStatus::failed);
     if (status == BugReportStatus::sent) {
-        bugStatus_->setText(QStringLiteral("Sent — thank you!"));
+        bugStatus_->setText(QString::fromUtf8(texts::bugSent));
         setLabelColor(bugStatus_, statusGreen());
     } else if (status == BugReportStatus::failed) {
-        bugStatus_->setText(QStringLiteral("Failed to send, try again"));
+        bugStatus_->setText(QString::fromUtf8(texts::bugFailed));
         setLabelColor(bugStatus_, statusRed());
     }
     counter_->setText(QString::fromStdString(form.counterText()));
     setLabelColor(counter_, form.isOverLimit() ? statusRed() : ink(0.3));
-    showBusy(send_, sendSpinner_, status == BugReportStatus::sending, QStringLiteral("Send"));
+    showBusy(send_, sendSpinner_, status == BugReportStatus::sending,
+             QString::fromUtf8(texts::send));
     send_->setEnabled(form.canSubmitBug());
 }
 

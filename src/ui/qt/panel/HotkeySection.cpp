@@ -1,4 +1,5 @@
 #include "ui/qt/panel/HotkeySection.h"
+#include "core/UserTexts.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -48,7 +49,8 @@ std::uint64_t flagsOf(Qt::KeyboardModifiers modifiers) {
 HotkeyField::HotkeyField(HotkeyRole role, QWidget* parent) : QPushButton(parent), role_(role) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QString::fromUtf8(HotkeyChoice::title(role)) + QStringLiteral(" key"));
+    setAccessibleName(QString::fromUtf8(HotkeyChoice::title(role)) +
+                      QString::fromUtf8(texts::keySuffix));
     connect(this, &QPushButton::clicked, this, [this] {
         if (!isRecording()) startRecording();
     });
@@ -57,7 +59,7 @@ HotkeyField::HotkeyField(HotkeyRole role, QWidget* parent) : QPushButton(parent)
 void HotkeyField::startRecording() {
     recorder_.emplace(role_);
     held_ = 0;
-    setText(QStringLiteral("Press keys\u2026"));
+    setText(QString::fromUtf8(texts::pressKeys));
     setFocus(Qt::MouseFocusReason);
     grabKeyboard();
 }
@@ -117,9 +119,8 @@ HotkeySection::HotkeySection(std::shared_ptr<SettingsManager> settings, QWidget*
     auto* toggleLine = new QHBoxLayout;
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(makeLabel(QStringLiteral("Toggle to talk"), 12, ink(), QFont::Medium));
-    text->addWidget(
-        makeLabel(QStringLiteral("Press the talk key once to start, again to ask"), 10, ink(0.4)));
+    text->addWidget(makeLabel(QString::fromUtf8(texts::toggleToTalk), 12, ink(), QFont::Medium));
+    text->addWidget(makeLabel(QString::fromUtf8(texts::toggleToTalkDetail), 10, ink(0.4)));
     toggleLine->addLayout(text);
     toggleLine->addStretch();
     toggle_ = new InkToggle;

@@ -1,4 +1,5 @@
 #include "ui/qt/panel/OwnModelView.h"
+#include "core/UserTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,27 +32,25 @@ OwnModelView::OwnModelView(MainQueue& queue, std::shared_ptr<OwnModelForm> form,
 
     auto* intro = new QVBoxLayout;
     intro->setSpacing(4);
-    intro->addWidget(makeLabel(QStringLiteral("Use your own model."), 15, ink(), QFont::DemiBold));
-    intro->addWidget(makeLabel(
-        QStringLiteral("Any OpenAI-compatible server that reads images: the model router "
-                       "with your key, or a server of your own (a local one needs no key)."),
-        11, ink(0.6)));
+    intro->addWidget(
+        makeLabel(QString::fromUtf8(texts::ownModelTitleLine), 15, ink(), QFont::DemiBold));
+    intro->addWidget(makeLabel(QString::fromUtf8(texts::ownModelIntro), 11, ink(0.6)));
     layout->addLayout(intro);
 
-    layout->addWidget(fieldTitle(QStringLiteral("Server")));
+    layout->addWidget(fieldTitle(QString::fromUtf8(texts::serverField)));
     baseURL_ = makeField(QString::fromUtf8(ModelServer::routerBaseURL.data(),
                                            int(ModelServer::routerBaseURL.size())),
                          false);
     layout->addWidget(baseURL_);
-    baseURLNote_ = makeLabel(QStringLiteral("Set by NUVREL_ROUTER_BASE_URL"), 10, ink(0.4));
+    baseURLNote_ = makeLabel(QString::fromUtf8(texts::serverFromEnvironment), 10, ink(0.4));
     layout->addWidget(baseURLNote_);
-    layout->addWidget(fieldTitle(QStringLiteral("Key")));
+    layout->addWidget(fieldTitle(QString::fromUtf8(texts::keyField)));
     key_ = makeField({}, true);
     layout->addWidget(key_);
-    layout->addWidget(fieldTitle(QStringLiteral("Model")));
-    model_ = makeField(QStringLiteral("vendor/model"), false);
+    layout->addWidget(fieldTitle(QString::fromUtf8(texts::modelField)));
+    model_ = makeField(QString::fromUtf8(texts::modelPlaceholder), false);
     layout->addWidget(model_);
-    modelNote_ = makeLabel(QStringLiteral("Set by NUVREL_VISION_MODEL"), 10, ink(0.4));
+    modelNote_ = makeLabel(QString::fromUtf8(texts::modelFromEnvironment), 10, ink(0.4));
     layout->addWidget(modelNote_);
 
     result_ = makeLabel({}, 11, statusRed());
@@ -59,13 +58,13 @@ OwnModelView::OwnModelView(MainQueue& queue, std::shared_ptr<OwnModelForm> form,
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    test_ = makeLink(QStringLiteral("Test"), 12, ink(0.7));
+    test_ = makeLink(QString::fromUtf8(texts::testServer), 12, ink(0.7));
     test_->setStyleSheet(test_->styleSheet() +
                          QStringLiteral("QPushButton { border: 1px solid rgba(10,10,10,0.3); "
                                         "border-radius: 6px; padding: 6px 14px; }"));
     testSpinner_ = new BusySpinner(queue, ink(0.7), 12);
     testSpinner_->hide();
-    save_ = makeInkButton(QStringLiteral("Save"));
+    save_ = makeInkButton(QString::fromUtf8(texts::saveOwnModel));
     buttons->addWidget(test_);
     buttons->addWidget(save_, 1);
     layout->addLayout(buttons);
@@ -111,13 +110,12 @@ void OwnModelView::refresh() {
     baseURLNote_->setVisible(form.baseURLFromEnvironment());
     model_->setReadOnly(form.modelFromEnvironment());
     modelNote_->setVisible(form.modelFromEnvironment());
-    key_->setPlaceholderText(form.isKeyRequired()
-                                 ? QStringLiteral("Key (the router needs one)")
-                                 : QStringLiteral("Key (if your server wants one)"));
+    key_->setPlaceholderText(form.isKeyRequired() ? QString::fromUtf8(texts::keyFieldRequired)
+                                                  : QString::fromUtf8(texts::keyFieldOptional));
 
     QString text;
     QColor color = statusRed();
-    showBusy(test_, testSpinner_, form.isTesting(), QStringLiteral("Test"));
+    showBusy(test_, testSpinner_, form.isTesting(), QString::fromUtf8(texts::testServer));
     if (form.isTesting()) {
         // The spinner in "Test" says it: no line below until the answer comes.
     } else if (const auto& result = form.testResult()) {
@@ -126,7 +124,7 @@ void OwnModelView::refresh() {
     } else if (const auto& error = form.saveError()) {
         text = QString::fromStdString(*error);
     } else if (!form.baseURL().empty() && !form.isBaseURLValid()) {
-        text = QStringLiteral("The address starts with https:// (or http:// on this computer)");
+        text = QString::fromUtf8(texts::serverAddressHint);
     }
     result_->setText(text);
     result_->setVisible(!text.isEmpty());

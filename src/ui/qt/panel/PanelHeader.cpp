@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QWidget>
+#include "core/UserTexts.h"
 
 #include "ui/qt/panel/PanelContext.h"
 #include "ui/qt/panel/PanelIcon.h"
@@ -15,7 +16,7 @@ QHBoxLayout* makeHeader(QWidget* owner) {
     icon->setFixedSize(24, 24);
     icon->setPixmap(headerIcon(owner->devicePixelRatioF()));
     row->addWidget(icon);
-    row->addWidget(makeLabel(QStringLiteral("nuvrel."), 16, ink(), QFont::DemiBold));
+    row->addWidget(makeLabel(QString::fromUtf8(texts::wordmark), 16, ink(), QFont::DemiBold));
     return row;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/qt/panel/SetupScreen.h"
+#include "core/UserTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,8 +11,8 @@
 namespace nuvrel::qt::panel {
 
 namespace {
-const QString kGranted = QStringLiteral("✓");
-const QString kMissing = QStringLiteral("○");
+const QString kGranted = QString::fromUtf8(texts::grantedMark);
+const QString kMissing = QString::fromUtf8(texts::missingMark);
 }  // namespace
 
 SetupScreen::SetupScreen(PanelContext& context, QWidget* parent)
@@ -22,9 +23,8 @@ SetupScreen::SetupScreen(PanelContext& context, QWidget* parent)
     layout->addLayout(makeHeader(this));
     auto* intro = new QVBoxLayout;
     intro->setSpacing(4);
-    intro->addWidget(makeLabel(QStringLiteral("Let's set things up."), 15, ink(), QFont::DemiBold));
-    intro->addWidget(
-        makeLabel(QStringLiteral("Nuvrel needs a few permissions to work."), 12, ink(0.5)));
+    intro->addWidget(makeLabel(QString::fromUtf8(texts::setupTitle), 15, ink(), QFont::DemiBold));
+    intro->addWidget(makeLabel(QString::fromUtf8(texts::setupSubtitle), 12, ink(0.5)));
     layout->addLayout(intro);
 
     for (auto step : PermissionGuide::steps) {
@@ -47,7 +47,7 @@ SetupScreen::SetupScreen(PanelContext& context, QWidget* parent)
         auto* indented = new QVBoxLayout;
         indented->setContentsMargins(20, 0, 0, 0);
         indented->setSpacing(4);
-        row.open = makeLink(QStringLiteral("Open Settings"), 11, ink(0.5));
+        row.open = makeLink(QString::fromUtf8(texts::openSettings), 11, ink(0.5));
         indented->addWidget(row.open, 0, Qt::AlignLeft);
         row.hint = makeLabel(QString::fromUtf8(PermissionGuide::hint(step)), 10, ink(0.4));
         row.detail = makeLabel({}, 10, ink(0.4));
@@ -72,20 +72,18 @@ SetupScreen::SetupScreen(PanelContext& context, QWidget* parent)
     auto* check = makeLabel(kGranted, 12, statusGreen());
     check->setWordWrap(false);
     granted->addWidget(check);
-    granted->addWidget(
-        makeLabel(QStringLiteral("All permissions granted!"), 12, ink(), QFont::Medium));
+    granted->addWidget(makeLabel(QString::fromUtf8(texts::allGranted), 12, ink(), QFont::Medium));
     granted->addStretch();
     doneLayout->addLayout(granted);
-    doneLayout->addWidget(
-        makeLabel(QStringLiteral("Hold Ctrl+Alt and speak your question."), 11, ink(0.5)));
-    getStarted_ = makeInkButton(QStringLiteral("Get Started"));
+    doneLayout->addWidget(makeLabel(QString::fromUtf8(texts::setupHint), 11, ink(0.5)));
+    getStarted_ = makeInkButton(QString::fromUtf8(texts::getStarted));
     doneLayout->addWidget(getStarted_);
     layout->addWidget(done_);
     connect(getStarted_, &QPushButton::clicked, this, [this] {
         if (context_.onSetupComplete) context_.onSetupComplete();
     });
 
-    auto* quit = makeLink(QStringLiteral("Quit"), 11, ink(0.4));
+    auto* quit = makeLink(QString::fromUtf8(texts::quit), 11, ink(0.4));
     layout->addWidget(quit);
     connect(quit, &QPushButton::clicked, this, [this] {
         if (context_.onQuit) context_.onQuit();

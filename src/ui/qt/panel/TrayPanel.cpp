@@ -57,12 +57,12 @@ TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
     }
     panel_ = std::make_unique<PanelWidget>(std::move(context));
     panel_->setWindowIcon(appIcon());
-    panel_->setWindowTitle(QStringLiteral("Nuvrel"));
+    panel_->setWindowTitle(QString::fromUtf8(texts::appName));
 
     if (!services_.forceWindow && QSystemTrayIcon::isSystemTrayAvailable()) {
         panel_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         tray_ = std::make_unique<QSystemTrayIcon>(trayIcon());
-        tray_->setToolTip(QStringLiteral("Nuvrel"));
+        tray_->setToolTip(QString::fromUtf8(texts::appName));
         QObject::connect(
             tray_.get(), &QSystemTrayIcon::activated,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -83,6 +83,9 @@ TrayPanel::~TrayPanel() {
     updateTask_.cancel();
     outsideClicks_.reset();
     if (tray_) tray_->hide();
+    if (services_.captures && panel_->internalWinId()) {
+        services_.captures->excludeFromCaptures(panel_->internalWinId(), false);
+    }
 }
 
 QRect TrayPanel::iconGeometry() const {
@@ -144,6 +147,9 @@ void TrayPanel::open() {
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     panel_->move(placement(panel_->sizeHint().expandedTo(panel_->size()), anchor, pointer, area));
+    // Asked on every opening: the native window is the one shown now, whatever became of an
+    // earlier one.
+    if (services_.captures) services_.captures->excludeFromCaptures(panel_->winId(), true);
     panel_->show();
     panel_->raise();
     panel_->activateWindow();

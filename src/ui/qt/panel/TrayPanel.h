@@ -17,6 +17,7 @@
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Task.h"
 #include "platform/HttpTransport.h"
+#include "platform/WindowSystemPort.h"
 #include "ui/panel/AutoUpdater.h"
 #include "ui/panel/PermissionGuide.h"
 #include "ui/panel/StartAtLogin.h"
@@ -51,6 +52,8 @@ class TrayPanel {
         HttpTransport* transport = nullptr;
         // The desktop's autostart entry behind "Start at login"; empty: no such switch.
         AutostartEntry autostart = {};
+        // The captures the open panel is kept out of (it must outlive the panel); null: none.
+        WindowSystemPort* captures = nullptr;
     };
 
     explicit TrayPanel(Services services);

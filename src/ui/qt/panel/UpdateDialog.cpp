@@ -1,11 +1,12 @@
 #include "ui/qt/panel/UpdateDialog.h"
+#include "core/UserTexts.h"
 
 #include <QTextDocument>
 
 namespace nuvrel::qt::panel {
 
 QPushButton* fillUpdateDialog(QMessageBox& box, const AutoUpdater::Result& result) {
-    box.setWindowTitle(QStringLiteral("Check for Updates"));
+    box.setWindowTitle(QString::fromUtf8(texts::checkForUpdates));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(result.message));
     box.setIcon(result.outcome == AutoUpdater::Outcome::failed ? QMessageBox::Warning
@@ -18,8 +19,9 @@ QPushButton* fillUpdateDialog(QMessageBox& box, const AutoUpdater::Result& resul
     // the guess is markup that shows them character for character.
     box.setInformativeText(
         Qt::convertFromPlainText(QString::fromStdString(result.release->notes), Qt::WhiteSpacePre));
-    QPushButton* download = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    QPushButton* download =
+        box.addButton(QString::fromUtf8(texts::download), QMessageBox::AcceptRole);
+    box.addButton(QString::fromUtf8(texts::later), QMessageBox::RejectRole);
     return download;
 }
 
