@@ -3,6 +3,7 @@
 #include "app/Orchestrator.h"
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/UserTexts.h"
 #include "core/runtime/WeakCallback.h"
 #include "reasoning/ReasoningRouter.h"
 
@@ -58,7 +59,7 @@ void Orchestrator::runActLoop(const std::string& question, std::uint64_t loopNum
         });
     } catch (const CancellationError&) {
         onMain([loopNumber](Orchestrator& self) {
-            self.services_.overlayManager->showBriefMessage("Cancelled");
+            self.services_.overlayManager->showBriefMessage(texts::cancelled);
             self.endActLoop(loopNumber);
         });
     } catch (const std::exception& error) {

@@ -30,7 +30,7 @@ void Orchestrator::handleHotkeyPressed() {
         actLoopTask_.cancel();
         actLoopTask_ = TaskHandle();
         nvLog("[Nuvrel] Act loop cancelled by user");
-        services_.overlayManager->showBriefMessage("Cancelled");
+        services_.overlayManager->showBriefMessage(texts::cancelled);
         return;
     }
     if (!services_.settings->isConfigured()) {
@@ -151,9 +151,9 @@ void Orchestrator::voiceModelRefusal(const Transcriber::ModelState& state) {
     } else if (const auto* error = std::get_if<ModelStates::Error>(&state)) {
         overlay.showError("Voice model failed: " + error->message);
     } else if (std::holds_alternative<ModelStates::Loading>(state)) {
-        overlay.showBriefMessage("Voice model loading \u2014 try again in a moment");
+        overlay.showBriefMessage(texts::voiceModelLoading);
     } else {
-        overlay.showBriefMessage("Voice model not ready \u2014 try again in a moment");
+        overlay.showBriefMessage(texts::voiceModelNotReady);
     }
 }
 
@@ -191,7 +191,7 @@ void Orchestrator::handleListenTimeLimit() {
     nvLog("[Nuvrel] Listening time limit reached");
     if (!isRecording_) return;
     handleHotkeyCancel();
-    services_.overlayManager->showBriefMessage("Stopped listening after a minute");
+    services_.overlayManager->showBriefMessage(texts::stoppedListening);
 }
 
 void Orchestrator::runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
@@ -205,8 +205,7 @@ void Orchestrator::runQuestionTask(const Bytes& audio, const std::shared_ptr<Spe
         if (isStale(number, token)) return;
         if (text::trimmed(transcription).empty()) {
             onMain([](Orchestrator& self) {
-                self.services_.overlayManager->showBriefMessage(
-                    "Couldn't hear you \u2014 try again");
+                self.services_.overlayManager->showBriefMessage(texts::couldNotHear);
             });
             return;
         }
@@ -257,7 +256,7 @@ void Orchestrator::resolveAndShow(const std::string& question, std::uint64_t num
     if (isStale(number, token)) return;
     if (!context.screenshot) {
         onMain([](Orchestrator& self) {
-            self.services_.overlayManager->showError("Could not capture screen");
+            self.services_.overlayManager->showError(texts::couldNotCapture);
         });
         return;
     }
@@ -304,7 +303,7 @@ void Orchestrator::resolveAndShow(const std::string& question, std::uint64_t num
     if (result) {
         sessionManager_.addAssistantResponse(*result);
     } else {
-        sessionManager_.addAssistantMessage("Couldn't find that element");
+        sessionManager_.addAssistantMessage(texts::elementNotFound);
     }
     onMain([result, context, question, tokens, number](Orchestrator& self) {
         if (result) self.recordResult(*result, context, question);
@@ -353,7 +352,7 @@ void Orchestrator::showAnswer(const std::optional<ResolvedHighlight>& result,
         lastInteractionId_ =
             logger.logInteraction(question, std::nullopt, std::nullopt, std::nullopt, false,
                                   std::nullopt, interaction, tokens);
-        overlay.showMessage("Couldn't find that element");
+        overlay.showMessage(texts::elementNotFound);
         return;
     }
     if (result->guidanceText) {

@@ -3,6 +3,7 @@
 
 #include "app/Orchestrator.h"
 #include "core/Log.h"
+#include "core/UserTexts.h"
 #include "core/runtime/WeakCallback.h"
 #include "core/text/Graphemes.h"
 #include "reasoning/ReasoningRouter.h"
@@ -42,7 +43,7 @@ void Orchestrator::advanceWorkflowStep() {
           text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     if (!workflowGoal_) {
         clearWorkflow();
-        services_.overlayManager->showMessage("No active workflow");
+        services_.overlayManager->showMessage(texts::noActiveWorkflow);
         return;
     }
     const std::int64_t step = workflowStepNumber_ + 1;
@@ -64,7 +65,7 @@ void Orchestrator::runStepTask(std::uint64_t number, const std::string& goal, st
     if (isStale(number, token)) return;
     if (!context.screenshot) {
         onMain([](Orchestrator& self) {
-            self.services_.overlayManager->showError("Could not capture screen");
+            self.services_.overlayManager->showError(texts::couldNotCapture);
         });
         return;
     }

@@ -7,6 +7,20 @@
 
 namespace nuvrel::texts {
 
+// The overlay's short messages while a question is handled.
+inline constexpr const char* cancelled = "Cancelled";
+inline constexpr const char* voiceModelLoading = "Voice model loading \u2014 try again in a moment";
+inline constexpr const char* voiceModelNotReady =
+    "Voice model not ready \u2014 try again in a moment";
+inline constexpr const char* stoppedListening = "Stopped listening after a minute";
+inline constexpr const char* couldNotHear = "Couldn't hear you \u2014 try again";
+inline constexpr const char* couldNotCapture = "Could not capture screen";
+// Shown, and kept in the conversation, when the answer names nothing on the screen.
+inline constexpr const char* elementNotFound = "Couldn't find that element";
+inline constexpr const char* noActiveWorkflow = "No active workflow";
+// The bubble while the model has not answered yet.
+inline constexpr const char* thinking = "Thinking...";
+
 // The overlay, when a question is asked before anything is configured.
 inline constexpr const char* signInToStart =
     "Sign in from the Nuvrel icon in the tray to get started";

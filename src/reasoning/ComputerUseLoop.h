@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/UserTexts.h"
 #include "core/records/AXElementInfo.h"
 #include "core/records/CUAction.h"
 #include "core/records/CapturedScreen.h"
@@ -50,7 +51,7 @@ class ComputerUseLoop {
         "the goal cannot be completed.";
     static constexpr std::string_view stuckMessage =
         "I got stuck on this task \u2014 try rephrasing or doing this step manually";
-    static constexpr std::string_view captureFailedMessage = "Could not capture screen";
+    static constexpr std::string_view captureFailedMessage = texts::couldNotCapture;
     static constexpr std::string_view noResultMessage = "Could not determine next action";
     static constexpr std::string_view maxStepsMessage = "Reached maximum steps";
     // The loop stays with the application and window it started in; another one is in front.

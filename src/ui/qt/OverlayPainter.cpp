@@ -1,5 +1,7 @@
 #include "ui/qt/OverlayPainter.h"
 
+#include "core/UserTexts.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -293,8 +295,8 @@ OverlayLayer OverlayPainter::render(const OverlayFrame& frame, bool opaque) {
             if (frame.streamingText.empty()) {
                 add(sprites.get(mode + "thinking",
                                 [&] {
-                                    return dotPillSprite("Thinking...", color(Brand::barOrange), 10,
-                                                         opaque ? nullptr : &kBubbleShadow);
+                                    return dotPillSprite(texts::thinking, color(Brand::barOrange),
+                                                         10, opaque ? nullptr : &kBubbleShadow);
                                 }),
                     local, frame.thinkingOpacity);
             } else {
