@@ -97,23 +97,17 @@ AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
 
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (auto frozen = frozenUntil_.find(pid); frozen != frozenUntil_.end()) {
-        if (now < frozen->second) return {{}, "the application stopped answering a moment ago"};
-        frozenUntil_.erase(frozen);
-    }
-    auto busName = busNameOfLocked(pid);
-    if (!busName && !bus_->isOpen() && reconnectLocked()) busName = busNameOfLocked(pid);
-    if (!busName) return {};  // no tree offered at all
+    std::optional<std::string> why;
+    const auto busName = readableBusNameLocked(pid, now, why);
+    if (!busName) return {{}, std::move(why)};
     AtspiBus* connection = connectionForLocked(*busName, pid);
     std::vector<AtspiNode> nodes;
     AtspiTreeReader reader(connection ? *connection : *bus_, *busName, limits_);
     if (connection) nodes = reader.read();
     if (!connection || reader.stalled()) {
-        frozenUntil_[pid] = now + kFrozenBackoff;
+        backOffLocked(pid, now);
         peerOwner_.clear();  // reconnect afresh once it answers again
         peer_.reset();
-        nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
-              static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
     }
     std::optional<std::string> incomplete;
     if (!connection) {
@@ -147,21 +141,35 @@ AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
 AXTreeRead AtspiAccessibility::readBackgroundApplication(std::int64_t pid) {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (auto frozen = frozenUntil_.find(pid); frozen != frozenUntil_.end()) {
-        if (now < frozen->second) return {{}, "the application stopped answering a moment ago"};
-        frozenUntil_.erase(frozen);
-    }
-    auto busName = busNameOfLocked(pid);
-    if (!busName) return {};  // no tree offered at all
+    std::optional<std::string> why;
+    const auto busName = readableBusNameLocked(pid, now, why);
+    if (!busName) return {{}, std::move(why)};
     auto read = readBackground(*bus_, *busName, pid, limits_, [&] {
         return placements_ ? placements_(pid) : std::vector<WindowPlacement>{};
     });
-    if (read.stalled) {
-        frozenUntil_[pid] = now + kFrozenBackoff;
-        nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
-              static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
-    }
+    if (read.stalled) backOffLocked(pid, now);
     return std::move(read.tree);
+}
+
+std::optional<std::string> AtspiAccessibility::readableBusNameLocked(
+    std::int64_t pid, std::chrono::steady_clock::time_point now, std::optional<std::string>& why) {
+    if (auto frozen = frozenUntil_.find(pid); frozen != frozenUntil_.end()) {
+        if (now < frozen->second) {
+            why = "the application stopped answering a moment ago";
+            return std::nullopt;
+        }
+        frozenUntil_.erase(frozen);
+    }
+    auto busName = busNameOfLocked(pid);
+    if (!busName && !bus_->isOpen() && reconnectLocked()) busName = busNameOfLocked(pid);
+    return busName;
+}
+
+void AtspiAccessibility::backOffLocked(std::int64_t pid,
+                                       std::chrono::steady_clock::time_point now) {
+    frozenUntil_[pid] = now + kFrozenBackoff;
+    nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
+          static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
 }
 
 std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element,

@@ -64,6 +64,14 @@ class AtspiAccessibility final : public AccessibilityPort {
     std::optional<std::string> busNameOfLocked(std::int64_t pid);
     // A new connection once the accessibility bus has restarted; false while there is none.
     bool reconnectLocked();
+    // Where to read `pid`: its bus name, reconnecting once when the bus has gone. Absent with
+    // `why` set while the application is in its backoff after it stopped answering; absent
+    // with `why` empty when it offers no tree at all.
+    std::optional<std::string> readableBusNameLocked(std::int64_t pid,
+                                                     std::chrono::steady_clock::time_point now,
+                                                     std::optional<std::string>& why);
+    // The application stopped answering: it is skipped for kFrozenBackoff, and the log says so.
+    void backOffLocked(std::int64_t pid, std::chrono::steady_clock::time_point now);
 
     mutable std::mutex mutex_;
     std::unique_ptr<AtspiBus> bus_;
