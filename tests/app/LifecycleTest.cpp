@@ -258,7 +258,7 @@ TEST(SingleInstanceTest, SilentPeersDoNotHoldUpOthers) {
 // Another user's process that reaches the socket (here: one whose file access is still root's,
 // so only the socket's own peer check stands in its way) is refused before it is read.
 TEST(SingleInstanceTest, AnotherUsersConnectionIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(test::canActAsOtherUser()) << "the suite acts as another user through root";
     TempDir dir;
     const auto folder = privateFolder(dir);
     SingleInstance instance(folder);

@@ -324,6 +324,16 @@ class EndToEndTest : public ::testing::Test {
         return from;
     }
 
+    // Act mode, just turned on, goes off again at the end of the caller's scope even when a
+    // check in between fails.
+    [[nodiscard]] std::shared_ptr<void> actModeOffAtScopeEnd() {
+        return std::shared_ptr<void>(nullptr, [this](void*) {
+            const auto at = app().output().lineCount();
+            runProgram({"xdotool", "key", "alt+a"});
+            EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
+        });
+    }
+
     // Lines after `from` that start with `prefix`.
     std::size_t countStartingWith(const std::string& prefix, std::size_t from) {
         const auto lines = app().output().lines();

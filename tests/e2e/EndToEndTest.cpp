@@ -142,12 +142,7 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     runProgram({"xdotool", "key", "alt+a"});
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
     EXPECT_TRUE(overlaySays("Agentic mode on"));
-    // Act mode goes off again even when a check below fails.
-    std::shared_ptr<void> off(nullptr, [this](void*) {
-        const auto at = app().output().lineCount();
-        runProgram({"xdotool", "key", "alt+a"});
-        EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
-    });
+    const auto off = actModeOffAtScopeEnd();
 
     // Step 2's request is sent while step 1's caption stands beside the check box it clicked:
     // the screen as another program reads it then, and the picture the model is given.
@@ -246,11 +241,7 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     auto from = app().output().lineCount();
     runProgram({"xdotool", "key", "alt+a"});
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
-    std::shared_ptr<void> off(nullptr, [this](void*) {
-        const auto at = app().output().lineCount();
-        runProgram({"xdotool", "key", "alt+a"});
-        EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
-    });
+    const auto off = actModeOffAtScopeEnd();
 
     // Step 1 streams a long caption, then presses a key the application ignores; step 2 ends.
     struct StepTwo {
