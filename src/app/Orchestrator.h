@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CaptureContext.h"
 #include "backend/SettingsManager.h"
 #include "backend/SupabaseLogger.h"
 #include "core/records/ResolvedHighlight.h"
@@ -33,6 +32,7 @@
 #include "platform/AudioInputPort.h"
 #include "platform/WindowSystemPort.h"
 #include "platform/WorkspacePort.h"
+#include "screen/CaptureContext.h"
 #include "ui/OverlayManager.h"
 #include "voice/AudioCapture.h"
 #include "voice/Transcriber.h"
@@ -115,6 +115,7 @@ class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
     void onFeedback(const std::string& feedback);
 
     // Captures, off the main thread.
+    CaptureContextBuilder captureBuilder();
     CaptureContext consumePreCaptureContext();
     CaptureContext freshCaptureContext(bool includeBrowserURL);
 
@@ -133,7 +134,6 @@ class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
   private:
     // Pipeline.
     void startPreCapture();
-    void storePreCapture(CaptureContext context);
     void prepareForAnswer();
     void runQuestionTask(const Bytes& audio, const std::shared_ptr<SpeechStream>& speech,
                          std::uint64_t number, const CancelToken& token);
@@ -202,7 +202,7 @@ class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
     std::optional<std::string> lastResolvedLabel_;
     std::optional<std::int64_t> lastResolvedTier_;
     std::optional<std::string> lastResolvedRole_;
-    std::optional<std::string> lastAppBundleId_;
+    std::optional<std::string> lastAppId_;
     std::optional<std::string> lastQuery_;
     std::optional<TimePoint> lastResultTimestamp_;
     std::optional<std::string> lastFeedback_;
@@ -219,7 +219,7 @@ class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
     std::mutex preCaptureMutex_;
     std::optional<CapturedScreen> preCapture_;
     std::optional<std::vector<AXElementInfo>> preAXElements_;
-    std::optional<std::string> preAppBundleId_;
+    std::optional<std::string> preAppId_;
     std::optional<AppContext> preAppContext_;
     // A press-time capture still running when its press was cancelled or its question already
     // took the fields is dropped rather than left for a later question.

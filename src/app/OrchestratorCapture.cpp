@@ -3,24 +3,12 @@
 
 #include "app/Orchestrator.h"
 #include "core/runtime/WeakCallback.h"
-#include "screen/AccessibilityExtractor.h"
-#include "screen/AppContextBuilder.h"
-#include "screen/ScreenCapture.h"
 
 namespace nuvrel {
 
-namespace {
-
-std::string frontmostBundleId(WorkspacePort& workspace) {
-    const auto app = workspace.frontmostApplication();
-    return app && app->bundleIdentifier ? *app->bundleIdentifier : std::string("unknown");
+CaptureContextBuilder Orchestrator::captureBuilder() {
+    return {services_.accessibility, services_.workspace, services_.windowSystem};
 }
-
-std::optional<std::string> titleOf(const std::optional<CapturedScreen>& screenshot) {
-    return screenshot ? screenshot->windowTitle : std::nullopt;
-}
-
-}  // namespace
 
 void Orchestrator::startPreCapture() {
     std::uint64_t generation = 0;
@@ -32,22 +20,13 @@ void Orchestrator::startPreCapture() {
     spawnTask(clock_, [weak, generation](const CancelToken&) {
         auto self = weak.lock();
         if (!self) return;
-        auto& s = self->services_;
-        CaptureContext c;
-        c.screenshot = ScreenCapture::captureActiveWindow(
-            s.workspace, s.windowSystem,
-            ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
-                                       ScreenCapture::FieldRead::fresh));
-        c.appBundleId = frontmostBundleId(s.workspace);
-        c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
-        c.appContext = AppContextBuilder::makeForActiveApp(
-            s.accessibility, s.workspace, c.appBundleId, titleOf(c.screenshot), true);
+        CaptureContext c = self->captureBuilder().capture(ScreenCapture::FieldRead::fresh, true);
         self->onMain([c = std::move(c), generation](Orchestrator& me) mutable {
             std::lock_guard lock(me.preCaptureMutex_);
             if (generation != me.preCaptureGeneration_) return;
             me.preCapture_ = std::move(c.screenshot);
             me.preAXElements_ = std::move(c.elements);
-            me.preAppBundleId_ = std::move(c.appBundleId);
+            me.preAppId_ = std::move(c.appId);
             me.preAppContext_ = std::move(c.appContext);
         });
     });
@@ -56,49 +35,33 @@ void Orchestrator::startPreCapture() {
 CaptureContext Orchestrator::consumePreCaptureContext() {
     CaptureContext c;
     std::optional<std::vector<AXElementInfo>> elements;
-    std::optional<std::string> bundleId;
+    std::optional<std::string> appId;
     std::optional<AppContext> appContext;
     {
         std::lock_guard lock(preCaptureMutex_);
         c.screenshot = std::move(preCapture_);
         elements = std::move(preAXElements_);
-        bundleId = std::move(preAppBundleId_);
+        appId = std::move(preAppId_);
         appContext = std::move(preAppContext_);
         preCapture_.reset();
         preAXElements_.reset();
-        preAppBundleId_.reset();
+        preAppId_.reset();
         preAppContext_.reset();
         // A capture of this press still running is not kept for the next question.
         ++preCaptureGeneration_;
     }
-    auto& s = services_;
-    if (!c.screenshot)
-        c.screenshot = ScreenCapture::captureActiveWindow(
-            s.workspace, s.windowSystem,
-            ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
-                                       ScreenCapture::FieldRead::reuse));
-    c.elements = elements ? std::move(*elements)
-                          : AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
-    c.appBundleId = bundleId ? std::move(*bundleId) : frontmostBundleId(s.workspace);
+    // What the press-time capture did not get is taken now.
+    auto builder = captureBuilder();
+    if (!c.screenshot) c.screenshot = builder.screenshot(ScreenCapture::FieldRead::reuse);
+    c.elements = elements ? std::move(*elements) : builder.elements();
+    c.appId = appId ? std::move(*appId) : builder.appId();
     c.appContext =
-        appContext ? std::move(*appContext)
-                   : AppContextBuilder::makeForActiveApp(
-                         s.accessibility, s.workspace, c.appBundleId, titleOf(c.screenshot), true);
+        appContext ? std::move(*appContext) : builder.appContext(c.appId, c.screenshot, true);
     return c;
 }
 
 CaptureContext Orchestrator::freshCaptureContext(bool includeBrowserURL) {
-    auto& s = services_;
-    CaptureContext c;
-    c.screenshot = ScreenCapture::captureActiveWindow(
-        s.workspace, s.windowSystem,
-        ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
-                                   ScreenCapture::FieldRead::fresh));
-    c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
-    c.appBundleId = frontmostBundleId(s.workspace);
-    c.appContext = AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appBundleId,
-                                                       titleOf(c.screenshot), includeBrowserURL);
-    return c;
+    return captureBuilder().capture(ScreenCapture::FieldRead::fresh, includeBrowserURL);
 }
 
 }  // namespace nuvrel

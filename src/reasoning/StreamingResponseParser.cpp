@@ -18,20 +18,22 @@
 namespace nuvrel::StreamingResponseParser {
 namespace {
 
-constexpr std::string_view kLogPrefix = "[Nuvrel] StreamingResponseParser: ";
+constexpr std::string_view kLogPrefix = "StreamingResponseParser: ";
 
 // Written whole rather than through printf, so a NUL byte in a reply cannot cut the line short.
 void logRejection(std::string_view what, std::string_view detail) {
     std::string line;
     line.reserve(kLogPrefix.size() + what.size() + detail.size());
     line.append(kLogPrefix).append(what).append(detail);
-    nvLogLine(line);
+    nvLogLine(LogLevel::warning, LogCategory::reasoning, line);
 }
 
 // A line of the reply may hold text to type or read off the screen: only its length is logged.
 void logRejectedLine(std::string_view what, std::string_view line) {
-    nvLogLine("[Nuvrel][I] StreamingResponseParser: " + std::string(what) + "<" +
-              std::to_string(text::characterCount(line)) + "c>");
+    nvLogLine(LogLevel::warning, LogCategory::reasoning,
+              std::string(kLogPrefix) + std::string(what) + "<" +
+                  std::to_string(text::characterCount(line)) + "c>",
+              true);
 }
 
 struct KeyHit {

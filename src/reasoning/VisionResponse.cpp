@@ -192,19 +192,19 @@ ComputerUseResult VisionResponse::computerUseResult(std::string_view reply,
         result.caption = result.action ? ActionExecutor::describe(*result.action) : "Right here!";
     }
 
-    std::string line;
     if (!result.screenPoint) {
         // The caption may repeat what is on screen or what the user said: its length only.
-        line = "[Nuvrel][I] Vision streaming: guidance=<" +
-               std::to_string(text::characterCount(result.caption)) + "c>";
+        nvLogLine(LogLevel::info, LogCategory::reasoning,
+                  "Vision streaming: guidance=<" +
+                      std::to_string(text::characterCount(result.caption)) + "c>",
+                  true);
     } else {
         char point[512];
         std::snprintf(point, sizeof point, " \u2192 screen (%.0f, %.0f)", result.screenPoint->x,
                       result.screenPoint->y);
-        line =
-            "[Nuvrel] Vision streaming: action=" + (pa ? pa->action : std::string("none")) + point;
+        nvLogLine(LogLevel::info, LogCategory::reasoning,
+                  "Vision streaming: action=" + (pa ? pa->action : std::string("none")) + point);
     }
-    nvLogLine(line);
     return result;
 }
 

@@ -259,9 +259,9 @@ ActionExecutor::KeyPress ActionExecutor::keyPressFor(std::string_view combo) {
     const auto names = comboNames(combo);
     const std::string normalized = normalizeCombo(names);
     if (blockedCombos().contains(normalized)) {
-        std::string line = "[Nuvrel] ActionExecutor: BLOCKED destructive key combo '";
+        std::string line = "ActionExecutor: BLOCKED destructive key combo '";
         line.append(requested).append("' (normalized: '").append(normalized).append("')");
-        nvLogLine(line);
+        nvLogLine(LogLevel::warning, LogCategory::act, line);
         throw ActionError::destructiveComboBlocked(requested);
     }
     KeyPress press;

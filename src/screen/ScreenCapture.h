@@ -54,6 +54,10 @@ class ScreenCapture {
                                          WindowSystemPort& windows, FieldRead read,
                                          Picture picture = Picture::display);
     // Both of the above, with hiddenAreas hidden.
+    static std::optional<CapturedScreen> captureActiveWindow(AccessibilityPort& ax,
+                                                             WorkspacePort& workspace,
+                                                             WindowSystemPort& windows,
+                                                             FieldRead read);
     static std::optional<CapturedScreen> captureActiveWindow(DesktopPorts& desktop,
                                                              FieldRead read = FieldRead::reuse);
     static std::optional<CapturedScreen> captureMainDisplay(DesktopPorts& desktop);

@@ -49,8 +49,9 @@ struct Transcriber::Core : std::enable_shared_from_this<Transcriber::Core> {
 
 bool Transcriber::Core::attempt(bool isRetry, std::string& error) {
     publish(ModelStates::Downloading{0.0});
-    nvLog(isRetry ? "[Nuvrel] Retrying speech model download (%s)..."
-                  : "[Nuvrel] Starting speech model download (%s)...",
+    nvLog(LogLevel::info, LogCategory::speech,
+          isRetry ? "Retrying speech model download (%s)..."
+                  : "Starting speech model download (%s)...",
           modelVariant);
     try {
         const std::string folder =
@@ -58,8 +59,9 @@ bool Transcriber::Core::attempt(bool isRetry, std::string& error) {
                 // Reports may come from the engine's thread, even after it returned.
                 if (auto core = weak.lock()) core->publishProgress(fraction);
             });
-        nvLog(isRetry ? "[Nuvrel] Speech model downloaded (retry), loading models..."
-                      : "[Nuvrel] Speech model downloaded, loading models...");
+        nvLog(LogLevel::info, LogCategory::speech,
+              isRetry ? "Speech model downloaded (retry), loading models..."
+                      : "Speech model downloaded, loading models...");
         publish(ModelStates::Loading{});
 
         std::unique_ptr<SpeechEngine> created = provider.createEngine(folder);
@@ -69,7 +71,8 @@ bool Transcriber::Core::attempt(bool isRetry, std::string& error) {
             engine = std::move(created);
         }
         publish(ModelStates::Ready{});
-        nvLog(isRetry ? "[Nuvrel] Speech model ready (retry)" : "[Nuvrel] Speech model ready");
+        nvLog(LogLevel::info, LogCategory::speech,
+              isRetry ? "Speech model ready (retry)" : "Speech model ready");
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -83,13 +86,14 @@ void Transcriber::Core::runWarmup(const CancelToken& token) {
     std::string error;
     if (attempt(false, error)) return;
 
-    nvLog("[Nuvrel] Speech model failed: %s \u2014 retrying in 2 seconds", error.c_str());
+    nvLog(LogLevel::warning, LogCategory::speech,
+          "Speech model failed: %s \u2014 retrying in 2 seconds", error.c_str());
     publish(ModelStates::Error{error});
     if (!token.sleepFor(fromSeconds(retryDelaySeconds)) || token.isCancelled()) return;
 
     if (attempt(true, error)) return;
     publish(ModelStates::Error{error});
-    nvLog("[Nuvrel] Speech model retry failed: %s", error.c_str());
+    nvLog(LogLevel::warning, LogCategory::speech, "Speech model retry failed: %s", error.c_str());
 }
 
 Transcriber::Transcriber(SpeechEngineProvider& provider, MainQueue& mainQueue, const Clock& clock,

@@ -3,8 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/RecordJson.h"
 #include "platform/linux/desktop/OpenDesktop.h"
-#include "screen/AppContextBuilder.h"
-#include "screen/ScreenCapture.h"
+#include "screen/CaptureContext.h"
 
 namespace nuvrel::cli {
 
@@ -19,14 +18,9 @@ int runContext(const std::vector<std::string>& args) {
         std::cerr << "nuvrel-cli context: " << error << std::endl;
         return 1;
     }
-    const auto capture = ScreenCapture::captureActiveWindow(*desktop);
-    const auto frontmost = desktop->workspace().frontmostApplication();
-    const std::string bundleId = frontmost && frontmost->bundleIdentifier
-                                     ? *frontmost->bundleIdentifier
-                                     : std::string("unknown");
-    const auto context = AppContextBuilder::makeForActiveApp(
-        desktop->accessibility(), desktop->workspace(), bundleId,
-        capture ? capture->windowTitle : std::nullopt, true);
+    CaptureContextBuilder builder(*desktop);
+    const auto capture = builder.screenshot(ScreenCapture::FieldRead::reuse);
+    const auto context = builder.appContext(builder.appId(), capture, true);
     std::cout << printable(toJson(context)) << std::endl;
     return 0;
 }

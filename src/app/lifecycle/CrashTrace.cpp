@@ -106,10 +106,10 @@ CrashTrace::CrashTrace(std::filesystem::path folder) : marker_(folder / "running
         in.close();
         const auto kept = folder / "previous-run.log";
         std::filesystem::rename(marker_, kept, ec);
-        previousRun_ = "[Nuvrel] The previous run ended abnormally" +
+        previousRun_ = "The previous run ended abnormally" +
                        (fatal.empty() ? std::string() : " (" + fatal + ")") + "; its trace is in " +
                        kept.string();
-        nvLogLine(*previousRun_);
+        nvLogLine(LogLevel::warning, LogCategory::app, *previousRun_);
     }
     markerFd = ::open(marker_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
     if (markerFd >= 0) {

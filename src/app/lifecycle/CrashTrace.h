@@ -28,7 +28,8 @@ class CrashTrace {
     // Disarms the handlers and removes the marker: this run ended in order. Safe to call twice.
     void endInOrder();
 
-    // The line logged at start about the previous run, if it ended abnormally.
+    // What was logged at start about the previous run, if it ended abnormally (the log adds
+    // its prefix).
     const std::optional<std::string>& previousRun() const { return previousRun_; }
 
     // The text of the marker's first line the handler writes for `signal`
