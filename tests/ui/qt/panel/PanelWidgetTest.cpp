@@ -25,6 +25,7 @@
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/sim/SimStores.h"
 #include "support/HttpTestServer.h"
+#include "ui/panel/PanelFakes.h"
 #include "ui/qt/panel/AccountScreen.h"
 #include "ui/qt/panel/BugReportRow.h"
 #include "ui/qt/panel/BusySpinner.h"
@@ -76,6 +77,41 @@ void savePicture(QWidget& widget, const QString& name) {
     ASSERT_TRUE(image.save(QStringLiteral(NUVREL_PANEL_PICTURES "/") + name + ".png"));
 }
 
+// The account screen against the real auth client and a loopback server.
+class ClientAccount final : public AccountService {
+  public:
+    explicit ClientAccount(std::shared_ptr<SupabaseAuthClient> client)
+        : client_(std::move(client)) {}
+    AccountSession signIn(const std::string& email, const std::string& password) override {
+        return session(client_->signIn(email, password));
+    }
+    AccountSession signUp(const std::string& email, const std::string& password) override {
+        return session(client_->signUp(email, password));
+    }
+    void requestPasswordReset(const std::string& email) override {
+        client_->requestPasswordReset(email);
+    }
+    void registerUser(const std::string&, const std::string&) override {}
+
+  private:
+    static AccountSession session(const SupabaseAuthClient::AuthResult& r) {
+        return {r.accessToken, r.refreshToken, r.email, r.userId};
+    }
+    std::shared_ptr<SupabaseAuthClient> client_;
+};
+
+class TransportTester final : public ModelServerTester {
+  public:
+    explicit TransportTester(HttpTransport& transport) : transport_(transport) {}
+    ModelServerCheck test(const std::string& base, const std::string& key, const std::string& model,
+                          const CancelToken& token) override {
+        return ModelServerCheck::run(transport_, base, key, model, "", token);
+    }
+
+  private:
+    HttpTransport& transport_;
+};
+
 class PanelWidgetTest : public ::testing::Test {
   protected:
     PanelWidgetTest() {
@@ -86,41 +122,19 @@ class PanelWidgetTest : public ::testing::Test {
     void makePanel(bool backendConfigured) {
         panel.reset();
         queue.runUntilIdle();
-        auto client =
-            SupabaseAuthClient::create({server.baseUrl(), "anon", ""}, transport, settings, queue);
-        AuthCalls calls;
-        calls.signIn = [client](const std::string& e, const std::string& p) {
-            return client->signIn(e, p);
-        };
-        calls.signUp = [client](const std::string& e, const std::string& p) {
-            return client->signUp(e, p);
-        };
-        calls.requestPasswordReset = [client](const std::string& e) {
-            client->requestPasswordReset(e);
-        };
         PanelContext context{
             queue,
             settings,
             transcriber,
-            AccountForm::create(queue, settings, calls),
-            BugReportForm::create(queue,
-                                  [this](const std::string&) {
-                                      std::unique_lock lock(gate.mutex);
-                                      gate.changed.wait(lock, [&] { return gate.open; });
-                                      return bugAnswer.load();
-                                  }),
+            AccountForm::create(queue, settings, std::make_shared<ClientAccount>(auth())),
+            BugReportForm::create(queue, std::make_shared<GatedReports>(*this)),
             SetupModel::create(queue, std::make_shared<PermissionGuide>(permissions, env)),
             [this] { settings->setHasCompletedOnboarding(true); },
             [this] { ++quits; },
             {}};
         context.backendConfigured = backendConfigured;
-        context.ownModel = OwnModelForm::create(
-            queue, settings,
-            [this](const std::string& base, const std::string& key, const std::string& model,
-                   const CancelToken& token) {
-                return ModelServerCheck::run(*transport, base, key, model, "", token);
-            },
-            env);
+        context.ownModel = OwnModelForm::create(queue, settings,
+                                                std::make_shared<TransportTester>(*transport), env);
         context.startAtLogin = std::make_shared<StartAtLoginSwitch>(
             AutostartEntry{[this] { return autostart; },
                            [this](bool on, std::string& error) {
@@ -131,10 +145,7 @@ class PanelWidgetTest : public ::testing::Test {
                                autostart = on;
                                return true;
                            }});
-        context.history = std::make_shared<HistoryClearing>([this] {
-            ++historyClears;
-            return true;
-        });
+        context.history = std::make_shared<HistoryClearing>(history);
         panel = std::make_unique<PanelWidget>(std::move(context));
         panel->show();
     }
@@ -183,10 +194,28 @@ class PanelWidgetTest : public ::testing::Test {
             changed.notify_all();
         }
     } gate;
+    // Answers with bugAnswer once the gate is open.
+    class GatedReports final : public BugReportSender {
+      public:
+        explicit GatedReports(PanelWidgetTest& test) : test_(test) {}
+        bool submitBugReport(const std::string&) override {
+            std::unique_lock lock(test_.gate.mutex);
+            test_.gate.changed.wait(lock, [&] { return test_.gate.open; });
+            return test_.bugAnswer.load();
+        }
+
+      private:
+        PanelWidgetTest& test_;
+    };
+    std::shared_ptr<SupabaseAuthClient> auth() {
+        return SupabaseAuthClient::create({server.baseUrl(), "anon", ""}, transport, settings,
+                                          queue);
+    }
     int quits = 0;
     bool autostart = false;
     bool autostartFails = false;
-    int historyClears = 0;
+    std::shared_ptr<test::FakeHistory> history = std::make_shared<test::FakeHistory>();
+    const int& historyClears = history->clears;
     std::unique_ptr<PanelWidget> panel;
 };
 
@@ -620,7 +649,6 @@ TEST_F(PanelWidgetTest, CheckForUpdatesMakesItsUpdaterOnceAndOffersTheNewerRelea
             .mainQueue = queue,
             .settings = settings,
             .transcriber = nullptr,
-            .supabaseLogger = nullptr,
             .permissionGuide = std::make_shared<PermissionGuide>(permissions, env),
             .makeUpdater = {},
             .openURL =
