@@ -36,7 +36,7 @@ class TrayPanel {
         std::shared_ptr<SettingsManager> settings;
         std::shared_ptr<Transcriber> transcriber;  // may be null
         // Sign-in, bug reports, clearing the history and the own model's "Test".
-        PanelBackend backend;
+        PanelBackend backend = {};
         std::shared_ptr<PermissionGuide> permissionGuide;
         // Builds the updater on the first "Check for Updates"; later checks reuse it. Empty:
         // updates come from the packages.
