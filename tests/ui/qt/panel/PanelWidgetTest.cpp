@@ -1,4 +1,4 @@
-// The panel's screens offscreen: sign-in against a loopback auth server moves to setup, "Get
+// The panel's screens offscreen: sign-in through a fake account service moves to setup, "Get
 // Started" to the dashboard, sign-out back to the account screen; the own model (first without
 // a backend, a link away with one); the switches, start at login, clearing the history, the bug
 // report and the tray placement. Each screen is also saved as a picture (for the README).
@@ -18,7 +18,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "backend/SupabaseAuthClient.h"
 #include "core/Environment.h"
 #include "core/UserTexts.h"
 #include "core/runtime/ManualMainQueue.h"
@@ -77,29 +76,6 @@ void savePicture(QWidget& widget, const QString& name) {
     ASSERT_TRUE(image.save(QStringLiteral(NUVREL_PANEL_PICTURES "/") + name + ".png"));
 }
 
-// The account screen against the real auth client and a loopback server.
-class ClientAccount final : public AccountService {
-  public:
-    explicit ClientAccount(std::shared_ptr<SupabaseAuthClient> client)
-        : client_(std::move(client)) {}
-    AccountSession signIn(const std::string& email, const std::string& password) override {
-        return session(client_->signIn(email, password));
-    }
-    AccountSession signUp(const std::string& email, const std::string& password) override {
-        return session(client_->signUp(email, password));
-    }
-    void requestPasswordReset(const std::string& email) override {
-        client_->requestPasswordReset(email);
-    }
-    void registerUser(const std::string&, const std::string&) override {}
-
-  private:
-    static AccountSession session(const SupabaseAuthClient::AuthResult& r) {
-        return {r.accessToken, r.refreshToken, r.email, r.userId};
-    }
-    std::shared_ptr<SupabaseAuthClient> client_;
-};
-
 class TransportTester final : public ModelServerTester {
   public:
     explicit TransportTester(HttpTransport& transport) : transport_(transport) {}
@@ -126,7 +102,7 @@ class PanelWidgetTest : public ::testing::Test {
             queue,
             settings,
             transcriber,
-            AccountForm::create(queue, settings, std::make_shared<ClientAccount>(auth())),
+            AccountForm::create(queue, settings, accountService),
             BugReportForm::create(queue, std::make_shared<GatedReports>(*this)),
             SetupModel::create(queue, std::make_shared<PermissionGuide>(permissions, env)),
             [this] { settings->setHasCompletedOnboarding(true); },
@@ -207,10 +183,12 @@ class PanelWidgetTest : public ::testing::Test {
       private:
         PanelWidgetTest& test_;
     };
-    std::shared_ptr<SupabaseAuthClient> auth() {
-        return SupabaseAuthClient::create({server.baseUrl(), "anon", ""}, transport, settings,
-                                          queue);
-    }
+    // Signs in anyone as ada@example.com.
+    std::shared_ptr<test::FakeAccount> accountService = [] {
+        auto fake = std::make_shared<test::FakeAccount>();
+        fake->session = {"A", "R", "ada@example.com", "u1"};
+        return fake;
+    }();
     int quits = 0;
     bool autostart = false;
     bool autostartFails = false;
@@ -220,10 +198,6 @@ class PanelWidgetTest : public ::testing::Test {
 };
 
 TEST_F(PanelWidgetTest, SignInThenSetupThenDashboardThenSignOut) {
-    server.on("POST", "/auth/v1/token", [](const RecordedRequest&) {
-        return Reply(200, R"({"access_token":"A","refresh_token":"R",
-                              "user":{"id":"u1","email":"ada@example.com"}})");
-    });
     ASSERT_EQ(panel->screen(), PanelScreen::account);
     auto* account = screen<AccountScreen>();
     ASSERT_TRUE(account);
@@ -565,10 +539,6 @@ TEST_F(PanelWidgetTest, ScreenFollowsTheAccountAndTheOwnModel) {
 }
 
 TEST_F(PanelWidgetTest, OwnModelUserSignsInFromTheDashboardAndSignsOutBackToIt) {
-    server.on("POST", "/auth/v1/token", [](const RecordedRequest&) {
-        return Reply(200, R"({"access_token":"A","refresh_token":"R",
-                              "user":{"id":"u1","email":"ada@example.com"}})");
-    });
     settings->setRouterBaseURL("http://127.0.0.1:11434/v1");
     settings->setHasCompletedOnboarding(true);
     ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
