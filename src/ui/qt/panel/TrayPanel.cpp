@@ -60,9 +60,9 @@ TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
             });
         tray_->show();
     } else {
-        nvLog(
-            "[Nuvrel] No system tray on this desktop: the panel opens as a window near the "
-            "pointer");
+        nvLog(LogLevel::info, LogCategory::panel,
+              "No system tray on this desktop: the panel opens as a window near the "
+              "pointer");
         panel_->setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
     }
 }
@@ -176,28 +176,28 @@ void TrayPanel::checkForUpdates() {
     // deleted while the check ran.
     QPointer<PanelWidget> panel = panel_.get();
     MainQueue& queue = services_.mainQueue;
-    updateTask_ =
-        spawnTask(queue.clock(), [this, updater, panel, &queue](const CancelToken& token) {
-            AutoUpdater::Result result;
-            if (updater) {
-                result = updater->check(token);
-            } else {
-                result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
-                          texts::updatesFromPackageManager};
-            }
-            queue.post([this, panel, result] {
-                if (!panel) return;
-                QMessageBox box(panel);
-                QPushButton* download = fillUpdateDialog(box, result);
-                box.exec();
-                if (download && box.clickedButton() == download) {
-                    const std::string url = result.release->url;
-                    if (!services_.openURL || !services_.openURL(url)) {
-                        nvLog("[Nuvrel] Could not open the release page");
-                    }
+    updateTask_ = spawnTask(queue.clock(), [this, updater, panel,
+                                            &queue](const CancelToken& token) {
+        AutoUpdater::Result result;
+        if (updater) {
+            result = updater->check(token);
+        } else {
+            result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
+                      texts::updatesFromPackageManager};
+        }
+        queue.post([this, panel, result] {
+            if (!panel) return;
+            QMessageBox box(panel);
+            QPushButton* download = fillUpdateDialog(box, result);
+            box.exec();
+            if (download && box.clickedButton() == download) {
+                const std::string url = result.release->url;
+                if (!services_.openURL || !services_.openURL(url)) {
+                    nvLog(LogLevel::warning, LogCategory::panel, "Could not open the release page");
                 }
-            });
+            }
         });
+    });
 }
 
 }  // namespace nuvrel::qt::panel
