@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/desktop/AppServices.h"
+#include "app/desktop/PanelBackendAdapters.h"
 #include "app/lifecycle/AppLifecycle.h"
 #include "app/lifecycle/Autostart.h"
 #include "app/lifecycle/CrashTrace.h"
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
                 .mainQueue = mainQueue,
                 .settings = nuvrel::SettingsManager::sharedPointer(),
                 .transcriber = owner.transcriberPointer(),
-                .supabaseLogger = owner.supabaseLoggerPointer(),
+                .backend = nuvrel::panelBackend(owner.supabaseLoggerPointer(), owner.transport()),
                 .permissionGuide = owner.permissionGuidePointer(),
                 .makeUpdater = [&owner] { return owner.makeUpdater(); },
                 .openURL =
@@ -199,7 +200,6 @@ int main(int argc, char** argv) {
                     },
                 .onSetupComplete = [&owner] { owner.handleSetupComplete(); },
                 .onQuit = [] { QApplication::quit(); },
-                .transport = &owner.transport(),
                 .autostart = autostartEntry(),
                 .captures = &desktop->windowSystem(),
             });

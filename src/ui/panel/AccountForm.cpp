@@ -3,7 +3,6 @@
 
 #include <exception>
 
-#include "backend/SupabaseLogger.h"
 #include "core/text/Graphemes.h"
 #include "core/text/Trim.h"
 
@@ -23,44 +22,16 @@ std::string describe(const std::exception_ptr& error) {
 
 }  // namespace
 
-AuthCalls AuthCalls::from(std::shared_ptr<SupabaseLogger> logger) {
-    AuthCalls calls;
-    if (!logger) {
-        auto refuse = [](const std::string&, const std::string&) -> SupabaseAuthClient::AuthResult {
-            throw SupabaseAuthClient::AuthError::notConfigured();
-        };
-        calls.signIn = refuse;
-        calls.signUp = refuse;
-        calls.requestPasswordReset = [](const std::string&) {
-            throw SupabaseAuthClient::AuthError::notConfigured();
-        };
-        return calls;
-    }
-    calls.signIn = [logger](const std::string& email, const std::string& password) {
-        return logger->auth().signIn(email, password);
-    };
-    calls.signUp = [logger](const std::string& email, const std::string& password) {
-        return logger->auth().signUp(email, password);
-    };
-    calls.requestPasswordReset = [logger](const std::string& email) {
-        logger->auth().requestPasswordReset(email);
-    };
-    calls.registerUser = [logger](const std::string& email, const std::string& authId) {
-        logger->registerUser(email, authId);
-    };
-    return calls;
-}
-
 std::shared_ptr<AccountForm> AccountForm::create(MainQueue& mainQueue,
                                                  std::shared_ptr<SettingsManager> settings,
-                                                 AuthCalls calls) {
+                                                 std::shared_ptr<AccountService> service) {
     return std::make_shared<AccountForm>(Private{}, mainQueue, std::move(settings),
-                                         std::move(calls));
+                                         std::move(service));
 }
 
 AccountForm::AccountForm(Private, MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings,
-                         AuthCalls calls)
-    : mainQueue_(mainQueue), settings_(std::move(settings)), calls_(std::move(calls)) {}
+                         std::shared_ptr<AccountService> service)
+    : mainQueue_(mainQueue), settings_(std::move(settings)), service_(std::move(service)) {}
 
 AccountForm::~AccountForm() {
     authTask_.cancel();
@@ -98,38 +69,36 @@ void AccountForm::submitAuth() {
     authError_.reset();
     changed();
     std::weak_ptr<AccountForm> weak = weak_from_this();
-    auto calls = calls_;
+    auto service = service_;
     MainQueue& queue = mainQueue_;
-    authTask_ = spawnTask(
-        queue.clock(), [weak, calls, email, password, signIn, &queue](const CancelToken&) {
-            std::optional<SupabaseAuthClient::AuthResult> result;
-            std::exception_ptr error;
-            try {
-                result = signIn ? calls.signIn(email, password) : calls.signUp(email, password);
-            } catch (...) {
-                error = std::current_exception();
+    authTask_ = spawnTask(queue.clock(), [weak, service, email, password, signIn,
+                                          &queue](const CancelToken&) {
+        std::optional<AccountSession> result;
+        std::exception_ptr error;
+        try {
+            result = signIn ? service->signIn(email, password) : service->signUp(email, password);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        queue.post([weak, service, result, error, email] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (result) {
+                self->settings_->setAccessToken(result->accessToken);
+                self->settings_->setRefreshToken(result->refreshToken);
+                self->settings_->setUserEmail(result->email.empty() ? email : result->email);
+                service->registerUser(result->email.empty() ? email : result->email,
+                                      result->userId);
+                self->isLoading_ = false;
+                self->passwordInput_.clear();
+                self->confirmPasswordInput_.clear();
+            } else {
+                self->authError_ = describe(error);
+                self->isLoading_ = false;
             }
-            queue.post([weak, calls, result, error, email] {
-                auto self = weak.lock();
-                if (!self) return;
-                if (result) {
-                    self->settings_->setAccessToken(result->accessToken);
-                    self->settings_->setRefreshToken(result->refreshToken);
-                    self->settings_->setUserEmail(result->email.empty() ? email : result->email);
-                    if (calls.registerUser) {
-                        calls.registerUser(result->email.empty() ? email : result->email,
-                                           result->userId);
-                    }
-                    self->isLoading_ = false;
-                    self->passwordInput_.clear();
-                    self->confirmPasswordInput_.clear();
-                } else {
-                    self->authError_ = describe(error);
-                    self->isLoading_ = false;
-                }
-                self->changed();
-            });
+            self->changed();
         });
+    });
 }
 
 bool AccountForm::returnPressed(Field field) {
@@ -157,15 +126,16 @@ void AccountForm::forgotPassword() {
 }
 
 void AccountForm::sendPasswordReset(const std::string& email) {
+    if (!service_) return;
     passwordResetStatus_.reset();
     changed();
     std::weak_ptr<AccountForm> weak = weak_from_this();
-    auto request = calls_.requestPasswordReset;
+    auto service = service_;
     MainQueue& queue = mainQueue_;
-    resetTask_ = spawnTask(queue.clock(), [weak, request, email, &queue](const CancelToken&) {
+    resetTask_ = spawnTask(queue.clock(), [weak, service, email, &queue](const CancelToken&) {
         std::string status = texts::resetLinkSent;
         try {
-            request(email);
+            service->requestPasswordReset(email);
         } catch (...) {
             status = describe(std::current_exception());
         }

@@ -9,29 +9,30 @@
 #include <string>
 
 #include "backend/SettingsManager.h"
-#include "backend/SupabaseAuthClient.h"
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Observable.h"
 #include "core/runtime/Task.h"
 
 namespace nuvrel {
 
-class SupabaseLogger;
+// Who signed in, as the account service answers.
+struct AccountSession {
+    std::string accessToken;
+    std::string refreshToken;
+    std::string email;   // may be empty: the address typed is kept
+    std::string userId;  // may be empty
+};
 
-// The backend operations the form needs; each may throw (its what() is what the form shows).
-struct AuthCalls {
-    std::function<SupabaseAuthClient::AuthResult(const std::string& email,
-                                                 const std::string& password)>
-        signIn;
-    std::function<SupabaseAuthClient::AuthResult(const std::string& email,
-                                                 const std::string& password)>
-        signUp;
-    std::function<void(const std::string& email)> requestPasswordReset;
-    std::function<void(const std::string& email, const std::string& authId)> registerUser;
-
-    // Through the logger's auth client and its user table; without a logger every call
-    // fails with "Backend not configured".
-    static AuthCalls from(std::shared_ptr<SupabaseLogger> logger);
+// The hosted account behind the form. The first three block (the form calls them on a task)
+// and throw when they fail; the exception's what() is what the form shows.
+class AccountService {
+  public:
+    virtual ~AccountService() = default;
+    virtual AccountSession signIn(const std::string& email, const std::string& password) = 0;
+    virtual AccountSession signUp(const std::string& email, const std::string& password) = 0;
+    virtual void requestPasswordReset(const std::string& email) = 0;
+    // Records a user who just signed in; on the main thread, so it must not block.
+    virtual void registerUser(const std::string& email, const std::string& userId) = 0;
 };
 
 class AccountForm : public std::enable_shared_from_this<AccountForm> {
@@ -40,11 +41,12 @@ class AccountForm : public std::enable_shared_from_this<AccountForm> {
   public:
     enum class Field { email, password, confirmPassword };
 
+    // Without a service (no account to sign in to) nothing can be submitted or sent.
     static std::shared_ptr<AccountForm> create(MainQueue& mainQueue,
                                                std::shared_ptr<SettingsManager> settings,
-                                               AuthCalls calls);
+                                               std::shared_ptr<AccountService> service);
     AccountForm(Private, MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings,
-                AuthCalls calls);
+                std::shared_ptr<AccountService> service);
     ~AccountForm();
 
     // Inputs as the user typed them.
@@ -63,7 +65,7 @@ class AccountForm : public std::enable_shared_from_this<AccountForm> {
     // Trimmed e-mail and password present; in sign-up mode the confirmation matches and the
     // password has at least 6 characters.
     bool isFormValid() const;
-    bool canSubmit() const { return isFormValid() && !isLoading_; }
+    bool canSubmit() const { return service_ && isFormValid() && !isLoading_; }
     void submitAuth();
     // Return in a field: the password field submits only in sign-in mode, the confirmation
     // always. Returns whether it submitted.
@@ -82,7 +84,7 @@ class AccountForm : public std::enable_shared_from_this<AccountForm> {
 
     MainQueue& mainQueue_;
     std::shared_ptr<SettingsManager> settings_;
-    AuthCalls calls_;
+    std::shared_ptr<AccountService> service_;
     std::string emailInput_;
     std::string passwordInput_;
     std::string confirmPasswordInput_;

@@ -5,12 +5,13 @@
 
 namespace nuvrel {
 
-std::shared_ptr<BugReportForm> BugReportForm::create(MainQueue& mainQueue, Submit submit) {
-    return std::make_shared<BugReportForm>(Private{}, mainQueue, std::move(submit));
+std::shared_ptr<BugReportForm> BugReportForm::create(MainQueue& mainQueue,
+                                                     std::shared_ptr<BugReportSender> sender) {
+    return std::make_shared<BugReportForm>(Private{}, mainQueue, std::move(sender));
 }
 
-BugReportForm::BugReportForm(Private, MainQueue& mainQueue, Submit submit)
-    : mainQueue_(mainQueue), submit_(std::move(submit)) {}
+BugReportForm::BugReportForm(Private, MainQueue& mainQueue, std::shared_ptr<BugReportSender> sender)
+    : mainQueue_(mainQueue), sender_(std::move(sender)) {}
 
 BugReportForm::~BugReportForm() {
     sendTask_.cancel();
@@ -48,12 +49,12 @@ void BugReportForm::submitBugReport() {
     closeTimer_.cancel();
     changed();
     std::weak_ptr<BugReportForm> weak = weak_from_this();
-    auto submit = submit_;
+    auto sender = sender_;
     MainQueue& queue = mainQueue_;
-    sendTask_ = spawnTask(queue.clock(), [weak, submit, body, &queue](const CancelToken&) {
+    sendTask_ = spawnTask(queue.clock(), [weak, sender, body, &queue](const CancelToken&) {
         bool ok = false;
         try {
-            ok = submit(body);
+            ok = sender && sender->submitBugReport(body);
         } catch (...) {
             ok = false;
         }

@@ -16,6 +16,14 @@ namespace nuvrel {
 
 enum class BugReportStatus { idle, sending, sent, failed };
 
+// Where a report goes. Blocks (the form calls it on a task); returns whether the report was
+// stored.
+class BugReportSender {
+  public:
+    virtual ~BugReportSender() = default;
+    virtual bool submitBugReport(const std::string& body) = 0;
+};
+
 class BugReportForm : public std::enable_shared_from_this<BugReportForm> {
     struct Private {};
 
@@ -23,11 +31,10 @@ class BugReportForm : public std::enable_shared_from_this<BugReportForm> {
     static constexpr std::size_t maxCharacters = 2000;
     static constexpr double closeDelaySeconds = 1.5;
 
-    // `submit` blocks and returns whether the backend stored the report.
-    using Submit = std::function<bool(const std::string& body)>;
-
-    static std::shared_ptr<BugReportForm> create(MainQueue& mainQueue, Submit submit);
-    BugReportForm(Private, MainQueue& mainQueue, Submit submit);
+    // Without a sender every report fails.
+    static std::shared_ptr<BugReportForm> create(MainQueue& mainQueue,
+                                                 std::shared_ptr<BugReportSender> sender);
+    BugReportForm(Private, MainQueue& mainQueue, std::shared_ptr<BugReportSender> sender);
     ~BugReportForm();
 
     bool showBugReport() const { return showBugReport_; }
@@ -51,7 +58,7 @@ class BugReportForm : public std::enable_shared_from_this<BugReportForm> {
     void changed() { changed_.emit(); }
 
     MainQueue& mainQueue_;
-    Submit submit_;
+    std::shared_ptr<BugReportSender> sender_;
     bool showBugReport_ = false;
     std::string bugReportText_;
     BugReportStatus bugReportStatus_ = BugReportStatus::idle;

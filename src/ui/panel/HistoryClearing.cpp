@@ -9,7 +9,7 @@ void HistoryClearing::request() {
 
 void HistoryClearing::confirm() {
     if (state_ != State::confirming) return;
-    state_ = clear_ && clear_() ? State::cleared : State::failed;
+    state_ = store_ && store_->clearHistory() ? State::cleared : State::failed;
 }
 
 void HistoryClearing::cancel() {

@@ -2,17 +2,24 @@
 // The dashboard's "Clear history": a first press asks for confirmation, the second clears the
 // recorded questions and says how it went. Learned mappings are not history and stay.
 
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace nuvrel {
+
+// Where the recorded questions are kept.
+class HistoryStore {
+  public:
+    virtual ~HistoryStore() = default;
+    // Forgets every recorded question; false when it could not.
+    virtual bool clearHistory() = 0;
+};
 
 class HistoryClearing {
   public:
     enum class State { idle, confirming, cleared, failed };
 
-    // `clear` forgets the history (SupabaseLogger::clearHistory); false when it could not.
-    explicit HistoryClearing(std::function<bool()> clear) : clear_(std::move(clear)) {}
+    explicit HistoryClearing(std::shared_ptr<HistoryStore> store) : store_(std::move(store)) {}
 
     State state() const { return state_; }
     // "Clear history": asks first.
@@ -24,7 +31,7 @@ class HistoryClearing {
     std::string text() const;
 
   private:
-    std::function<bool()> clear_;
+    std::shared_ptr<HistoryStore> store_;
     State state_ = State::idle;
 };
 

@@ -28,18 +28,20 @@ bool sameServer(std::string_view a, std::string_view b) {
 
 std::shared_ptr<OwnModelForm> OwnModelForm::create(MainQueue& mainQueue,
                                                    std::shared_ptr<SettingsManager> settings,
-                                                   Check check, const Environment& environment) {
+                                                   std::shared_ptr<ModelServerTester> tester,
+                                                   const Environment& environment) {
     auto form = std::make_shared<OwnModelForm>(Private{}, mainQueue, std::move(settings),
-                                               std::move(check), environment);
+                                               std::move(tester), environment);
     form->load();
     return form;
 }
 
 OwnModelForm::OwnModelForm(Private, MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings,
-                           Check check, const Environment& environment)
+                           std::shared_ptr<ModelServerTester> tester,
+                           const Environment& environment)
     : mainQueue_(mainQueue),
       settings_(std::move(settings)),
-      check_(std::move(check)),
+      tester_(std::move(tester)),
       environment_(environment) {}
 
 OwnModelForm::~OwnModelForm() {
@@ -120,34 +122,34 @@ bool OwnModelForm::isFormValid() const {
 }
 
 void OwnModelForm::test() {
-    if (!canTest() || !check_) return;
+    if (!canTest() || !tester_) return;
     isTesting_ = true;
     testResult_.reset();
     changed();
     std::weak_ptr<OwnModelForm> weak = weak_from_this();
-    auto check = check_;
+    auto tester = tester_;
     const std::string base = effectiveBaseURL();
     const std::string key = trimmedCopy(key_);
     const std::string model = trimmedCopy(model_);
     MainQueue& queue = mainQueue_;
-    testTask_ =
-        spawnTask(queue.clock(), [weak, check, base, key, model, &queue](const CancelToken& token) {
-            ModelServerCheck result;
-            try {
-                result = check(base, key, model, token);
-            } catch (const std::exception& error) {
-                // Cancelled: the form is going away, nobody waits for the answer.
-                if (token.isCancelled()) return;
-                result = {ModelServerCheck::Outcome::notReached, 0, error.what()};
-            }
-            queue.post([weak, result] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->isTesting_ = false;
-                self->testResult_ = result;
-                self->changed();
-            });
-        });
+    testTask_ = spawnTask(queue.clock(),
+                          [weak, tester, base, key, model, &queue](const CancelToken& token) {
+                              ModelServerCheck result;
+                              try {
+                                  result = tester->test(base, key, model, token);
+                              } catch (const std::exception& error) {
+                                  // Cancelled: the form is going away, nobody waits for the answer.
+                                  if (token.isCancelled()) return;
+                                  result = {ModelServerCheck::Outcome::notReached, 0, error.what()};
+                              }
+                              queue.post([weak, result] {
+                                  auto self = weak.lock();
+                                  if (!self) return;
+                                  self->isTesting_ = false;
+                                  self->testResult_ = result;
+                                  self->changed();
+                              });
+                          });
 }
 
 bool OwnModelForm::save() {

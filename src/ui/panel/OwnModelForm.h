@@ -22,20 +22,26 @@
 
 namespace nuvrel {
 
+// "Test": one real request to the server the user typed, with the key and model typed.
+class ModelServerTester {
+  public:
+    virtual ~ModelServerTester() = default;
+    // Blocks (the form calls it on a task); throws CancellationError when `token` is cancelled.
+    virtual ModelServerCheck test(const std::string& baseURL, const std::string& key,
+                                  const std::string& model, const CancelToken& token) = 0;
+};
+
 class OwnModelForm : public std::enable_shared_from_this<OwnModelForm> {
     struct Private {};
 
   public:
-    // Runs one check (ModelServerCheck::run over the app's transport); may block.
-    using Check = std::function<ModelServerCheck(const std::string& baseURL, const std::string& key,
-                                                 const std::string& model, const CancelToken&)>;
-
-    // `environment` must outlive the form.
+    // `environment` must outlive the form; without a tester "Test" does nothing.
     static std::shared_ptr<OwnModelForm> create(
-        MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings, Check check,
+        MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings,
+        std::shared_ptr<ModelServerTester> tester,
         const Environment& environment = Environment::process());
     OwnModelForm(Private, MainQueue& mainQueue, std::shared_ptr<SettingsManager> settings,
-                 Check check, const Environment& environment);
+                 std::shared_ptr<ModelServerTester> tester, const Environment& environment);
     ~OwnModelForm();
 
     // Fills the fields from the environment, the saved values and the defaults, and forgets
@@ -82,7 +88,7 @@ class OwnModelForm : public std::enable_shared_from_this<OwnModelForm> {
 
     MainQueue& mainQueue_;
     std::shared_ptr<SettingsManager> settings_;
-    Check check_;
+    std::shared_ptr<ModelServerTester> tester_;
     const Environment& environment_;
     std::string baseURL_;
     std::string key_;

@@ -1,25 +1,22 @@
 // The bug report: which texts can be sent, the counter, and the send with its timed close.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "core/runtime/ManualMainQueue.h"
 #include "ui/panel/BugReportForm.h"
+#include "ui/panel/PanelFakes.h"
 
 namespace nuvrel {
 namespace {
 
 class BugReportFormTest : public ::testing::Test {
   protected:
-    std::shared_ptr<BugReportForm> make(bool answer) {
-        return BugReportForm::create(queue, [this, answer](const std::string& body) {
-            sent.push_back(body);
-            return answer;
-        });
+    std::shared_ptr<BugReportForm> make(bool stores) {
+        reports->stores = stores;
+        return BugReportForm::create(queue, reports);
     }
     ManualClock clock;
     ManualMainQueue queue{clock};
-    std::vector<std::string> sent;
+    std::shared_ptr<test::FakeBugReports> reports = std::make_shared<test::FakeBugReports>();
 };
 
 TEST_F(BugReportFormTest, WhichTextsCanBeSent) {
@@ -55,7 +52,7 @@ TEST_F(BugReportFormTest, SuccessShowsSentThenClosesAfterOneAndAHalfSeconds) {
     EXPECT_FALSE(form->canSubmitBug());  // no second press while sending
     ASSERT_TRUE(queue.runUntil([&] { return form->status() != BugReportStatus::sending; }));
     EXPECT_EQ(form->status(), BugReportStatus::sent);
-    ASSERT_EQ(sent, std::vector<std::string>{"the panel froze"});
+    ASSERT_EQ(reports->sent(), std::vector<std::string>{"the panel froze"});
     EXPECT_EQ(form->text(), "");
     EXPECT_TRUE(form->showBugReport());
     queue.advanceSeconds(1.49);
@@ -80,20 +77,27 @@ TEST_F(BugReportFormTest, FailureKeepsTextAndFormAndAllowsAnotherTry) {
 }
 
 TEST_F(BugReportFormTest, ASendDuringThePendingCloseIsNotCollapsed) {
-    std::atomic<bool> answer{true};
-    auto form = BugReportForm::create(queue, [&](const std::string&) { return answer.load(); });
+    auto form = make(true);
     form->toggle();
     form->setText("one");
     form->submitBugReport();
     ASSERT_TRUE(queue.runUntil([&] { return form->status() == BugReportStatus::sent; }));
     queue.advanceSeconds(1);
-    answer = false;
+    reports->stores = false;
     form->setText("two");
     form->submitBugReport();
     ASSERT_TRUE(queue.runUntil([&] { return form->status() == BugReportStatus::failed; }));
     queue.advanceSeconds(1);
     EXPECT_TRUE(form->showBugReport());
     EXPECT_EQ(form->text(), "two");
+}
+
+TEST_F(BugReportFormTest, WithoutASenderTheReportFails) {
+    auto form = BugReportForm::create(queue, nullptr);
+    form->setText("crash");
+    form->submitBugReport();
+    ASSERT_TRUE(queue.runUntil([&] { return form->status() == BugReportStatus::failed; }));
+    EXPECT_EQ(form->text(), "crash");
 }
 
 }  // namespace

@@ -20,17 +20,24 @@ using test::RecordedRequest;
 using Reply = HttpTestServer::Reply;
 using Outcome = ModelServerCheck::Outcome;
 
+// "Test" as the program sends it: one real request over the HTTP transport.
+class TransportTester final : public ModelServerTester {
+  public:
+    explicit TransportTester(HttpTransport& transport) : transport_(transport) {}
+    ModelServerCheck test(const std::string& base, const std::string& key, const std::string& model,
+                          const CancelToken& token) override {
+        return ModelServerCheck::run(transport_, base, key, model, "https://nuvrel.test", token);
+    }
+
+  private:
+    HttpTransport& transport_;
+};
+
 class OwnModelFormTest : public ::testing::Test {
   protected:
     std::shared_ptr<OwnModelForm> makeForm() {
-        return OwnModelForm::create(
-            queue, settings,
-            [this](const std::string& base, const std::string& key, const std::string& model,
-                   const CancelToken& token) {
-                return ModelServerCheck::run(transport, base, key, model, "https://nuvrel.test",
-                                             token);
-            },
-            env);
+        return OwnModelForm::create(queue, settings, std::make_shared<TransportTester>(transport),
+                                    env);
     }
     // Runs "Test" and waits for its answer.
     ModelServerCheck test(OwnModelForm& form) {

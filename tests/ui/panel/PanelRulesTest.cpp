@@ -4,6 +4,7 @@
 
 #include "platform/sim/SimStores.h"
 #include "ui/panel/HistoryClearing.h"
+#include "ui/panel/PanelFakes.h"
 #include "ui/panel/PanelScreen.h"
 #include "ui/panel/PanelSwitch.h"
 #include "ui/panel/StartAtLogin.h"
@@ -120,12 +121,9 @@ TEST(StartAtLoginTest, FollowsTheEntryAndKeepsItWhenAWriteFails) {
 }
 
 TEST(HistoryClearingTest, ClearsOnlyAfterConfirmation) {
-    int clears = 0;
-    bool works = true;
-    HistoryClearing history([&] {
-        ++clears;
-        return works;
-    });
+    auto store = std::make_shared<test::FakeHistory>();
+    const int& clears = store->clears;
+    HistoryClearing history(store);
     using State = HistoryClearing::State;
     history.confirm();  // nothing was asked
     EXPECT_EQ(clears, 0);
@@ -143,7 +141,7 @@ TEST(HistoryClearingTest, ClearsOnlyAfterConfirmation) {
     EXPECT_EQ(history.text(), "History cleared");
     history.confirm();  // a second press of the vanished button clears nothing more
     EXPECT_EQ(clears, 1);
-    works = false;
+    store->works = false;
     history.request();
     history.confirm();
     EXPECT_EQ(history.state(), State::failed);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,6 +32,27 @@ class SwitchRow final : public QWidget {
         if (rect().contains(event->position().toPoint()) && onClick) onClick();
     }
 };
+
+// A switch's row: its title over the chord that flips it too, and the switch at the end.
+QWidget* switchRow(const QString& title, const QString& subtitle, std::function<void()> flip,
+                   InkToggle*& toggleOut) {
+    auto* row = new SwitchRow;
+    row->setCursor(Qt::PointingHandCursor);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 16, 10);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(makeLabel(title, 12, ink(), QFont::Medium));
+    text->addWidget(makeLabel(subtitle, 10, ink(0.4)));
+    line->addLayout(text);
+    line->addStretch();
+    auto* toggle = new InkToggle;
+    line->addWidget(toggle);
+    row->onClick = flip;
+    toggle->onToggled = flip;
+    toggleOut = toggle;
+    return row;
+}
 
 QWidget* section(QLayout* content, int horizontal, int vertical) {
     auto* box = new QWidget;
@@ -61,16 +83,34 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    addHeader(*layout);
+    addStatus(*layout);
+    addSwitches(*layout);
+    addHotkeys(*layout);
+    addHint(*layout);
+    addAccount(*layout);
+    addBugReport(*layout);
+    addHistory(*layout);
+    addFooter(*layout);
+    watchModels();
+    refreshSettings();
+    refreshVoice();
+    refreshBugReport();
+    refreshAccount();
+    refreshStartAtLogin();
+    refreshHistory();
+}
 
-    // Header.
+void DashboardScreen::addHeader(QVBoxLayout& layout) {
     auto* header = makeHeader(this);
     header->addStretch();
     headerDot_ = makeDot(8, statusOrange());
     header->addWidget(headerDot_);
-    layout->addWidget(section(header, 16, 16));
-    layout->addWidget(makeRule());
+    layout.addWidget(section(header, 16, 16));
+    layout.addWidget(makeRule());
+}
 
-    // Status.
+void DashboardScreen::addStatus(QVBoxLayout& layout) {
     auto* status = new QVBoxLayout;
     status->setSpacing(6);
     auto* cloud = new QHBoxLayout;
@@ -102,70 +142,57 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     unsavedSecret_ = makeLabel({}, 10, statusRed());
     unsavedSecret_->setVisible(false);
     status->addWidget(unsavedSecret_);
-    layout->addWidget(section(status, 16, 12));
-    layout->addWidget(makeRule());
+    layout.addWidget(section(status, 16, 12));
+    layout.addWidget(makeRule());
+}
 
-    // Switches.
-    auto addRow = [&](const QString& title, const QString& subtitle, std::function<void()> flip,
-                      QWidget*& rowOut, InkToggle*& toggleOut) {
-        auto* row = new SwitchRow;
-        row->setCursor(Qt::PointingHandCursor);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 10, 16, 10);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(2);
-        text->addWidget(makeLabel(title, 12, ink(), QFont::Medium));
-        text->addWidget(makeLabel(subtitle, 10, ink(0.4)));
-        line->addLayout(text);
-        line->addStretch();
-        auto* toggle = new InkToggle;
-        line->addWidget(toggle);
-        row->onClick = flip;
-        toggle->onToggled = flip;
-        layout->addWidget(row);
-        rowOut = row;
-        toggleOut = toggle;
-    };
+void DashboardScreen::addSwitches(QVBoxLayout& layout) {
     auto addSwitch = [&](PanelSwitch which, QWidget*& rowOut, InkToggle*& toggleOut) {
         auto labels = panelSwitchText(which);
         auto settings = context_.settings;
-        addRow(
+        rowOut = switchRow(
             QString::fromUtf8(labels.title), QString::fromUtf8(labels.subtitle),
-            [settings, which] { flipPanelSwitch(*settings, which); }, rowOut, toggleOut);
-        layout->addWidget(makeRule());
+            [settings, which] { flipPanelSwitch(*settings, which); }, toggleOut);
+        layout.addWidget(rowOut);
+        layout.addWidget(makeRule());
     };
     addSwitch(PanelSwitch::companion, companionRow_, companionToggle_);
     addSwitch(PanelSwitch::actMode, actRow_, actToggle_);
-    if (auto startAtLogin = context_.startAtLogin; startAtLogin && startAtLogin->isAvailable()) {
-        addRow(
-            QString::fromUtf8(texts::startAtLogin), QString::fromUtf8(texts::startAtLoginDetail),
-            [this, startAtLogin] {
-                startAtLogin->flip();
-                refreshStartAtLogin();
-            },
-            loginRow_, loginToggle_);
-        loginError_ = makeLabel({}, 10, statusRed());
-        auto* errorLine = new QVBoxLayout;
-        errorLine->addWidget(loginError_);
-        loginErrorBox_ = section(errorLine, 16, 0);
-        layout->addWidget(loginErrorBox_);
-        layout->addWidget(makeRule());
-    }
+    auto startAtLogin = context_.startAtLogin;
+    if (!startAtLogin || !startAtLogin->isAvailable()) return;
+    loginRow_ = switchRow(
+        QString::fromUtf8(texts::startAtLogin), QString::fromUtf8(texts::startAtLoginDetail),
+        [this, startAtLogin] {
+            startAtLogin->flip();
+            refreshStartAtLogin();
+        },
+        loginToggle_);
+    layout.addWidget(loginRow_);
+    loginError_ = makeLabel({}, 10, statusRed());
+    auto* errorLine = new QVBoxLayout;
+    errorLine->addWidget(loginError_);
+    loginErrorBox_ = section(errorLine, 16, 0);
+    layout.addWidget(loginErrorBox_);
+    layout.addWidget(makeRule());
+}
 
+void DashboardScreen::addHotkeys(QVBoxLayout& layout) {
     // The hotkeys' combinations and the toggle-to-talk switch.
     hotkeys_ = new HotkeySection(context_.settings);
-    layout->addWidget(hotkeys_);
-    layout->addWidget(makeRule());
+    layout.addWidget(hotkeys_);
+    layout.addWidget(makeRule());
+}
 
-    // Hint.
+void DashboardScreen::addHint(QVBoxLayout& layout) {
     auto* hint = new QVBoxLayout;
     auto* hintLabel = makeLabel(QString::fromUtf8(texts::dashboardHint), 11, ink(0.4));
     hintLabel->setTextFormat(Qt::RichText);
     hint->addWidget(hintLabel);
-    layout->addWidget(section(hint, 16, 10));
-    layout->addWidget(makeRule());
+    layout.addWidget(section(hint, 16, 10));
+    layout.addWidget(makeRule());
+}
 
-    // Account.
+void DashboardScreen::addAccount(QVBoxLayout& layout) {
     auto* account = new QVBoxLayout;
     account->setSpacing(6);
     email_ = makeLabel({}, 11, ink(0.5));
@@ -187,9 +214,9 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     reset_ = makeLabel({}, 10, statusRed());
     account->addWidget(reset_);
     accountBox_ = section(account, 16, 10);
-    layout->addWidget(accountBox_);
+    layout.addWidget(accountBox_);
     accountRule_ = makeRule();
-    layout->addWidget(accountRule_);
+    layout.addWidget(accountRule_);
     auto accountForm = context_.account;
     auto settings = context_.settings;
     connect(changePassword_, &QPushButton::clicked, this,
@@ -201,8 +228,9 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     connect(signIn_, &QPushButton::clicked, this, [this] {
         if (context_.onSignIn) context_.onSignIn();
     });
+}
 
-    // Bug report.
+void DashboardScreen::addBugReport(QVBoxLayout& layout) {
     auto* bug = new QVBoxLayout;
     bug->setSpacing(8);
     bugToggle_ = new BugReportRow;
@@ -237,8 +265,8 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
     form->addLayout(sendRow);
     bug->addWidget(bugForm_);
     bugReveal_ = std::make_unique<FormReveal>(context_.mainQueue, bugForm_);
-    layout->addWidget(section(bug, 16, 10));
-    layout->addWidget(makeRule());
+    layout.addWidget(section(bug, 16, 10));
+    layout.addWidget(makeRule());
     auto bugReport = context_.bugReport;
     connect(bugToggle_, &QPushButton::clicked, this, [bugReport] { bugReport->toggle(); });
     connect(bugEditor_, &QPlainTextEdit::textChanged, this, [this, bugReport] {
@@ -246,77 +274,76 @@ DashboardScreen::DashboardScreen(PanelContext& context, QWidget* parent)
         if (text != bugReport->text()) bugReport->setText(text);
     });
     connect(send_, &QPushButton::clicked, this, [bugReport] { bugReport->submitBugReport(); });
+}
 
-    // History.
-    if (auto history = context_.history) {
-        auto* box = new QVBoxLayout;
-        box->setSpacing(6);
-        clearHistory_ = makeLink(QString::fromUtf8(texts::clearHistory), 11, ink(0.5));
-        box->addWidget(clearHistory_);
-        historyText_ = makeLabel({}, 10, ink(0.5));
-        box->addWidget(historyText_);
-        confirmRow_ = new QWidget;
-        auto* confirmLine = new QHBoxLayout(confirmRow_);
-        confirmLine->setContentsMargins(0, 0, 0, 0);
-        confirmLine->setSpacing(12);
-        confirmClear_ = makeLink(QString::fromUtf8(texts::confirmClear), 11, statusRed());
-        cancelClear_ = makeLink(QString::fromUtf8(texts::cancelClear), 11, ink(0.5));
-        confirmLine->addWidget(confirmClear_);
-        confirmLine->addWidget(cancelClear_);
-        confirmLine->addStretch();
-        box->addWidget(confirmRow_);
-        layout->addWidget(section(box, 16, 10));
-        layout->addWidget(makeRule());
-        auto act = [this, history](void (HistoryClearing::*step)()) {
-            return [this, history, step] {
-                ((*history).*step)();
-                refreshHistory();
-            };
+void DashboardScreen::addHistory(QVBoxLayout& layout) {
+    auto history = context_.history;
+    if (!history) return;
+    auto* box = new QVBoxLayout;
+    box->setSpacing(6);
+    clearHistory_ = makeLink(QString::fromUtf8(texts::clearHistory), 11, ink(0.5));
+    box->addWidget(clearHistory_);
+    historyText_ = makeLabel({}, 10, ink(0.5));
+    box->addWidget(historyText_);
+    confirmRow_ = new QWidget;
+    auto* confirmLine = new QHBoxLayout(confirmRow_);
+    confirmLine->setContentsMargins(0, 0, 0, 0);
+    confirmLine->setSpacing(12);
+    confirmClear_ = makeLink(QString::fromUtf8(texts::confirmClear), 11, statusRed());
+    cancelClear_ = makeLink(QString::fromUtf8(texts::cancelClear), 11, ink(0.5));
+    confirmLine->addWidget(confirmClear_);
+    confirmLine->addWidget(cancelClear_);
+    confirmLine->addStretch();
+    box->addWidget(confirmRow_);
+    layout.addWidget(section(box, 16, 10));
+    layout.addWidget(makeRule());
+    auto act = [this, history](void (HistoryClearing::*step)()) {
+        return [this, history, step] {
+            ((*history).*step)();
+            refreshHistory();
         };
-        connect(clearHistory_, &QPushButton::clicked, this, act(&HistoryClearing::request));
-        connect(confirmClear_, &QPushButton::clicked, this, act(&HistoryClearing::confirm));
-        connect(cancelClear_, &QPushButton::clicked, this, act(&HistoryClearing::cancel));
-    }
+    };
+    connect(clearHistory_, &QPushButton::clicked, this, act(&HistoryClearing::request));
+    connect(confirmClear_, &QPushButton::clicked, this, act(&HistoryClearing::confirm));
+    connect(cancelClear_, &QPushButton::clicked, this, act(&HistoryClearing::cancel));
+}
 
-    // Footer.
+void DashboardScreen::addFooter(QVBoxLayout& layout) {
     auto* footer = new QHBoxLayout;
     updates_ = makeLink(QString::fromUtf8(texts::checkForUpdates), 11, ink(0.4));
     auto* quit = makeLink(QString::fromUtf8(texts::quit), 11, ink(0.4));
     footer->addWidget(updates_);
     footer->addStretch();
     footer->addWidget(quit);
-    layout->addWidget(section(footer, 16, 10));
+    layout.addWidget(section(footer, 16, 10));
     connect(updates_, &QPushButton::clicked, this, [this] {
         if (context_.onCheckForUpdates) context_.onCheckForUpdates();
     });
     connect(quit, &QPushButton::clicked, this, [this] {
         if (context_.onQuit) context_.onQuit();
     });
+}
 
-    // Settings and the transcriber may change on other threads: hop to the main queue.
-    std::weak_ptr<bool> alive = alive_;
+void DashboardScreen::watchModels() {
+    // Settings and the transcriber may change on other threads: hop to the main queue, where
+    // the screen may have been replaced meanwhile.
+    QPointer<DashboardScreen> self(this);
     MainQueue& queue = context_.mainQueue;
-    settingsSubscription_ = context_.settings->observe([this, alive, &queue](auto) {
-        queue.post([this, alive] {
-            if (alive.lock()) refreshSettings();
+    settingsSubscription_ = context_.settings->observe([self, &queue](auto) {
+        queue.post([self] {
+            if (self) self->refreshSettings();
         });
     });
     if (context_.transcriber) {
         voiceSubscription_ =
-            context_.transcriber->modelState().observe([this, alive, &queue](const auto&) {
-                queue.post([this, alive] {
-                    if (alive.lock()) refreshVoice();
+            context_.transcriber->modelState().observe([self, &queue](const auto&) {
+                queue.post([self] {
+                    if (self) self->refreshVoice();
                 });
             });
     }
-    bugSubscription_ = bugReport->observe([this] { refreshBugReport(); });
-    accountSubscription_ = accountForm->observe([this] { refreshAccount(); });
-    refreshSettings();
-    refreshVoice();
-    refreshBugReport();
-    refreshAccount();
-    refreshStartAtLogin();
-    refreshHistory();
+    bugSubscription_ = context_.bugReport->observe([this] { refreshBugReport(); });
+    accountSubscription_ = context_.account->observe([this] { refreshAccount(); });
 }
 
 DashboardScreen::~DashboardScreen() = default;

@@ -12,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace nuvrel::qt::panel {
 
@@ -61,6 +62,18 @@ class DashboardScreen final : public QWidget {
     HotkeySection* hotkeySection() const { return hotkeys_; }
 
   private:
+    // One builder per section, top to bottom; each but the footer adds the rule below it.
+    void addHeader(QVBoxLayout& layout);
+    void addStatus(QVBoxLayout& layout);
+    void addSwitches(QVBoxLayout& layout);
+    void addHotkeys(QVBoxLayout& layout);
+    void addHint(QVBoxLayout& layout);
+    void addAccount(QVBoxLayout& layout);
+    void addBugReport(QVBoxLayout& layout);
+    void addHistory(QVBoxLayout& layout);
+    void addFooter(QVBoxLayout& layout);
+    // Redraws on the models' changes.
+    void watchModels();
     void refreshSettings();
     void refreshVoice();
     void refreshBugReport();
@@ -69,7 +82,6 @@ class DashboardScreen final : public QWidget {
     void refreshHistory();
 
     PanelContext& context_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Subscription settingsSubscription_;
     Subscription voiceSubscription_;
     Subscription bugSubscription_;

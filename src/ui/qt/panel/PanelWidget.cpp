@@ -1,5 +1,6 @@
 #include "ui/qt/panel/PanelWidget.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "ui/qt/panel/AccountScreen.h"
@@ -28,11 +29,13 @@ PanelWidget::PanelWidget(PanelContext context, QWidget* parent)
         context_.onSignIn = [this] { askAccount(true); };
         context_.onAccountDone = [this] { askAccount(false); };
     }
-    std::weak_ptr<bool> alive = alive_;
+    // Settings may change on other threads: the refresh hops to the main queue, and finds
+    // the panel gone when it was closed for good meanwhile.
+    QPointer<PanelWidget> self(this);
     MainQueue& queue = context_.mainQueue;
-    settingsSubscription_ = context_.settings->observe([this, alive, &queue](auto) {
-        queue.post([this, alive] {
-            if (alive.lock()) refresh();
+    settingsSubscription_ = context_.settings->observe([self, &queue](auto) {
+        queue.post([self] {
+            if (self) self->refresh();
         });
     });
     refresh(true);

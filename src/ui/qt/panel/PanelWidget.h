@@ -33,7 +33,6 @@ class PanelWidget final : public QWidget {
 
   private:
     PanelContext context_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Subscription settingsSubscription_;
     QVBoxLayout* layout_;
     QWidget* current_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -11,7 +12,6 @@
 #include <algorithm>
 
 #include "core/Log.h"
-#include "reasoning/CloudModel.h"
 #include "reasoning/ModelServerCheck.h"
 #include "ui/qt/panel/OutsideClickMonitor.h"
 #include "ui/qt/panel/PanelIcon.h"
@@ -25,36 +25,24 @@ constexpr int kGap = 4;
 }
 
 TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
-    auto account = AccountForm::create(services_.mainQueue, services_.settings,
-                                       AuthCalls::from(services_.supabaseLogger));
-    std::shared_ptr<SupabaseLogger> logger = services_.supabaseLogger;
-    auto bugReport = BugReportForm::create(services_.mainQueue, [logger](const std::string& body) {
-        return logger && logger->submitBugReport(body);
-    });
-    PanelContext context{services_.mainQueue,
-                         services_.settings,
-                         services_.transcriber,
-                         account,
-                         bugReport,
-                         SetupModel::create(services_.mainQueue, services_.permissionGuide),
-                         services_.onSetupComplete,
-                         services_.onQuit,
-                         [this] { checkForUpdates(); }};
-    if (HttpTransport* transport = services_.transport) {
+    const PanelBackend& backend = services_.backend;
+    PanelContext context{
+        services_.mainQueue,
+        services_.settings,
+        services_.transcriber,
+        AccountForm::create(services_.mainQueue, services_.settings, backend.account),
+        BugReportForm::create(services_.mainQueue, backend.bugReports),
+        SetupModel::create(services_.mainQueue, services_.permissionGuide),
+        services_.onSetupComplete,
+        services_.onQuit,
+        [this] { checkForUpdates(); }};
+    if (backend.modelServer) {
         context.ownModel =
-            OwnModelForm::create(services_.mainQueue, services_.settings,
-                                 [transport](const std::string& baseURL, const std::string& key,
-                                             const std::string& model, const CancelToken& token) {
-                                     return ModelServerCheck::run(*transport, baseURL, key, model,
-                                                                  CloudModel::httpReferer(), token);
-                                 });
+            OwnModelForm::create(services_.mainQueue, services_.settings, backend.modelServer);
     }
-    context.backendConfigured = logger && logger->isConfigured();
+    context.backendConfigured = backend.backendConfigured;
     context.startAtLogin = std::make_shared<StartAtLoginSwitch>(services_.autostart);
-    if (logger) {
-        context.history =
-            std::make_shared<HistoryClearing>([logger] { return logger->clearHistory(); });
-    }
+    if (backend.history) context.history = std::make_shared<HistoryClearing>(backend.history);
     panel_ = std::make_unique<PanelWidget>(std::move(context));
     panel_->setWindowIcon(appIcon());
     panel_->setWindowTitle(QString::fromUtf8(texts::appName));
@@ -184,9 +172,11 @@ void TrayPanel::checkForUpdates() {
     if (updateTask_.valid() && !updateTask_.isFinished()) return;  // one check at a time
     if (!updater_ && services_.makeUpdater) updater_ = services_.makeUpdater();
     auto updater = updater_;
-    std::weak_ptr<bool> alive = alive_;
+    // The panel lives as long as this tray: the answer finds it gone when the tray was
+    // deleted while the check ran.
+    QPointer<PanelWidget> panel = panel_.get();
     MainQueue& queue = services_.mainQueue;
-    updateTask_ = spawnTask(queue.clock(), [this, updater, alive,
+    updateTask_ = spawnTask(queue.clock(), [this, updater, panel,
                                             &queue](const CancelToken& token) {
         AutoUpdater::Result result;
         if (updater) {
@@ -195,9 +185,9 @@ void TrayPanel::checkForUpdates() {
             result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
                       texts::updatesFromPackageManager};
         }
-        queue.post([this, alive, result] {
-            if (!alive.lock()) return;
-            QMessageBox box(panel_.get());
+        queue.post([this, panel, result] {
+            if (!panel) return;
+            QMessageBox box(panel);
             QPushButton* download = fillUpdateDialog(box, result);
             box.exec();
             if (download && box.clickedButton() == download) {

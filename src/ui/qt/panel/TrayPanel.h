@@ -13,12 +13,11 @@
 #include <string>
 
 #include "backend/SettingsManager.h"
-#include "backend/SupabaseLogger.h"
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Task.h"
-#include "platform/HttpTransport.h"
 #include "platform/WindowSystemPort.h"
 #include "ui/panel/AutoUpdater.h"
+#include "ui/panel/PanelBackend.h"
 #include "ui/panel/PermissionGuide.h"
 #include "ui/panel/StartAtLogin.h"
 #include "voice/Transcriber.h"
@@ -35,8 +34,9 @@ class TrayPanel {
     struct Services {
         MainQueue& mainQueue;
         std::shared_ptr<SettingsManager> settings;
-        std::shared_ptr<Transcriber> transcriber;        // may be null
-        std::shared_ptr<SupabaseLogger> supabaseLogger;  // may be null: no account, no reports
+        std::shared_ptr<Transcriber> transcriber;  // may be null
+        // Sign-in, bug reports, clearing the history and the own model's "Test".
+        PanelBackend backend = {};
         std::shared_ptr<PermissionGuide> permissionGuide;
         // Builds the updater on the first "Check for Updates"; later checks reuse it. Empty:
         // updates come from the packages.
@@ -48,8 +48,6 @@ class TrayPanel {
         std::function<void()> onQuit;
         // Force the no-tray-host window (tests); otherwise asked of the desktop.
         bool forceWindow = false;
-        // Sends the own-model form's "Test"; null: the form offers no own model.
-        HttpTransport* transport = nullptr;
         // The desktop's autostart entry behind "Start at login"; empty: no such switch.
         AutostartEntry autostart = {};
         // The captures the open panel is kept out of (it must outlive the panel); null: none.
@@ -94,7 +92,6 @@ class TrayPanel {
     QElapsedTimer closedByOutsidePress_;
     std::shared_ptr<AutoUpdater> updater_;
     TaskHandle updateTask_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nuvrel::qt::panel

@@ -1,4 +1,4 @@
-// The panel's screens offscreen: sign-in against a loopback auth server moves to setup, "Get
+// The panel's screens offscreen: sign-in through a fake account service moves to setup, "Get
 // Started" to the dashboard, sign-out back to the account screen; the own model (first without
 // a backend, a link away with one); the switches, start at login, clearing the history, the bug
 // report and the tray placement. Each screen is also saved as a picture (for the README).
@@ -18,13 +18,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "backend/SupabaseAuthClient.h"
 #include "core/Environment.h"
 #include "core/UserTexts.h"
 #include "core/runtime/ManualMainQueue.h"
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/sim/SimStores.h"
 #include "support/HttpTestServer.h"
+#include "ui/panel/PanelFakes.h"
 #include "ui/qt/panel/AccountScreen.h"
 #include "ui/qt/panel/BugReportRow.h"
 #include "ui/qt/panel/BusySpinner.h"
@@ -76,6 +76,18 @@ void savePicture(QWidget& widget, const QString& name) {
     ASSERT_TRUE(image.save(QStringLiteral(NUVREL_PANEL_PICTURES "/") + name + ".png"));
 }
 
+class TransportTester final : public ModelServerTester {
+  public:
+    explicit TransportTester(HttpTransport& transport) : transport_(transport) {}
+    ModelServerCheck test(const std::string& base, const std::string& key, const std::string& model,
+                          const CancelToken& token) override {
+        return ModelServerCheck::run(transport_, base, key, model, "", token);
+    }
+
+  private:
+    HttpTransport& transport_;
+};
+
 class PanelWidgetTest : public ::testing::Test {
   protected:
     PanelWidgetTest() {
@@ -86,41 +98,19 @@ class PanelWidgetTest : public ::testing::Test {
     void makePanel(bool backendConfigured) {
         panel.reset();
         queue.runUntilIdle();
-        auto client =
-            SupabaseAuthClient::create({server.baseUrl(), "anon", ""}, transport, settings, queue);
-        AuthCalls calls;
-        calls.signIn = [client](const std::string& e, const std::string& p) {
-            return client->signIn(e, p);
-        };
-        calls.signUp = [client](const std::string& e, const std::string& p) {
-            return client->signUp(e, p);
-        };
-        calls.requestPasswordReset = [client](const std::string& e) {
-            client->requestPasswordReset(e);
-        };
         PanelContext context{
             queue,
             settings,
             transcriber,
-            AccountForm::create(queue, settings, calls),
-            BugReportForm::create(queue,
-                                  [this](const std::string&) {
-                                      std::unique_lock lock(gate.mutex);
-                                      gate.changed.wait(lock, [&] { return gate.open; });
-                                      return bugAnswer.load();
-                                  }),
+            AccountForm::create(queue, settings, accountService),
+            BugReportForm::create(queue, std::make_shared<GatedReports>(*this)),
             SetupModel::create(queue, std::make_shared<PermissionGuide>(permissions, env)),
             [this] { settings->setHasCompletedOnboarding(true); },
             [this] { ++quits; },
             {}};
         context.backendConfigured = backendConfigured;
-        context.ownModel = OwnModelForm::create(
-            queue, settings,
-            [this](const std::string& base, const std::string& key, const std::string& model,
-                   const CancelToken& token) {
-                return ModelServerCheck::run(*transport, base, key, model, "", token);
-            },
-            env);
+        context.ownModel = OwnModelForm::create(queue, settings,
+                                                std::make_shared<TransportTester>(*transport), env);
         context.startAtLogin = std::make_shared<StartAtLoginSwitch>(
             AutostartEntry{[this] { return autostart; },
                            [this](bool on, std::string& error) {
@@ -131,10 +121,7 @@ class PanelWidgetTest : public ::testing::Test {
                                autostart = on;
                                return true;
                            }});
-        context.history = std::make_shared<HistoryClearing>([this] {
-            ++historyClears;
-            return true;
-        });
+        context.history = std::make_shared<HistoryClearing>(history);
         panel = std::make_unique<PanelWidget>(std::move(context));
         panel->show();
     }
@@ -183,18 +170,34 @@ class PanelWidgetTest : public ::testing::Test {
             changed.notify_all();
         }
     } gate;
+    // Answers with bugAnswer once the gate is open.
+    class GatedReports final : public BugReportSender {
+      public:
+        explicit GatedReports(PanelWidgetTest& test) : test_(test) {}
+        bool submitBugReport(const std::string&) override {
+            std::unique_lock lock(test_.gate.mutex);
+            test_.gate.changed.wait(lock, [&] { return test_.gate.open; });
+            return test_.bugAnswer.load();
+        }
+
+      private:
+        PanelWidgetTest& test_;
+    };
+    // Signs in anyone as ada@example.com.
+    std::shared_ptr<test::FakeAccount> accountService = [] {
+        auto fake = std::make_shared<test::FakeAccount>();
+        fake->session = {"A", "R", "ada@example.com", "u1"};
+        return fake;
+    }();
     int quits = 0;
     bool autostart = false;
     bool autostartFails = false;
-    int historyClears = 0;
+    std::shared_ptr<test::FakeHistory> history = std::make_shared<test::FakeHistory>();
+    const int& historyClears = history->clears;
     std::unique_ptr<PanelWidget> panel;
 };
 
 TEST_F(PanelWidgetTest, SignInThenSetupThenDashboardThenSignOut) {
-    server.on("POST", "/auth/v1/token", [](const RecordedRequest&) {
-        return Reply(200, R"({"access_token":"A","refresh_token":"R",
-                              "user":{"id":"u1","email":"ada@example.com"}})");
-    });
     ASSERT_EQ(panel->screen(), PanelScreen::account);
     auto* account = screen<AccountScreen>();
     ASSERT_TRUE(account);
@@ -536,10 +539,6 @@ TEST_F(PanelWidgetTest, ScreenFollowsTheAccountAndTheOwnModel) {
 }
 
 TEST_F(PanelWidgetTest, OwnModelUserSignsInFromTheDashboardAndSignsOutBackToIt) {
-    server.on("POST", "/auth/v1/token", [](const RecordedRequest&) {
-        return Reply(200, R"({"access_token":"A","refresh_token":"R",
-                              "user":{"id":"u1","email":"ada@example.com"}})");
-    });
     settings->setRouterBaseURL("http://127.0.0.1:11434/v1");
     settings->setHasCompletedOnboarding(true);
     ASSERT_TRUE(pump([&] { return panel->screen() == PanelScreen::dashboard; }));
@@ -620,7 +619,6 @@ TEST_F(PanelWidgetTest, CheckForUpdatesMakesItsUpdaterOnceAndOffersTheNewerRelea
             .mainQueue = queue,
             .settings = settings,
             .transcriber = nullptr,
-            .supabaseLogger = nullptr,
             .permissionGuide = std::make_shared<PermissionGuide>(permissions, env),
             .makeUpdater = {},
             .openURL =

@@ -102,7 +102,6 @@ class TrayHostTest : public ::testing::Test {
             .mainQueue = *queue,
             .settings = settings,
             .transcriber = nullptr,
-            .supabaseLogger = nullptr,
             .permissionGuide = std::make_shared<PermissionGuide>(std::make_shared<NoPermissions>()),
             .makeUpdater = {},
             .openURL = {},
