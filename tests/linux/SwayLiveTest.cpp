@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/Log.h"
+#include "core/runtime/ManualMainQueue.h"
 #include "linux/LinuxTestSupport.h"
 #include "platform/linux/wayland/SwayBindings.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/SwayWindowSystem.h"
 #include "support/TestSupport.h"
 
 namespace nuvrel::sway {
@@ -73,10 +76,12 @@ TEST_F(SwayLive, NativeGtkWindowIsInTheTreeWithItsPidAndFollowsAMove) {
     EXPECT_FALSE(window->xwayland);
     EXPECT_TRUE(window->focused);  // a new window takes the focus
     auto layout = ipc->tree();
-    ASSERT_EQ(layout.screens.size(), 1u);
-    EXPECT_EQ(layout.screens[0].frame, (Rect{0, 0, 1280, 800}));
-    EXPECT_EQ(window->output, layout.screens[0].name);
-    const Rect& screen = layout.screens[0].frame;
+    ASSERT_FALSE(layout.screens.empty());
+    EXPECT_EQ(layout.screens[0].frame, (Rect{0, 0, 1280, 800}));  // the session's own output
+    auto on = std::find_if(layout.screens.begin(), layout.screens.end(),
+                           [&](const SwayScreen& s) { return s.name == window->output; });
+    ASSERT_NE(on, layout.screens.end());
+    const Rect& screen = on->frame;
     EXPECT_TRUE(screen.contains(window->content.origin()) &&
                 screen.contains({window->content.maxX(), window->content.maxY()}));
 
@@ -142,35 +147,88 @@ TEST_F(SwayLive, OutputAddedAtRunTimeIsAnnouncedAndMeasuredInLogicalPixels) {
                           if (type == EventType::Workspace || type == EventType::Output)
                               changes.add(payload);
                       });
+    // The tests share one sway, and sway 1.7 cannot remove a headless output again: count
+    // from what is there.
     const auto before = ipc->outputs();
-    ASSERT_EQ(before.size(), 1u);
+    ASSERT_FALSE(before.empty());
+    double right = 0;
+    for (const auto& s : before) right = std::max(right, s.frame.maxX());
     auto created = ipc->command("create_output");
     ASSERT_EQ(created.size(), 1u);
     ASSERT_TRUE(created[0].success) << created[0].error;
     EXPECT_TRUE(test::waitUntil([&] { return !changes.items().empty(); }));
 
+    auto named = [](const std::vector<SwayScreen>& screens, const std::string& name) {
+        auto it = std::find_if(screens.begin(), screens.end(),
+                               [&](const SwayScreen& s) { return s.name == name; });
+        return it == screens.end() ? std::optional<SwayScreen>() : *it;
+    };
     std::string added;
     ASSERT_TRUE(test::waitUntil([&] {
-        auto now = ipc->outputs();
-        if (now.size() != 2) return false;
-        added = now[1].name;
-        return true;
+        for (const auto& s : ipc->outputs())
+            if (!named(before, s.name)) added = s.name;
+        return !added.empty();
     }));
-    // 1000x600 pixels at scale 2, right of the first output.
-    auto set = ipc->command("output " + added + " resolution 1000x600 position 1280 0 scale 2");
+    // 1000x600 pixels at scale 2, right of the others.
+    auto set = ipc->command("output " + added + " resolution 1000x600 position " +
+                            std::to_string(static_cast<int>(right)) + " 0 scale 2");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_TRUE(set[0].success) << set[0].error;
-    std::vector<SwayScreen> after;
+    std::optional<SwayScreen> now;
     ASSERT_TRUE(test::waitUntil([&] {
-        after = ipc->outputs();
-        return after.size() == 2 && after[1].scale == 2.0;
+        now = named(ipc->outputs(), added);
+        return now && now->scale == 2.0;
     }));
-    EXPECT_EQ(after[0].name, before[0].name);  // the one at the origin stays first
-    EXPECT_EQ(after[1].frame, (Rect{1280, 0, 500, 300}));
-    auto fromTree = ipc->tree().screens;
-    ASSERT_EQ(fromTree.size(), 2u);
-    EXPECT_EQ(fromTree[1].frame, after[1].frame);
-    EXPECT_EQ(fromTree[1].usable, after[1].frame);  // no panels in this session
+    EXPECT_EQ(now->frame, (Rect{right, 0, 500, 300}));
+    EXPECT_EQ(ipc->outputs().front().name, before.front().name);  // the one at the origin
+    auto fromTree = named(ipc->tree().screens, added);
+    ASSERT_TRUE(fromTree);
+    EXPECT_EQ(fromTree->frame, now->frame);
+    EXPECT_EQ(fromTree->usable, now->frame);  // no panels in this session
+}
+
+TEST_F(SwayLive, WindowSystemPortServesWindowsScreensAndScreenChanges) {
+    SwayWindowSystem port(path);
+    auto screens = port.screens();
+    const auto outputs = ipc->outputs();  // other tests may have added outputs
+    ASSERT_EQ(screens.size(), outputs.size());
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
+    EXPECT_EQ(screens[0].visibleFrame, screens[0].frame);
+    EXPECT_EQ(port.mainDisplaySize(), (Size{1280, 800}));
+    EXPECT_EQ(port.mainScreenBackingScale(), 1.0);
+    for (const auto& s : outputs)
+        if (s.focused) {
+            EXPECT_EQ(port.pointerLocation(), s.frame.center()) << s.name;
+        }
+
+    test::ChildProcess factory({"gtk3-widget-factory"}, {"GDK_BACKEND=wayland"});
+    std::optional<std::vector<WindowInfo>> windows;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            windows = port.onScreenWindows();
+            return windows && !windows->empty() && windows->front().ownerPid == factory.pid();
+        },
+        std::chrono::seconds(20)));
+    const WindowInfo& front = windows->front();
+    ASSERT_TRUE(front.bounds && front.windowNumber);
+    EXPECT_TRUE(screens[0].frame.contains(front.bounds->origin()));
+    EXPECT_GT(front.bounds->width, 0);
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(port.mainDisplayImage());
+        EXPECT_FALSE(port.windowImage(*front.windowNumber, *front.bounds));
+        EXPECT_EQ(log.countPrefix("[Nuvrel] Screen capture on sway is not available"), 1u);
+    }
+
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    std::vector<std::size_t> seen;  // the number of screens each time the handler ran
+    Subscription subscription =
+        port.observeScreenParametersChanged(queue, [&] { seen.push_back(port.screens().size()); });
+    ASSERT_TRUE(ipc->command("create_output").at(0).success);
+    ASSERT_TRUE(queue.runUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(seen.front(), outputs.size() + 1);
 }
 
 }  // namespace
