@@ -45,7 +45,8 @@ bool screensChanged(const std::optional<std::vector<SwayScreen>>& before,
     return unfocused(*before) != unfocused(now);
 }
 
-SwayWindowSystem::SwayWindowSystem(std::string socketPath) : ipc_(std::move(socketPath)) {}
+SwayWindowSystem::SwayWindowSystem(std::string socketPath, std::unique_ptr<LayoutCapture> capture)
+    : ipc_(std::move(socketPath)), capture_(std::move(capture)) {}
 
 SwayWindowSystem::~SwayWindowSystem() {
     std::unique_ptr<SwayEvents> events;
@@ -66,16 +67,26 @@ std::optional<std::vector<WindowInfo>> SwayWindowSystem::onScreenWindows() {
     }
 }
 
-ImageRef SwayWindowSystem::windowImage(std::uint32_t, const Rect&) {
-    return mainDisplayImage();
+ImageRef SwayWindowSystem::captureRegion(const std::optional<Rect>& region) {
+    if (!capture_) {
+        if (!captureNoted_.exchange(true))
+            nvLog(
+                "[Nuvrel] Screen capture on this compositor is not available: requests go "
+                "without screenshots");
+        return nullptr;
+    }
+    return region ? capture_->capture(*region) : nullptr;
+}
+
+// What lies in front of the window shows too, as it does on the screen.
+ImageRef SwayWindowSystem::windowImage(std::uint32_t, const Rect& bounds) {
+    return captureRegion(bounds);
 }
 
 ImageRef SwayWindowSystem::mainDisplayImage() {
-    if (!captureNoted_.exchange(true))
-        nvLog(
-            "[Nuvrel] Screen capture on sway is not available yet: requests go without "
-            "screenshots");
-    return nullptr;
+    auto screens = readScreens();
+    if (!screens || screens->empty()) return captureRegion(std::nullopt);
+    return captureRegion(screens->front().frame);
 }
 
 std::optional<std::vector<SwayScreen>> SwayWindowSystem::readScreens() {

@@ -5,8 +5,9 @@
 // Wayland gives no program the pointer's position outside its own surfaces, and sway's IPC does
 // not report it either: pointerLocation() answers the middle of the focused screen, where a
 // person's attention most likely is, so whatever starts "at the pointer" starts on the right
-// screen. Captures (screencopy) are not part of this adapter yet: the image calls answer null,
-// as for any failed capture, and say so once in the log.
+// screen. Images come from the capture it is given (screencopy/ has the wlroots one), in the
+// output's pixels; without one the image calls answer null, as for any failed capture, and say
+// so once in the log.
 
 #include <atomic>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "platform/QueuedNotifier.h"
 #include "platform/WindowSystemPort.h"
+#include "platform/linux/wayland/LayoutCapture.h"
 #include "platform/linux/wayland/SwayIpc.h"
 
 namespace nuvrel::sway {
@@ -34,7 +36,8 @@ bool screensChanged(const std::optional<std::vector<SwayScreen>>& before,
 class SwayWindowSystem : public WindowSystemPort {
   public:
     // The socket path must have passed checkedSocketPath().
-    explicit SwayWindowSystem(std::string socketPath);
+    explicit SwayWindowSystem(std::string socketPath,
+                              std::unique_ptr<LayoutCapture> capture = nullptr);
     ~SwayWindowSystem() override;
 
     std::optional<std::vector<WindowInfo>> onScreenWindows() override;
@@ -52,7 +55,10 @@ class SwayWindowSystem : public WindowSystemPort {
     std::optional<std::vector<SwayScreen>> readScreens();
     void layoutEvent();
 
+    ImageRef captureRegion(const std::optional<Rect>& region);
+
     SwayIpc ipc_;
+    std::unique_ptr<LayoutCapture> capture_;
     std::atomic<bool> captureNoted_{false};
     std::mutex mutex_;  // guards events_ and known_
     std::unique_ptr<SwayEvents> events_;
