@@ -102,13 +102,17 @@ TEST_F(ScreencopyLive, ScreenAndWindowMatchGrimsCapture) {
     EXPECT_EQ(ours->width, 1280);
     EXPECT_EQ(ours->height, 800);
 
-    auto window = port.windowImage(*windows->front().windowNumber, bounds);
-    ASSERT_TRUE(window);
-    EXPECT_EQ(window->width, static_cast<int>(bounds.width));
-    EXPECT_EQ(window->height, static_cast<int>(bounds.height));
-    EXPECT_LT(
-        differing(*window, *reference, static_cast<int>(bounds.x), static_cast<int>(bounds.y)),
-        0.002);
+    // The window's area is the same part of the screen: compared with a whole-screen capture
+    // taken right after it, as the widgets may still be animating.
+    ImageRef window, screen;
+    EXPECT_TRUE(test::waitUntil([&] {
+        window = port.windowImage(*windows->front().windowNumber, bounds);
+        screen = port.mainDisplayImage();
+        return window && screen && window->width == static_cast<int>(bounds.width) &&
+               window->height == static_cast<int>(bounds.height) &&
+               differing(*window, *screen, static_cast<int>(bounds.x), static_cast<int>(bounds.y)) <
+                   0.002;
+    }));
 }
 
 TEST_F(ScreencopyLive, ScaledOutputIsCapturedInItsOwnPixels) {
