@@ -218,7 +218,8 @@ TEST_F(SwayLive, WindowSystemPortServesWindowsScreensAndScreenChanges) {
         LogCapture log;
         EXPECT_FALSE(port.mainDisplayImage());
         EXPECT_FALSE(port.windowImage(*front.windowNumber, *front.bounds));
-        EXPECT_EQ(log.countPrefix("[Nuvrel] Screen capture on sway is not available"), 1u);
+        EXPECT_EQ(log.countPrefix("[Nuvrel] Screen capture on this compositor is not available"),
+                  1u);
     }
 
     ManualClock clock;

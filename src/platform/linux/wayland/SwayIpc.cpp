@@ -49,21 +49,20 @@ std::string checkedSocketPath(const char* socket, const char* runtimeDir, uid_t 
     fs::path path(socket);
     fs::path runtime(runtimeDir);
     if (!path.is_absolute() || !runtime.is_absolute())
-        throw SwayIpcError("the sway socket path or the runtime folder is not absolute");
+        throw SwayIpcError("the socket path or the runtime folder is not absolute");
     std::error_code ec;
     // Compare real folders, so neither ".." nor a symbolic link can lead elsewhere.
     fs::path folder = fs::canonical(path.parent_path(), ec);
     fs::path runtimeReal = ec ? fs::path() : fs::canonical(runtime, ec);
-    if (ec || folder != runtimeReal)
-        throw SwayIpcError("the sway socket is not in the runtime folder");
+    if (ec || folder != runtimeReal) throw SwayIpcError("the socket is not in the runtime folder");
     struct stat dir {};
     if (::stat(runtimeReal.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != uid ||
         (dir.st_mode & 077) != 0)
         throw SwayIpcError("the runtime folder is not private to this user");
     struct stat sock {};
-    if (::lstat(path.c_str(), &sock) != 0) throw SwayIpcError("the sway socket does not exist");
+    if (::lstat(path.c_str(), &sock) != 0) throw SwayIpcError("the socket does not exist");
     if (!S_ISSOCK(sock.st_mode) || sock.st_uid != uid)
-        throw SwayIpcError("the sway socket is not a socket of this user");
+        throw SwayIpcError("the socket is not a socket of this user");
     return path.string();
 }
 
@@ -145,13 +144,11 @@ std::string SwayIpc::request(MessageType type, std::string_view payload) {
     try {
         if (!connection_) connection_ = std::make_unique<SwayConnection>(path_);
         connection_->send(type, payload, deadline);
-        for (;;) {
-            auto message = connection_->receive(deadline);
-            // This connection subscribes to nothing, so anything else is out of step.
-            if (message && message->type == static_cast<std::uint32_t>(type))
-                return std::move(message->payload);
+        auto reply = connection_->receive(deadline);
+        // This connection subscribes to nothing, so anything else is out of step.
+        if (!reply || reply->type != static_cast<std::uint32_t>(type))
             throw SwayIpcError("sway answered a different request");
-        }
+        return std::move(reply->payload);
     } catch (const SwayIpcError&) {
         connection_.reset();  // the stream's position is unknown now
         throw;

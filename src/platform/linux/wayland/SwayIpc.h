@@ -27,7 +27,8 @@ class SwayIpcError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// `socket` ($SWAYSOCK) checked against `runtimeDir` ($XDG_RUNTIME_DIR) for the user `uid`: an
+// `socket` ($SWAYSOCK, or the Wayland display's socket) checked against `runtimeDir`
+// ($XDG_RUNTIME_DIR) for the user `uid`: an
 // absolute path whose folder is the runtime folder, which is a folder of `uid` that no one else
 // may enter, and the socket itself is a socket of `uid`. Returns the path or throws
 // SwayIpcError saying what is wrong.

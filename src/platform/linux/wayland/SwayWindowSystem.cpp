@@ -58,13 +58,23 @@ SwayWindowSystem::~SwayWindowSystem() {
     events.reset();
 }
 
-std::optional<std::vector<WindowInfo>> SwayWindowSystem::onScreenWindows() {
+std::optional<SwayLayout> SwayWindowSystem::readLayout() {
     try {
-        return windowInfos(ipc_.tree().windows);
+        auto layout = ipc_.tree();
+        readFailureNoted_ = false;
+        return layout;
     } catch (const SwayIpcError& e) {
-        nvLog("[Nuvrel] sway's window list cannot be read: %s", e.what());
+        // Once per outage: callers ask many times a second while sway is gone.
+        if (!readFailureNoted_.exchange(true))
+            nvLog("[Nuvrel] sway's windows and outputs cannot be read: %s", e.what());
         return std::nullopt;
     }
+}
+
+std::optional<std::vector<WindowInfo>> SwayWindowSystem::onScreenWindows() {
+    auto layout = readLayout();
+    if (!layout) return std::nullopt;
+    return windowInfos(layout->windows);
 }
 
 ImageRef SwayWindowSystem::captureRegion(const std::optional<Rect>& region) {
@@ -90,12 +100,9 @@ ImageRef SwayWindowSystem::mainDisplayImage() {
 }
 
 std::optional<std::vector<SwayScreen>> SwayWindowSystem::readScreens() {
-    try {
-        return ipc_.tree().screens;
-    } catch (const SwayIpcError& e) {
-        nvLog("[Nuvrel] sway's outputs cannot be read: %s", e.what());
-        return std::nullopt;
-    }
+    auto layout = readLayout();
+    if (!layout) return std::nullopt;
+    return std::move(layout->screens);
 }
 
 std::optional<Size> SwayWindowSystem::mainDisplaySize() {

@@ -52,6 +52,7 @@ class SwayWindowSystem : public WindowSystemPort {
         MainQueue& queue, std::function<void()> handler) override;
 
   private:
+    std::optional<SwayLayout> readLayout();
     std::optional<std::vector<SwayScreen>> readScreens();
     void layoutEvent();
 
@@ -60,6 +61,7 @@ class SwayWindowSystem : public WindowSystemPort {
     SwayIpc ipc_;
     std::unique_ptr<LayoutCapture> capture_;
     std::atomic<bool> captureNoted_{false};
+    std::atomic<bool> readFailureNoted_{false};
     std::mutex mutex_;  // guards events_ and known_
     std::unique_ptr<SwayEvents> events_;
     std::atomic<bool> eventsClosed_{false};
