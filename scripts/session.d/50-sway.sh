@@ -20,14 +20,15 @@ CONF
   local pid=$!
   session_track $pid
   # sway names its socket sway-ipc.<uid>.<pid>.sock and answers on it once its outputs exist.
-  local sock="$XDG_RUNTIME_DIR/sway-ipc.$(id -u).$pid.sock"
+  local sock
+  sock="$XDG_RUNTIME_DIR/sway-ipc.$(id -u).$pid.sock"
   if ! session_wait 15 swaymsg -s "$sock" -t get_outputs; then
     echo "test-session: sway did not start (see $NUVREL_SESSION_DIR/sway.log)" >&2
     cat "$NUVREL_SESSION_DIR/sway.log" >&2 || true
     return 1
   fi
   local display
-  display=$(cd "$XDG_RUNTIME_DIR" && ls wayland-? 2>/dev/null | head -n1)
+  display=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-[0-9]*' -printf '%f\n' | head -n1)
   [ -n "$display" ] || { echo "test-session: sway made no Wayland display" >&2; return 1; }
   export SWAYSOCK="$sock" WAYLAND_DISPLAY="$display"
 }
