@@ -106,7 +106,7 @@ TEST_F(ScreencopyLive, ScreenAndWindowMatchGrimsCapture) {
     // taken right after it, as the widgets may still be animating.
     ImageRef window, screen;
     EXPECT_TRUE(test::waitUntil([&] {
-        window = port.windowImage(*windows->front().windowNumber, bounds);
+        window = port.windowImage(*windows->front().windowId, bounds);
         screen = port.mainDisplayImage();
         return window && screen && window->width == static_cast<int>(bounds.width) &&
                window->height == static_cast<int>(bounds.height) &&

@@ -193,9 +193,9 @@ TEST_F(SwayLive, WindowSystemPortServesWindowsScreensAndScreenChanges) {
     const auto outputs = ipc->outputs();  // other tests may have added outputs
     ASSERT_EQ(screens.size(), outputs.size());
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1280, 800}));
-    EXPECT_EQ(screens[0].visibleFrame, screens[0].frame);
+    EXPECT_EQ(screens[0].workArea, screens[0].frame);
     EXPECT_EQ(port.mainDisplaySize(), (Size{1280, 800}));
-    EXPECT_EQ(port.mainScreenBackingScale(), 1.0);
+    EXPECT_EQ(port.primaryScreenScale(), 1.0);
     for (const auto& s : outputs)
         if (s.focused) {
             EXPECT_EQ(port.pointerLocation(), s.frame.center()) << s.name;
@@ -210,14 +210,14 @@ TEST_F(SwayLive, WindowSystemPortServesWindowsScreensAndScreenChanges) {
         },
         std::chrono::seconds(20)));
     const WindowInfo& front = windows->front();
-    ASSERT_TRUE(front.bounds && front.windowNumber);
+    ASSERT_TRUE(front.bounds && front.windowId);
     EXPECT_TRUE(screens[0].frame.contains(front.bounds->origin()));
     EXPECT_GT(front.bounds->width, 0);
 
     {
         LogCapture log;
         EXPECT_FALSE(port.mainDisplayImage());
-        EXPECT_FALSE(port.windowImage(*front.windowNumber, *front.bounds));
+        EXPECT_FALSE(port.windowImage(*front.windowId, *front.bounds));
         EXPECT_EQ(log.countPrefix("[Nuvrel] Screen capture on this compositor is not available"),
                   1u);
     }

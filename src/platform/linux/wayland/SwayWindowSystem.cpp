@@ -15,7 +15,7 @@ std::vector<WindowInfo> windowInfos(const std::vector<SwayWindow>& windows) {
         info.bounds = w.content;
         // sway numbers containers from 1 upwards; one beyond 32 bits would be no number of ours.
         if (w.id > 0 && w.id <= std::numeric_limits<std::uint32_t>::max())
-            info.windowNumber = static_cast<std::uint32_t>(w.id);
+            info.windowId = static_cast<std::uint32_t>(w.id);
         if (!w.title.empty()) info.name = w.title;
         out.push_back(std::move(info));
     }
@@ -66,7 +66,8 @@ std::optional<SwayLayout> SwayWindowSystem::readLayout() {
     } catch (const SwayIpcError& e) {
         // Once per outage: callers ask many times a second while sway is gone.
         if (!readFailureNoted_.exchange(true))
-            nvLog("[Nuvrel] sway's windows and outputs cannot be read: %s", e.what());
+            nvLog(LogLevel::warning, LogCategory::platform,
+                  "sway's windows and outputs cannot be read: %s", e.what());
         return std::nullopt;
     }
 }
@@ -80,9 +81,9 @@ std::optional<std::vector<WindowInfo>> SwayWindowSystem::onScreenWindows() {
 ImageRef SwayWindowSystem::captureRegion(const std::optional<Rect>& region) {
     if (!capture_) {
         if (!captureNoted_.exchange(true))
-            nvLog(
-                "[Nuvrel] Screen capture on this compositor is not available: requests go "
-                "without screenshots");
+            nvLog(LogLevel::info, LogCategory::platform,
+                  "Screen capture on this compositor is not available: requests go "
+                  "without screenshots");
         return nullptr;
     }
     return region ? capture_->capture(*region) : nullptr;
@@ -111,7 +112,7 @@ std::optional<Size> SwayWindowSystem::mainDisplaySize() {
     return screens->front().frame.size();
 }
 
-std::optional<double> SwayWindowSystem::mainScreenBackingScale() {
+std::optional<double> SwayWindowSystem::primaryScreenScale() {
     auto screens = readScreens();
     if (!screens || screens->empty()) return std::nullopt;
     return screens->front().scale;
@@ -148,12 +149,13 @@ Subscription SwayWindowSystem::observeScreenParametersChanged(MainQueue& queue,
                     [this](EventType, const std::string&) { layoutEvent(); },
                     [this] {
                         eventsClosed_ = true;
-                        nvLog(
-                            "[Nuvrel] sway closed its event connection: screen changes are "
-                            "not seen until the next subscription");
+                        nvLog(LogLevel::info, LogCategory::platform,
+                              "sway closed its event connection: screen changes are "
+                              "not seen until the next subscription");
                     });
             } catch (const SwayIpcError& e) {
-                nvLog("[Nuvrel] Screen changes cannot be observed: %s", e.what());
+                nvLog(LogLevel::warning, LogCategory::platform,
+                      "Screen changes cannot be observed: %s", e.what());
             }
         }
     }

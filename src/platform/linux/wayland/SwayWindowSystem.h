@@ -41,10 +41,10 @@ class SwayWindowSystem : public WindowSystemPort {
     ~SwayWindowSystem() override;
 
     std::optional<std::vector<WindowInfo>> onScreenWindows() override;
-    ImageRef windowImage(std::uint32_t windowNumber, const Rect& bounds) override;
+    ImageRef windowImage(std::uint32_t windowId, const Rect& bounds) override;
     ImageRef mainDisplayImage() override;
     std::optional<Size> mainDisplaySize() override;
-    std::optional<double> mainScreenBackingScale() override;
+    std::optional<double> primaryScreenScale() override;
     std::vector<ScreenInfo> screens() override;
     Point pointerLocation() override;
     bool screenCaptureAllowed() override;

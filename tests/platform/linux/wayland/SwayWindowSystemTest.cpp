@@ -25,9 +25,9 @@ TEST(SwayWindowSystem, WindowsBecomeRecordsWithTheClientArea) {
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(infos[0].ownerPid, 400);
     EXPECT_EQ(infos[0].bounds, (Rect{2, 25, 1276, 773}));  // frame excluded, as on X11
-    EXPECT_EQ(infos[0].windowNumber, 5u);
+    EXPECT_EQ(infos[0].windowId, 5u);
     EXPECT_EQ(infos[0].name, "Doc");
-    EXPECT_FALSE(infos[1].windowNumber) << "an id beyond 32 bits is no window number";
+    EXPECT_FALSE(infos[1].windowId) << "an id beyond 32 bits is no window number";
     EXPECT_FALSE(infos[1].name);
 }
 
@@ -37,8 +37,8 @@ TEST(SwayWindowSystem, ScreensKeepLayoutCoordinatesAndScale) {
     auto infos = screenInfos({screen("A", {0, 0, 1280, 800}), right});
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(infos[1].frame, (Rect{1280, 0, 500, 300}));
-    EXPECT_EQ(infos[1].visibleFrame, (Rect{1280, 30, 500, 270}));
-    EXPECT_EQ(infos[1].backingScaleFactor, 2.0);
+    EXPECT_EQ(infos[1].workArea, (Rect{1280, 30, 500, 270}));
+    EXPECT_EQ(infos[1].scale, 2.0);
 }
 
 TEST(SwayWindowSystem, PointerStandInIsTheFocusedScreensMiddle) {
