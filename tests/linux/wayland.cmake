@@ -1,0 +1,20 @@
+# Wayland adapters against a real headless sway (label wayland): scripts/test-session starts it
+# when NUVREL_SESSION_WAYLAND=1, as an unprivileged user when the tests run as root, so these
+# suites run in a session of their own. GTK applications run natively on Wayland there.
+if(TARGET nuvrel_linux_wayland)
+  nuvrel_test(wayland_sway_tests LABEL linux OWN_SESSION TIMEOUT 180
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SwayLiveTest.cpp
+    DEPS nuvrel_linux_wayland nuvrel_linux_testsupport
+    ENV NUVREL_SESSION_WAYLAND=1)
+  # Both labels: `linux` runs it with the other session suites, `wayland` picks it alone.
+  set_tests_properties(wayland_sway_tests PROPERTIES LABELS "linux;wayland")
+endif()
+
+# Screen capture through wlr-screencopy, compared with grim's capture of the same screen.
+if(TARGET nuvrel_wayland_capture)
+  nuvrel_test(wayland_capture_tests LABEL linux OWN_SESSION TIMEOUT 180
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreencopyLiveTest.cpp
+    DEPS nuvrel_wayland_capture nuvrel_linux_testsupport
+    ENV NUVREL_SESSION_WAYLAND=1)
+  set_tests_properties(wayland_capture_tests PROPERTIES LABELS "linux;wayland")
+endif()
