@@ -19,7 +19,6 @@
 #include "ui/qt/OverlayWidget.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
-#include "ui/qt/X11Stacking.h"
 
 namespace nuvrel::test {
 namespace {
@@ -93,7 +92,11 @@ class OverlayWindowTest : public DesktopTest {
             new QApplication(argc, argv);
         }
         queue = std::make_unique<qt::QtMainQueue>();
-        windows = std::make_unique<qt::QtOverlayWindows>(*queue, qt::OverlayImages::shared());
+        std::string error;
+        stacking = openWindowStacking(error);
+        ASSERT_TRUE(stacking) << error;
+        windows =
+            std::make_unique<qt::QtOverlayWindows>(*queue, qt::OverlayImages::shared(), *stacking);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         windows->createOverlay(Rect{0, 0, double(screen.width()), double(screen.height())});
     }
@@ -207,7 +210,7 @@ TEST_F(OverlayWindowTest, StaysAboveAWindowMappedAfterIt) {
 }
 
 TEST_F(OverlayWindowTest, WithoutACompositorOnlyTheDrawnShapesCoverTheDesktop) {
-    ASSERT_FALSE(qt::compositorRunning());
+    ASSERT_FALSE(stacking->compositorRunning());
     // A window behind the bubble, so that "not black" means something.
     auto probe = startProbe();
     ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));

@@ -3,32 +3,20 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <filesystem>
 
 #include "core/Log.h"
-#include "platform/linux/store/InstalledAppBundle.h"
 #include "ui/qt/panel/PanelStyle.h"
 
 namespace nuvrel::qt::panel {
 
 namespace {
 
-// The installed resource folder, then the source tree's for a program run from its build tree.
+// The drawing compiled into the program as a Qt resource.
 QString findArtwork(const char* file) {
-    InstalledAppBundle bundle;
-    const std::string folder = bundle.resourceFolder();
-    nvLog("[Nuvrel] Loading app icon — resource folder=%s",
-          folder.empty() ? "nil" : folder.c_str());
-    const auto source = bundle.developmentSourceFolder();
-    for (const auto& base :
-         {std::filesystem::path(folder), source.empty() ? source : source / "resources"}) {
-        if (base.empty()) continue;
-        const auto path = base / "app" / file;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            nvLog("[Nuvrel] App icon loaded from %s", path.c_str());
-            return QString::fromStdString(path.string());
-        }
+    const QString path = QStringLiteral(":/nuvrel/app/") + QLatin1String(file);
+    if (QFile::exists(path)) {
+        nvLog("[Nuvrel] App icon loaded from %s", path.toUtf8().constData());
+        return path;
     }
     nvLog("[Nuvrel] App icon not found, using system fallback");
     return {};
