@@ -5,6 +5,12 @@
 
 #include "core/Log.h"
 
+// Registers the compiled-in artwork (overlay.qrc); a static library's resources are linked in
+// only when something calls this. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void registerOverlayResources() {
+    Q_INIT_RESOURCE(overlay);
+}
+
 namespace nuvrel::qt {
 
 namespace {
@@ -35,8 +41,10 @@ std::shared_ptr<const OverlayImages> OverlayImages::load(const QString& folder) 
 }
 
 std::shared_ptr<const OverlayImages> OverlayImages::shared() {
-    static const std::shared_ptr<const OverlayImages> images =
-        load(QString::fromLatin1(kResourceFolder));
+    static const std::shared_ptr<const OverlayImages> images = [] {
+        registerOverlayResources();
+        return load(QString::fromLatin1(kResourceFolder));
+    }();
     return images;
 }
 

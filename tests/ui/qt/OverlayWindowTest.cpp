@@ -16,6 +16,7 @@
 #include "LinuxTestSupport.h"
 #include "platform/linux/atspi/AtspiAttributes.h"
 #include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "ui/qt/OverlayWidget.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
@@ -93,15 +94,16 @@ class OverlayWindowTest : public DesktopTest {
         }
         queue = std::make_unique<qt::QtMainQueue>();
         std::string error;
-        stacking = openWindowStacking(error);
-        ASSERT_TRUE(stacking) << error;
-        windows =
-            std::make_unique<qt::QtOverlayWindows>(*queue, qt::OverlayImages::shared(), *stacking);
+        windowStacking = openWindowStacking(error);
+        ASSERT_TRUE(windowStacking) << error;
+        windows = std::make_unique<qt::QtOverlayWindows>(*queue, qt::OverlayImages::shared(),
+                                                         *windowStacking);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         windows->createOverlay(Rect{0, 0, double(screen.width()), double(screen.height())});
     }
     void TearDown() override {
         windows.reset();
+        windowStacking.reset();
         queue.reset();
         QCoreApplication::processEvents();
     }
@@ -141,6 +143,7 @@ class OverlayWindowTest : public DesktopTest {
     }
 
     std::unique_ptr<qt::QtMainQueue> queue;
+    std::unique_ptr<WindowStackingPort> windowStacking;
     std::unique_ptr<qt::QtOverlayWindows> windows;
 };
 
@@ -210,7 +213,7 @@ TEST_F(OverlayWindowTest, StaysAboveAWindowMappedAfterIt) {
 }
 
 TEST_F(OverlayWindowTest, WithoutACompositorOnlyTheDrawnShapesCoverTheDesktop) {
-    ASSERT_FALSE(stacking->compositorRunning());
+    ASSERT_FALSE(windowStacking->compositorRunning());
     // A window behind the bubble, so that "not black" means something.
     auto probe = startProbe();
     ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));

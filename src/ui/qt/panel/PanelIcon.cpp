@@ -7,12 +7,23 @@
 #include "core/Log.h"
 #include "ui/qt/panel/PanelStyle.h"
 
+// Registers the compiled-in icons (icons.qrc) once; a static library's resources are linked in
+// only when something calls this. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void registerIconResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace nuvrel::qt::panel {
 
 namespace {
 
 // The drawing compiled into the program as a Qt resource.
 QString findArtwork(const char* file) {
+    registerIconResources();
     const QString path = QStringLiteral(":/nuvrel/app/") + QLatin1String(file);
     if (QFile::exists(path)) {
         nvLog("[Nuvrel] App icon loaded from %s", path.toUtf8().constData());
