@@ -250,7 +250,6 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     const Rect bounds = *list->front().bounds;
     const Point spot{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
     const QRect feedbackArea(int(spot.x) + 120, int(spot.y) + 60, 80, 36);
-    const double primaryHeight = QGuiApplication::primaryScreen()->geometry().height();
 
     // Everything the overlay will draw lies in `watched`.
     const QRect watched(int(spot.x) - 80, int(spot.y) - 40, 320, 160);
@@ -285,9 +284,8 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     frame.arrowOpacity = 1;
     windows->overlayWidget()->showFrame(frame);
     windows->orderOverlayFront();
-    windows->showFeedbackWindow(
-        Rect{double(feedbackArea.x()), primaryHeight - feedbackArea.bottom() - 1, 80, 36},
-        [](const std::string&) {});
+    windows->showFeedbackWindow(Rect{double(feedbackArea.x()), double(feedbackArea.y()), 80, 36},
+                                [](const std::string&) {});
     const QRect drawn = windows->overlayWidget()->mask().boundingRect();
     ASSERT_FALSE(drawn.isEmpty());
     ASSERT_TRUE(watched.contains(drawn) && watched.contains(feedbackArea));
