@@ -13,9 +13,9 @@ std::string textOrEmpty(AccessibilityPort& ax, const AXElement& e, std::string_v
 }
 
 std::optional<RunningApplication> runningApplication(WorkspacePort& workspace,
-                                                     std::string_view bundleId) {
+                                                     std::string_view appId) {
     for (auto& app : workspace.runningApplications()) {
-        if (app.bundleIdentifier && *app.bundleIdentifier == bundleId) return app;
+        if (app.appId && *app.appId == appId) return app;
     }
     return std::nullopt;
 }
@@ -27,7 +27,7 @@ std::optional<AXElement> firstWindow(AccessibilityPort& ax, const AXElement& app
 }
 
 std::string nameOrUnknown(const std::optional<RunningApplication>& app, const char* unknown) {
-    if (app && app->localizedName && !app->localizedName->empty()) return *app->localizedName;
+    if (app && app->displayName && !app->displayName->empty()) return *app->displayName;
     return unknown;
 }
 
@@ -57,15 +57,15 @@ std::vector<AXElementInfo> AccessibilityExtractor::extractElements(Accessibility
                                                                    WorkspacePort& workspace) {
     auto app = workspace.frontmostApplication();
     if (!app) {
-        nvLog("[Nuvrel] AX: No frontmost app");
+        nvLog(LogLevel::info, LogCategory::accessibility, "AX: No frontmost app");
         return {};
     }
     std::vector<AXElementInfo> elements;
     // A named empty parent label: GCC 12 warns falsely about a temporary std::nullopt here.
     const std::optional<std::string> noParentLabel;
     walkTree(ax, ax.applicationElement(app->pid), 0, noParentLabel, elements);
-    nvLog("[Nuvrel] AX: Extracted %d elements from %s", static_cast<int>(elements.size()),
-          nameOrUnknown(app, "unknown").c_str());
+    nvLog(LogLevel::info, LogCategory::accessibility, "AX: Extracted %d elements from %s",
+          static_cast<int>(elements.size()), nameOrUnknown(app, "unknown").c_str());
     return elements;
 }
 
@@ -100,8 +100,9 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
                                          parentLabel, depth});
         if (index < 3) {
             // Labels are what the screen shows (a document's text, a message): never logged.
-            nvLog("[Nuvrel] AX element[%d] frame=(%.0f,%.0f,%.0f,%.0f)", static_cast<int>(index),
-                  frame.x, frame.y, frame.width, frame.height);
+            nvLog(LogLevel::debug, LogCategory::accessibility,
+                  "AX element[%d] frame=(%.0f,%.0f,%.0f,%.0f)", static_cast<int>(index), frame.x,
+                  frame.y, frame.width, frame.height);
         }
     }
 
@@ -182,8 +183,8 @@ std::string AccessibilityExtractor::formatCompact(const std::vector<AXElementInf
 
 std::optional<std::string> AccessibilityExtractor::extractBrowserURL(AccessibilityPort& ax,
                                                                      WorkspacePort& workspace,
-                                                                     std::string_view bundleId) {
-    auto app = runningApplication(workspace, bundleId);
+                                                                     std::string_view appId) {
+    auto app = runningApplication(workspace, appId);
     if (!app) return std::nullopt;
     auto window = firstWindow(ax, ax.applicationElement(app->pid));
     if (!window) return std::nullopt;
@@ -213,8 +214,8 @@ std::optional<std::string> AccessibilityExtractor::findURLField(AccessibilityPor
 
 AccessibilityExtractor::ModalInfo AccessibilityExtractor::detectModal(AccessibilityPort& ax,
                                                                       WorkspacePort& workspace,
-                                                                      std::string_view bundleId) {
-    auto app = runningApplication(workspace, bundleId);
+                                                                      std::string_view appId) {
+    auto app = runningApplication(workspace, appId);
     if (!app) return {};
     const auto application = ax.applicationElement(app->pid);
     auto window = firstWindow(ax, application);

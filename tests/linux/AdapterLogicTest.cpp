@@ -319,8 +319,8 @@ TEST(AppIdentityTest, IdentityFromTheBestSourceAvailable) {
     };
     for (const auto& c : cases) {
         auto identity = x11::resolveIdentity(c.facts, index, "de_DE.UTF-8");
-        EXPECT_EQ(identity.bundleIdentifier, c.id);
-        EXPECT_EQ(identity.localizedName, c.name);
+        EXPECT_EQ(identity.appId, c.id);
+        EXPECT_EQ(identity.displayName, c.name);
     }
     EXPECT_EQ(x11::flatpakIdFromInfo("[Application]\nname=org.x.Y\nruntime=z\n"), "org.x.Y");
     EXPECT_FALSE(x11::flatpakIdFromInfo("[Runtime]\nname=org.x.Y\n"));

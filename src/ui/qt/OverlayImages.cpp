@@ -20,10 +20,10 @@ constexpr const char* kImageNames[] = {"cursor", "waveform", "thumbs-up", "thumb
 std::shared_ptr<const OverlayImages> OverlayImages::load(const QString& folder) {
     std::shared_ptr<OverlayImages> images(new OverlayImages);
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        nvLog(
-            "[Nuvrel] WARNING: Could not find the artwork folder (%s) — overlay images will be "
-            "missing",
-            folder.isEmpty() ? "none given" : folder.toUtf8().constData());
+        nvLog(LogLevel::warning, LogCategory::overlay,
+              "WARNING: Could not find the artwork folder (%s) — overlay images will be "
+              "missing",
+              folder.isEmpty() ? "none given" : folder.toUtf8().constData());
         return images;
     }
     images->folder_ = folder;

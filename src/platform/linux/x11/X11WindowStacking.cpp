@@ -33,7 +33,8 @@ Subscription X11WindowStacking::observeRestacking(MainQueue& queue,
     std::string error;
     auto x = XConnection::open(error);
     if (!x) {
-        nvLog("[Nuvrel] Window stacking cannot be observed: %s", error.c_str());
+        nvLog(LogLevel::warning, LogCategory::platform, "Window stacking cannot be observed: %s",
+              error.c_str());
         return {};
     }
     {
@@ -71,7 +72,8 @@ Subscription X11WindowStacking::observeRestacking(MainQueue& queue,
         },
         error);
     if (!thread) {
-        nvLog("[Nuvrel] Window stacking cannot be observed: %s", error.c_str());
+        nvLog(LogLevel::warning, LogCategory::platform, "Window stacking cannot be observed: %s",
+              error.c_str());
         return {};
     }
     return Subscription([shared, watcher = std::shared_ptr<XEventThread>(std::move(thread))] {

@@ -26,10 +26,11 @@ QString findArtwork(const char* file) {
     registerIconResources();
     const QString path = QStringLiteral(":/nuvrel/app/") + QLatin1String(file);
     if (QFile::exists(path)) {
-        nvLog("[Nuvrel] App icon loaded from %s", path.toUtf8().constData());
+        nvLog(LogLevel::info, LogCategory::panel, "App icon loaded from %s",
+              path.toUtf8().constData());
         return path;
     }
-    nvLog("[Nuvrel] App icon not found, using system fallback");
+    nvLog(LogLevel::warning, LogCategory::panel, "App icon not found, using system fallback");
     return {};
 }
 
