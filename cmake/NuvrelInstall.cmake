@@ -1,11 +1,9 @@
 # What an installed Nuvrel needs beside its programs: the resource folder the programs look for
-# at <prefix>/share/nuvrel, the desktop's conventions (desktop entry, hicolor icons, AppStream
-# metadata), man pages and shell completion.
+# at <prefix>/share/nuvrel (the backend defaults; the artwork is compiled in), the desktop's
+# conventions (desktop entry, hicolor icons, AppStream metadata), man pages and shell completion.
 include(GNUInstallDirs)
 
 set(nuvrel_resources ${PROJECT_SOURCE_DIR}/resources)
-install(DIRECTORY ${nuvrel_resources}/app ${nuvrel_resources}/overlay
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/nuvrel)
 install(FILES ${nuvrel_resources}/backend-defaults.json DESTINATION ${CMAKE_INSTALL_DATADIR}/nuvrel)
 install(FILES ${nuvrel_resources}/desktop/nuvrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -276,7 +276,7 @@ void Orchestrator::resolveAndShow(const std::string& question, std::uint64_t num
     auto onEarlyMatch =
         weakCallback(shared_from_this(), [](Orchestrator& self, const AXElementInfo& element) {
             self.onMain([element](Orchestrator& me) {
-                me.flyTo(me.services_.overlayManager->cgScreenToView(element.frame.center()),
+                me.flyTo(me.services_.overlayManager->globalToView(element.frame.center()),
                          element.label);
             });
         });
@@ -382,7 +382,7 @@ void Orchestrator::showAnswer(const std::optional<ResolvedHighlight>& result,
                                                tierNumber(result->tier), !result->isFinalStep,
                                                result->totalStepsEstimate, interaction, tokens);
 
-    const Point viewPoint = overlay.cgScreenToView(result->screenRect.center());
+    const Point viewPoint = overlay.globalToView(result->screenRect.center());
     flyTo(viewPoint, caption);
     showResultAffordances(viewPoint, !result->isFinalStep, result->isFinalStep);
     if (!result->isFinalStep) scheduleAutoAdvance();

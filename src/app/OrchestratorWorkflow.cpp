@@ -122,7 +122,7 @@ void Orchestrator::showStep(const ResolvedHighlight& result, std::int64_t step) 
     }
     const std::string caption = prefix + result.caption;
     sessionManager_.setInWorkflow(true);
-    const Point viewPoint = overlay.cgScreenToView(result.screenRect.center());
+    const Point viewPoint = overlay.globalToView(result.screenRect.center());
     flyTo(viewPoint, caption);
     showResultAffordances(viewPoint, true, false);
     scheduleAutoAdvance();

@@ -131,6 +131,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    auto windowStacking = nuvrel::openWindowStacking(error);
+    if (!windowStacking) {
+        std::fprintf(stderr, "nuvrel: cannot reach the desktop: %s\n", error.c_str());
+        return 1;
+    }
+    auto pointerPresses = nuvrel::openPointerPresses();
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvrel"));
     QApplication::setDesktopFileName(QStringLiteral("nuvrel"));
@@ -185,8 +192,8 @@ int main(int argc, char** argv) {
                      });
 
     lifecycle->start(
-        [&mainQueue,
-         &desktop](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
+        [&mainQueue, &desktop,
+         &pointerPresses](nuvrel::AppLifecycle& owner) -> std::unique_ptr<nuvrel::StatusPanel> {
             return std::make_unique<DesktopPanel>(nuvrel::qt::panel::TrayPanel::Services{
                 .mainQueue = mainQueue,
                 .settings = nuvrel::SettingsManager::sharedPointer(),
@@ -202,11 +209,12 @@ int main(int argc, char** argv) {
                 .onQuit = [] { QApplication::quit(); },
                 .autostart = autostartEntry(),
                 .captures = &desktop->windowSystem(),
+                .pointerPresses = pointerPresses.get(),
             });
         },
         [&]() -> nuvrel::OverlayWindowPort& {
             overlayWindows = std::make_unique<nuvrel::qt::QtOverlayWindows>(
-                mainQueue, nuvrel::qt::OverlayImages::shared());
+                mainQueue, nuvrel::qt::OverlayImages::shared(), *windowStacking);
             // Every capture (the press-time window, the request's display, each act-loop step
             // and its change fingerprint) reads the desktop's window system: our overlay and
             // feedback buttons leave it before the first one is taken.

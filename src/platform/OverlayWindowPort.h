@@ -1,7 +1,7 @@
 #pragma once
-// The two windows the overlay manager asks for. Frames are in the window system's screen
-// coordinates (origin at the bottom-left of the primary display, y up); the implementation converts
-// them when it places real windows. Calls come on the main thread only.
+// The two windows the overlay manager asks for. Frames are in global coordinates (top-left
+// origin, y down, logical pixels), as the window system's screens; the implementation places
+// real windows there unchanged. Calls come on the main thread only.
 
 #include <functional>
 #include <string>

@@ -21,8 +21,9 @@ struct WindowInfo {
     std::optional<std::string> name;  // the window title
 };
 
-// A screen in screen coordinates: origin at the bottom-left of the primary
-// display, y upwards (the overlay formulas expect them).
+// A screen in global coordinates: top-left origin, y down, logical pixels (on X11 the root
+// window's pixels), the same space as window bounds and element frames. Screens left of or
+// above the one at the origin may have negative coordinates.
 struct ScreenInfo {
     Rect frame;
     Rect workArea;
@@ -46,7 +47,7 @@ class WindowSystemPort {
     virtual std::optional<double> primaryScreenScale() = 0;
     // All screens; the first is the primary one.
     virtual std::vector<ScreenInfo> screens() = 0;
-    // The pointer in screen coordinates (y up).
+    // The pointer in global coordinates (top-left, y down), as the screens.
     virtual Point pointerLocation() = 0;
     // Whether capturing other applications' windows is allowed.
     virtual bool screenCaptureAllowed() = 0;

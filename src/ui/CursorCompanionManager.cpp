@@ -38,10 +38,10 @@ CursorCompanionManager::CursorCompanionManager(Private, MainQueue& queue,
                                                WindowSystemPort& windowSystem)
     : queue_(queue), windowSystem_(windowSystem) {}
 
-Point CursorCompanionManager::currentMousePositionCG() const {
+Point CursorCompanionManager::pointerInView() const {
     const auto screens = windowSystem_.screens();
     const Point pointer = windowSystem_.pointerLocation();
-    return screenToViewPoint(pointer, activeScreenFrame(screens, pointer).value_or(Rect{}));
+    return globalToView(pointer, activeScreenFrame(screens, pointer).value_or(Rect{}));
 }
 
 void CursorCompanionManager::toggle() {
@@ -59,7 +59,7 @@ void CursorCompanionManager::startPolling() {
     const auto screens = windowSystem_.screens();
     const Point pointer = windowSystem_.pointerLocation();
     lastMouseScreenFrame_ = activeScreenFrame(screens, pointer).value_or(Rect{});
-    cursorPosition.set(add(screenToViewPoint(pointer, lastMouseScreenFrame_), cursorOffset));
+    cursorPosition.set(add(globalToView(pointer, lastMouseScreenFrame_), cursorOffset));
     pollingTimer_ = queue_.every(
         tickDuration(),
         weakCallback(shared_from_this(), [](CursorCompanionManager& self) { self.pollTick(); }));
@@ -86,7 +86,7 @@ void CursorCompanionManager::pollTick() {
         if (onKeepAlive) onKeepAlive();
     }
     const Rect frame = activeScreenFrame(screens, pointer).value_or(Rect{});
-    const Point p = add(screenToViewPoint(pointer, frame), cursorOffset);
+    const Point p = add(globalToView(pointer, frame), cursorOffset);
     if (isReturning_ && distance(p, cursorPosition.get()) > returnCancelDistance) {
         cancelFlight();
         companionState.set(CompanionStates::Following{});
@@ -123,7 +123,7 @@ void CursorCompanionManager::returnToCursor() {
     isReturning_ = true;
     flightStart_ = cursorPosition.get();
     // Where the pointer is now; the flight does not chase later movement.
-    flightEnd_ = add(currentMousePositionCG(), cursorOffset);
+    flightEnd_ = add(pointerInView(), cursorOffset);
     const double d = distance(flightStart_, flightEnd_);
     flightDuration_ = std::clamp(d / 800, 0.4, 0.8);
     flightControl_ = controlAbove(flightStart_, flightEnd_, std::min(0.15 * d, 50.0));

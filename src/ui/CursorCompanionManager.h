@@ -73,7 +73,7 @@ class CursorCompanionManager : public std::enable_shared_from_this<CursorCompani
     void cancelFlight();
 
     // The pointer in overlay view coordinates of the screen that holds it.
-    Point currentMousePositionCG() const;
+    Point pointerInView() const;
 
     // The current (or last) flight's curve, for drawing paths and tools.
     Point flightStart() const { return flightStart_; }

@@ -75,11 +75,8 @@ void OverlayManager::invalidateDismissTimer() {
     dismissTimer_.cancel();
 }
 
-Point OverlayManager::cgScreenToView(Point point) const {
-    const auto screens = windowSystem_.screens();
-    const double primaryHeight =
-        screens.empty() ? activeFrame_.height : screens.front().frame.height;
-    return {point.x - activeFrame_.minX(), activeFrame_.maxY() - primaryHeight + point.y};
+Point OverlayManager::globalToView(Point point) const {
+    return nuvrel::globalToView(point, activeFrame_);
 }
 
 void OverlayManager::settleCompanion(bool returnFromPointing) {
@@ -139,12 +136,15 @@ void OverlayManager::showFeedbackButtons(Point near) {
     const Rect s =
         activeFrame_.width > 0 && activeFrame_.height > 0 ? activeFrame_ : screens.front().frame;
     const double baseX = activeFrame_.minX() + near.x;
-    const double baseY = activeFrame_.maxY() - near.y;
+    const double baseY = activeFrame_.minY() + near.y;
     const Point offset = captionOffset.get();
     const double x = offset.x < 0
                          ? std::max(s.minX(), baseX + offset.x + 70)
                          : std::min(s.maxX() - feedbackWindowSize.width, baseX + offset.x + 6);
-    const double y = offset.y < 0 ? baseY + 40 : std::max(s.minY(), baseY - 160);
+    // Above the point when the caption lies above it, else below it, kept on the screen.
+    const double y = offset.y < 0 ? baseY - 40 - feedbackWindowSize.height
+                                  : std::min(s.maxY() - feedbackWindowSize.height,
+                                             baseY + 160 - feedbackWindowSize.height);
     windows_.showFeedbackWindow(
         {x, y, feedbackWindowSize.width, feedbackWindowSize.height},
         weakCallback(shared_from_this(), [](OverlayManager& m, const std::string& value) {

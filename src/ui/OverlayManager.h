@@ -5,9 +5,10 @@
 // single pending auto-hide. It owns the companion cursor and keeps both on the active screen as
 // the pointer moves between displays and the user switches applications.
 //
-// Three coordinate spaces meet here: screen coordinates (origin bottom-left of the primary
-// display, y up: pointer and screen frames), top-left global coordinates (results), and overlay
-// view coordinates (origin top-left of the active screen, y down: the views and the companion).
+// Two coordinate spaces meet here: global coordinates (top-left origin, y down, logical pixels:
+// the pointer, screen frames, results and the windows' frames) and overlay view coordinates
+// (origin top-left of the active screen, y down: the views and the companion). One translation
+// by the active screen's corner goes from the first to the second.
 //
 // Main thread only. Every timer, observer and delayed step holds the manager weakly.
 
@@ -79,8 +80,8 @@ class OverlayManager : public std::enable_shared_from_this<OverlayManager> {
     // Clears everything, calls onDismiss, and lets the window go when nothing needs it.
     void hideAll();
 
-    // Top-left global coordinates to overlay view coordinates of the active screen.
-    Point cgScreenToView(Point point) const;
+    // A global point in overlay view coordinates of the active screen.
+    Point globalToView(Point point) const;
     // Moves the overlay onto the screen holding the pointer (logs when the frame changes).
     void refreshActiveScreen();
     // Raises the overlay window without activating anything.
@@ -88,7 +89,7 @@ class OverlayManager : public std::enable_shared_from_this<OverlayManager> {
     // Drops the pending auto-hide (the orchestrator does so when a new question starts).
     void invalidateDismissTimer();
 
-    // Frame of the screen the overlay covers (screen coordinates); zero without screens.
+    // Frame of the screen the overlay covers (global coordinates); zero without screens.
     Rect activeFrame() const { return activeFrame_; }
     bool hasFeedbackWindow() const { return feedbackWindowShown_; }
     bool hasPendingDismiss() const { return dismissTimer_.isScheduled(); }

@@ -3,8 +3,8 @@
 namespace nuvrel {
 
 bool screenHoldsPointer(const Rect& frame, Point pointer) {
-    return pointer.x >= frame.minX() && pointer.x < frame.maxX() && pointer.y > frame.minY() &&
-           pointer.y <= frame.maxY();
+    return pointer.x >= frame.minX() && pointer.x < frame.maxX() && pointer.y >= frame.minY() &&
+           pointer.y < frame.maxY();
 }
 
 std::optional<Rect> screenFrameContaining(const std::vector<ScreenInfo>& screens, Point pointer) {
@@ -20,8 +20,8 @@ std::optional<Rect> activeScreenFrame(const std::vector<ScreenInfo>& screens, Po
     return std::nullopt;
 }
 
-Point screenToViewPoint(Point point, const Rect& frame) {
-    return {point.x - frame.minX(), frame.maxY() - point.y};
+Point globalToView(Point point, const Rect& frame) {
+    return {point.x - frame.minX(), point.y - frame.minY()};
 }
 
 }  // namespace nuvrel

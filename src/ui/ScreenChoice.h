@@ -1,6 +1,7 @@
 #pragma once
 // Which screen the pointer is on, and points relative to a screen. Screens and the pointer are
-// in screen coordinates (origin bottom-left of the primary display, y up).
+// in global coordinates (top-left origin, y down, logical pixels; negative left of or above the
+// origin); view coordinates are relative to one screen's top-left corner, y down.
 
 #include <optional>
 #include <vector>
@@ -10,9 +11,9 @@
 
 namespace nuvrel {
 
-// Whether `frame` holds the pointer. A pointer position names a pixel, and the window system
-// reports the pixel row at root y as (primary height - y): a frame holds x in [minX, maxX) and
-// y in (minY, maxY], so a pointer on the edge between two screens belongs to exactly one.
+// Whether `frame` holds the pointer. A pointer position names a pixel: a frame holds x in
+// [minX, maxX) and y in [minY, maxY), so a pointer on the edge between two screens belongs to
+// exactly one.
 bool screenHoldsPointer(const Rect& frame, Point pointer);
 
 // The first screen holding the pointer, without fallback.
@@ -22,7 +23,7 @@ std::optional<Rect> screenFrameContaining(const std::vector<ScreenInfo>& screens
 // screens.
 std::optional<Rect> activeScreenFrame(const std::vector<ScreenInfo>& screens, Point pointer);
 
-// A screen-coordinate point relative to `frame`'s top-left corner, y down.
-Point screenToViewPoint(Point point, const Rect& frame);
+// A global point in the view of the screen `frame`: one translation by its top-left corner.
+Point globalToView(Point point, const Rect& frame);
 
 }  // namespace nuvrel

@@ -196,17 +196,36 @@ TEST(AtspiAttributesTest, LibreOfficeDialogsInFrontAreModalAndFirst) {
     }
 }
 
-TEST(ScreenLayoutTest, PrimaryFirstAndFlippedAroundItsBottomEdge) {
-    // A 1280x1024 monitor left of a primary 1920x1080 one, tops aligned; a 30 px panel on top.
-    std::vector<x11::MonitorRect> monitors = {{{0, 0, 1280, 1024}, false},
-                                              {{1280, 0, 1920, 1080}, true}};
-    auto screens = x11::screensFromMonitors(monitors, Rect{0, 30, 3200, 1050}, 1.0);
-    ASSERT_EQ(screens.size(), 2u);
-    EXPECT_EQ(screens[0].frame, (Rect{1280, 0, 1920, 1080}));
-    EXPECT_EQ(screens[0].workArea, (Rect{1280, 0, 1920, 1050}));
-    EXPECT_EQ(screens[1].frame, (Rect{0, 56, 1280, 1024}));
-    EXPECT_EQ(x11::rootToScreenPoint({100, 0}, {1280, 0, 1920, 1080}), (Point{100, 1080}));
-    EXPECT_TRUE(x11::screensFromMonitors({}, std::nullopt, 1.0).empty());
+TEST(ScreenLayoutTest, MonitorsBecomeScreensInRootCoordinatesPrimaryFirst) {
+    using x11::MonitorRect;
+    struct Case {
+        const char* layout;
+        std::vector<MonitorRect> monitors;  // as XRandR lists them
+        std::optional<Rect> workArea;
+        std::vector<ScreenInfo> screens;
+    };
+    const Rect primaryRight{1280, 0, 1920, 1080}, leftLower{0, 56, 1280, 1024};
+    const Rect upper{0, 0, 2560, 1440}, primaryBelow{320, 1440, 1920, 1080};
+    const Case cases[] = {
+        // A panel 30 px high across the top of the root: it trims the visible frames.
+        {"a monitor left of the primary, lower",
+         {{leftLower, false}, {primaryRight, true}},
+         Rect{0, 30, 3200, 1050},
+         {{primaryRight, {1280, 30, 1920, 1050}, 2.0}, {leftLower, {0, 56, 1280, 1024}, 2.0}}},
+        {"a monitor above the primary",
+         {{upper, false}, {primaryBelow, true}},
+         std::nullopt,
+         {{primaryBelow, primaryBelow, 2.0}, {upper, upper, 2.0}}},
+        // A work area that misses a monitor leaves its visible frame whole.
+        {"no primary marked: the first listed",
+         {{upper, false}, {primaryBelow, false}},
+         Rect{320, 1440, 1920, 1040},
+         {{upper, upper, 2.0}, {primaryBelow, {320, 1440, 1920, 1040}, 2.0}}},
+        {"no monitor", {}, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x11::screensFromMonitors(c.monitors, c.workArea, 2.0), c.screens) << c.layout;
+    }
 }
 
 TEST(HeldKeysTest, DoubledReleasesAndRepeatsAreAbsorbed) {

@@ -80,7 +80,7 @@ TEST_F(CaptureTest, ActiveWindowAndDisplayShowThePatternWhereItIs) {
     EXPECT_FALSE(ws.windowImage(0x7ffffff, bounds));
 }
 
-TEST_F(CaptureTest, ScreensAndPointerAreInYUpScreenCoordinates) {
+TEST_F(CaptureTest, ScreensAndPointerAreInRootCoordinates) {
     auto& ws = desktop->windowSystem();
     EXPECT_EQ(ws.mainDisplaySize(), (Size{1920, 1080}));
     EXPECT_EQ(ws.primaryScreenScale(), 1.0);
@@ -91,7 +91,7 @@ TEST_F(CaptureTest, ScreensAndPointerAreInYUpScreenCoordinates) {
 
     auto& poster = desktop->eventPoster();
     poster.post(*poster.createMouseEvent(SyntheticEvent::Kind::mouseMoved, {300, 100}));
-    EXPECT_EQ(ws.pointerLocation(), (Point{300, 980}));
+    EXPECT_EQ(ws.pointerLocation(), (Point{300, 100}));
 }
 
 }  // namespace

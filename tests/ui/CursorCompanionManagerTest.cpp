@@ -17,7 +17,7 @@ constexpr double tick = CursorCompanionManager::tickInterval;
 
 class CompanionTest : public ::testing::Test {
   protected:
-    // The primary screen, 1440 x 900, and a second one to its right (screen coordinates).
+    // The primary screen, 1440 x 900, and a second one to its right (global coordinates).
     static constexpr Rect primary{0, 0, 1440, 900};
     static constexpr Rect second{1440, 0, 1920, 1080};
 
@@ -27,7 +27,7 @@ class CompanionTest : public ::testing::Test {
         companion = CursorCompanionManager::create(queue, windowSystem);
     }
     // Puts the pointer at `view` in the primary screen's view coordinates.
-    void pointAt(Point view) { windowSystem.setPointerLocation({view.x, primary.height - view.y}); }
+    void pointAt(Point view) { windowSystem.setPointerLocation(view); }
     void advance(double seconds) { queue.advanceSeconds(seconds); }
     // Exactly `n` tick intervals, so that timers started now run exactly n times.
     void ticks(int n) { queue.advance(n * CursorCompanionManager::tickDuration()); }
@@ -231,11 +231,11 @@ TEST_F(CompanionTest, AnotherScreenIsReportedOnceAndPositionsAreRelativeToIt) {
     companion->toggle();
     ticks(10);
     EXPECT_EQ(changes, 0);  // the start screen is not a change
-    // Onto the second screen: (1500, 1000) in screen coordinates is (60, 80) on it.
-    windowSystem.setPointerLocation({1500, 1000});
+    // Onto the second screen: (1500, 80) in global coordinates is (60, 80) on it.
+    windowSystem.setPointerLocation({1500, 80});
     ticks(30);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(companion->currentMousePositionCG(), (Point{60, 80}));
+    EXPECT_EQ(companion->pointerInView(), (Point{60, 80}));
     EXPECT_EQ(companion->cursorPosition.get(), (Point{92, 104}));
     // On the edge between the two screens the pointer belongs to the second only.
     windowSystem.setPointerLocation({1440, 500});

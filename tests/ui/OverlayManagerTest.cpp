@@ -133,17 +133,18 @@ TEST_F(OverlayTest, CaptionOffsetKeepsTheCaptionOnTheScreen) {
 TEST_F(OverlayTest, FeedbackWindowSitsBesideTheCaptionWithinTheScreen) {
     struct Case {
         Point viewPoint;
-        Rect window;  // screen coordinates, y up
+        Rect window;  // global coordinates
     };
     const Case cases[] = {
-        // Caption right and below: 6 right of the caption's edge, 160 below the point.
-        {{100, 100}, {152, 540, 80, 36}},
-        // Near the bottom the caption goes above: the window 40 above the point.
-        {{100, 750}, {152, 90, 80, 36}},
-        // Caption below the point but the window would start below the screen: clamped.
-        {{100, 733}, {152, 0, 80, 36}},
+        // Caption right and below: 6 right of the caption's edge, its bottom 160 below the
+        // point.
+        {{100, 100}, {152, 224, 80, 36}},
+        // Near the bottom the caption goes above: the window's bottom 40 above the point.
+        {{100, 750}, {152, 674, 80, 36}},
+        // Caption below the point but the window would end below the screen: clamped.
+        {{100, 733}, {152, 764, 80, 36}},
         // Caption left of the point: the window 70 right of the caption's left edge.
-        {{900, 100}, {734, 540, 80, 36}},
+        {{900, 100}, {734, 224, 80, 36}},
     };
     for (const auto& c : cases) {
         manager->showResultFeedback(c.viewPoint, false, true);
@@ -161,11 +162,11 @@ TEST_F(OverlayTest, FeedbackWindowStaysOnTheScreenThatShowsTheResult) {
     advance(0);
     ASSERT_EQ(manager->activeFrame(), right);
     manager->showResultFeedback({100, 100}, false, true);
-    EXPECT_EQ(windows.feedbackFrame(), (Rect{1152, 540, 80, 36}));
+    EXPECT_EQ(windows.feedbackFrame(), (Rect{1152, 224, 80, 36}));
     manager->showResultFeedback({700, 100}, false, true);  // near the right edge of both
-    EXPECT_EQ(windows.feedbackFrame(), (Rect{1000 + 700 + 46 + 6, 540, 80, 36}));
+    EXPECT_EQ(windows.feedbackFrame(), (Rect{1000 + 700 + 46 + 6, 224, 80, 36}));
     manager->showResultFeedback({760, 100}, false, true);
-    EXPECT_EQ(windows.feedbackFrame(), (Rect{1000 + 760 - 236 + 70, 540, 80, 36}));
+    EXPECT_EQ(windows.feedbackFrame(), (Rect{1000 + 760 - 236 + 70, 224, 80, 36}));
 }
 
 TEST_F(OverlayTest, NoScreenMeansNoFeedbackWindow) {
@@ -324,16 +325,60 @@ TEST_F(OverlayTest, ScreenLayoutChangeReanchorsToTheScreenUnderThePointer) {
     EXPECT_GE(windows.count(Op::orderOverlayFront), 1u);
 }
 
-TEST_F(OverlayTest, TopLeftGlobalPointsBecomeViewPointsOfTheActiveScreen) {
-    EXPECT_EQ(manager->cgScreenToView({250, 300}), (Point{250, 300}));
-    // A second screen above and to the right of the primary (screen coordinates, y up).
-    const Rect upper{1000, 200, 1280, 1024};
-    windowSystem.setScreens({{primary, primary, 1.0}, {upper, upper, 1.0}});
-    windowSystem.setPointerLocation({1100, 1000});
-    advance(0);
-    ASSERT_EQ(manager->activeFrame(), upper);
-    // Its top edge lies 424 points above the primary's in top-left global coordinates.
-    EXPECT_EQ(manager->cgScreenToView({1100, -400}), (Point{100, 24}));
+TEST_F(OverlayTest, GlobalPointsBecomeViewPointsOfTheScreenUnderThePointer) {
+    EXPECT_EQ(manager->globalToView({250, 300}), (Point{250, 300}));
+    struct Case {
+        const char* layout;
+        std::vector<ScreenInfo> screens;  // primary first
+        Point pointer;
+        Rect active;
+        Point result;  // a global point on the active screen
+        Point view;
+        Rect feedback;  // the feedback window for a result at `view`
+    };
+    const Rect above{200, -1024, 1280, 1024};
+    const Rect left{-1920, -200, 1920, 1080};
+    const Rect lowered{0, 300, 1000, 800};  // the primary of a layout whose origin lies above it
+    const Case cases[] = {
+        {"above the primary, scale 2",
+         {{primary, primary, 1.0}, {above, above, 2.0}},
+         {300, -1000},
+         above,
+         {210, -1014},
+         {10, 10},
+         {262, -890, 80, 36}},
+        {"left of the primary, lower",
+         {{primary, primary, 1.0}, {left, left, 1.0}},
+         {-1900, 870},
+         left,
+         {-1000, 500},
+         {920, 700},
+         {-948, 624, 80, 36}},
+        {"pointer on the primary",
+         {{primary, primary, 1.0}, {left, left, 1.5}},
+         {0, 0},
+         primary,
+         {999, 799},
+         {999, 799},
+         {833, 723, 80, 36}},
+        {"primary below the origin",
+         {{lowered, lowered, 1.0}, {above, above, 1.0}},
+         {500, 700},
+         lowered,
+         {100, 400},
+         {100, 100},
+         {152, 524, 80, 36}},
+    };
+    for (const auto& c : cases) {
+        windowSystem.setScreens(c.screens);
+        windowSystem.setPointerLocation(c.pointer);
+        advance(0);
+        ASSERT_EQ(manager->activeFrame(), c.active) << c.layout;
+        EXPECT_EQ(manager->globalToView(c.result), c.view) << c.layout;
+        EXPECT_EQ(windows.overlayFrame(), c.active) << c.layout;
+        manager->showResultFeedback(c.view, false, true);
+        EXPECT_EQ(windows.feedbackFrame(), c.feedback) << c.layout;
+    }
 }
 
 TEST_F(OverlayTest, GoneManagerIgnoresLaterNotificationsAndTimers) {

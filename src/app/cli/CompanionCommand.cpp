@@ -70,14 +70,13 @@ int runCompanion(const std::vector<std::string>& args) {
     ManualClock clock;
     ManualMainQueue queue(clock);
     SimWindowSystem windowSystem;
-    // One screen whose top edge lies at y = 0, so a pointer given in view coordinates converts
-    // to screen coordinates and back without rounding: view (x, y) is screen (x, -y).
+    // One screen at the origin, so view coordinates are global ones.
     constexpr double width = 1920, height = 1080;
-    windowSystem.setScreens({{{0, -height, width, height}, {0, -height, width, height}, 1.0}});
+    windowSystem.setScreens({{{0, 0, width, height}, {0, 0, width, height}, 1.0}});
     const Point pointer =
         request.pointer.value_or(Point{from->x - CursorCompanionManager::cursorOffset.x,
                                        from->y - CursorCompanionManager::cursorOffset.y});
-    windowSystem.setPointerLocation({pointer.x, -pointer.y});
+    windowSystem.setPointerLocation(pointer);
 
     auto companion = CursorCompanionManager::create(queue, windowSystem);
     companion->toggle();

@@ -76,10 +76,6 @@ class Simulation {
   private:
     TimePoint at(std::int64_t ms) const { return runtime_.start() + std::chrono::milliseconds(ms); }
 
-    Point screenPoint(Point topLeft) const {
-        return {topLeft.x, scenario_.display.height - topLeft.y};
-    }
-
     void setUpDesktop() {
         const Size display = scenario_.display;
         const Rect frame{0, 0, display.width, display.height};
@@ -89,7 +85,7 @@ class Simulation {
                                         static_cast<int>(display.height), 236, 236, 236),
             display);
         windows_.setPrimaryScreenScale(1.0);
-        windows_.setPointerLocation(screenPoint(scenario_.pointer));
+        windows_.setPointerLocation(scenario_.pointer);
         if (scenario_.screen) showScreen(*scenario_.screen);
     }
 
@@ -304,7 +300,7 @@ class Simulation {
                 orchestrator_->handleCompanionToggle();
                 break;
             case Kind::pointer:
-                windows_.setPointerLocation(screenPoint(event.to));
+                windows_.setPointerLocation(event.to);
                 break;
             case Kind::screen:
                 showScreen(*event.screen);

@@ -8,11 +8,10 @@
 #include <QTimer>
 
 #include "ui/qt/OverlayPainter.h"
-#include "ui/qt/X11Stacking.h"
 
 namespace nuvrel::qt {
 
-FeedbackWindow::FeedbackWindow(std::shared_ptr<const OverlayImages> images,
+FeedbackWindow::FeedbackWindow(std::shared_ptr<const OverlayImages> images, bool translucent,
                                std::function<void(const std::string&)> onTap)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
@@ -24,7 +23,7 @@ FeedbackWindow::FeedbackWindow(std::shared_ptr<const OverlayImages> images,
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(80, 36);
     setWindowTitle(QStringLiteral("Nuvrel feedback"));
-    if (!compositorRunning()) {
+    if (!translucent) {
         // Without a compositor only the capsule itself may show.
         QImage shape(size(), QImage::Format_ARGB32_Premultiplied);
         shape.fill(Qt::transparent);

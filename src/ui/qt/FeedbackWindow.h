@@ -13,7 +13,8 @@ namespace nuvrel::qt {
 
 class FeedbackWindow final : public QWidget {
   public:
-    FeedbackWindow(std::shared_ptr<const OverlayImages> images,
+    // Without a compositor (`translucent` false) only the buttons' capsule shows.
+    FeedbackWindow(std::shared_ptr<const OverlayImages> images, bool translucent,
                    std::function<void(const std::string&)> onTap);
 
   protected:

@@ -1,50 +1,36 @@
 #include "ui/qt/OverlayImages.h"
 
+#include <QDir>
 #include <QSvgRenderer>
-#include <system_error>
 
 #include "core/Log.h"
-#include "platform/linux/store/InstalledApp.h"
+
+// Registers the compiled-in artwork (overlay.qrc); a static library's resources are linked in
+// only when something calls this. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void registerOverlayResources() {
+    Q_INIT_RESOURCE(overlay);
+}
 
 namespace nuvrel::qt {
 
 namespace {
 constexpr const char* kImageNames[] = {"cursor", "waveform", "thumbs-up", "thumbs-down"};
-constexpr const char* kArtworkFolder = "overlay";
 }  // namespace
 
-std::vector<std::filesystem::path> OverlayImages::defaultCandidates() {
-    std::vector<std::filesystem::path> out;
-    InstalledApp installation;
-    out.push_back(std::filesystem::path(installation.resourceFolder()) / kArtworkFolder);
-    // The source tree only for a program run from its build tree, never an installed one.
-    if (const auto source = installation.developmentSourceFolder(); !source.empty()) {
-        const auto buildTree = source / "resources" / kArtworkFolder;
-        if (out.front() != buildTree) out.push_back(buildTree);
-    }
-    return out;
-}
-
-std::shared_ptr<const OverlayImages> OverlayImages::load(
-    const std::vector<std::filesystem::path>& candidates) {
+std::shared_ptr<const OverlayImages> OverlayImages::load(const QString& folder) {
     std::shared_ptr<OverlayImages> images(new OverlayImages);
-    for (const auto& folder : candidates) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(folder, ec)) {
-            images->folder_ = folder;
-            break;
-        }
-    }
-    if (images->folder_.empty()) {
+    if (folder.isEmpty() || !QDir(folder).exists()) {
         nvLog(LogLevel::warning, LogCategory::overlay,
               "WARNING: Could not find the artwork folder (%s) — overlay images will be "
               "missing",
-              candidates.empty() ? "none given" : candidates.front().c_str());
+              folder.isEmpty() ? "none given" : folder.toUtf8().constData());
         return images;
     }
+    images->folder_ = folder;
     for (const char* name : kImageNames) {
-        const auto file = images->folder_ / (std::string(name) + ".svg");
-        auto renderer = std::make_unique<QSvgRenderer>(QString::fromStdString(file.string()));
+        const QString file =
+            folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".svg");
+        auto renderer = std::make_unique<QSvgRenderer>(file);
         // A missing or broken file is no image, not an empty one.
         if (renderer->isValid()) {
             renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);  // stretched to the frame
@@ -55,7 +41,10 @@ std::shared_ptr<const OverlayImages> OverlayImages::load(
 }
 
 std::shared_ptr<const OverlayImages> OverlayImages::shared() {
-    static const std::shared_ptr<const OverlayImages> images = load(defaultCandidates());
+    static const std::shared_ptr<const OverlayImages> images = [] {
+        registerOverlayResources();
+        return load(QString::fromLatin1(kResourceFolder));
+    }();
     return images;
 }
 

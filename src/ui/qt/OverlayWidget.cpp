@@ -4,15 +4,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "ui/qt/X11Stacking.h"
-
 namespace nuvrel::qt {
 
-OverlayWidget::OverlayWidget(std::shared_ptr<const OverlayImages> images)
+OverlayWidget::OverlayWidget(std::shared_ptr<const OverlayImages> images,
+                             std::function<bool()> compositorRunning)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
-      painter_(std::move(images)) {
+      painter_(std::move(images)),
+      compositorRunning_(std::move(compositorRunning)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -39,7 +39,7 @@ void OverlayWidget::showFrame(const OverlayFrame& frame) {
 }
 
 void OverlayWidget::setOrderedFront(bool front) {
-    if (front) translucent_ = compositorRunning();
+    if (front) translucent_ = compositorRunning_();
     const bool changed = front != orderedFront_;
     orderedFront_ = front;
     if (changed && front) {

@@ -7,6 +7,7 @@
 
 #include <QRegion>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@ namespace nuvrel::qt {
 
 class OverlayWidget final : public QWidget {
   public:
-    explicit OverlayWidget(std::shared_ptr<const OverlayImages> images);
+    // `compositorRunning` is asked each time the overlay is ordered front.
+    OverlayWidget(std::shared_ptr<const OverlayImages> images,
+                  std::function<bool()> compositorRunning);
 
     void showFrame(const OverlayFrame& frame);
     // Whether the overlay is meant to be on screen (ordered front).
@@ -34,6 +37,7 @@ class OverlayWidget final : public QWidget {
     void updateVisibility();
 
     OverlayPainter painter_;
+    std::function<bool()> compositorRunning_;
     OverlayFrame frame_;
     OverlayLayer layer_;
     bool orderedFront_ = false;

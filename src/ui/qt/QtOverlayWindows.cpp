@@ -8,26 +8,24 @@
 #include "ui/OverlayManager.h"
 #include "ui/qt/FeedbackWindow.h"
 #include "ui/qt/OverlayWidget.h"
-#include "ui/qt/X11Stacking.h"
 
 namespace nuvrel::qt {
 
 namespace {
 
-// Screen coordinates (origin bottom-left of the primary display, y up) to the window system's
-// top-left global coordinates.
-QRect toGlobal(const Rect& frame) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const double primaryHeight = primary ? primary->geometry().height() : frame.height;
-    return QRect(int(std::lround(frame.x)), int(std::lround(primaryHeight - frame.maxY())),
+// A global frame as Qt's global geometry: the same space, in whole pixels.
+QRect toQRect(const Rect& frame) {
+    return QRect(int(std::lround(frame.x)), int(std::lround(frame.y)),
                  int(std::lround(frame.width)), int(std::lround(frame.height)));
 }
 
 }  // namespace
 
-QtOverlayWindows::QtOverlayWindows(MainQueue& queue, std::shared_ptr<const OverlayImages> images)
+QtOverlayWindows::QtOverlayWindows(MainQueue& queue, std::shared_ptr<const OverlayImages> images,
+                                   WindowStackingPort& stacking)
     : queue_(queue),
       images_(std::move(images)),
+      stacking_(stacking),
       animator_(queue, [this](const OverlayFrame& frame) {
           if (overlay_) overlay_->showFrame(frame);
       }) {}
@@ -49,20 +47,21 @@ void QtOverlayWindows::setExcluded(unsigned long window, bool excluded) {
 
 void QtOverlayWindows::createOverlay(const Rect& frame) {
     if (overlay_) setExcluded(overlay_->winId(), false);
-    overlay_ = std::make_unique<OverlayWidget>(images_);
+    overlay_ =
+        std::make_unique<OverlayWidget>(images_, [this] { return stacking_.compositorRunning(); });
     setExcluded(overlay_->winId(), true);  // makes the native window now, before any capture
-    overlay_->setGeometry(toGlobal(frame));
+    overlay_->setGeometry(toQRect(frame));
     overlay_->showFrame(animator_.frame());
-    stacking_ = std::make_unique<X11StackingWatch>(
-        [this](unsigned long window) {
-            return (overlay_ && overlay_->internalWinId() == window) ||
-                   (feedback_ && feedback_->internalWinId() == window);
-        },
-        [this] { raiseAbove(); });
+    // Our own raises must not trigger another one.
+    restacking_ = stacking_.observeRestacking(queue_, [this](std::uint32_t window) {
+        const bool own = (overlay_ && overlay_->internalWinId() == window) ||
+                         (feedback_ && feedback_->internalWinId() == window);
+        if (!own) raiseAbove();
+    });
 }
 
 void QtOverlayWindows::setOverlayFrame(const Rect& frame) {
-    if (overlay_) overlay_->setGeometry(toGlobal(frame));
+    if (overlay_) overlay_->setGeometry(toQRect(frame));
 }
 
 void QtOverlayWindows::orderOverlayFront() {
@@ -77,9 +76,10 @@ void QtOverlayWindows::orderOverlayOut() {
 void QtOverlayWindows::showFeedbackWindow(const Rect& frame,
                                           std::function<void(const std::string&)> onTap) {
     if (feedback_) setExcluded(feedback_->winId(), false);
-    feedback_ = std::make_unique<FeedbackWindow>(images_, std::move(onTap));
+    feedback_ =
+        std::make_unique<FeedbackWindow>(images_, stacking_.compositorRunning(), std::move(onTap));
     setExcluded(feedback_->winId(), true);
-    feedback_->move(toGlobal(frame).topLeft());
+    feedback_->move(toQRect(frame).topLeft());
     feedback_->show();
     feedback_->raise();
 }

@@ -8,6 +8,7 @@
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Observable.h"
 #include "platform/OverlayWindowPort.h"
+#include "platform/WindowStackingPort.h"
 #include "ui/qt/OverlayAnimator.h"
 #include "ui/qt/OverlayImages.h"
 
@@ -20,12 +21,13 @@ namespace nuvrel::qt {
 
 class OverlayWidget;
 class FeedbackWindow;
-class X11StackingWatch;
 
 class QtOverlayWindows final : public OverlayWindowPort {
   public:
-    // Needs a running QApplication; `queue` runs the animation ticks.
-    QtOverlayWindows(MainQueue& queue, std::shared_ptr<const OverlayImages> images);
+    // Needs a running QApplication; `queue` runs the animation ticks. `stacking` (which must
+    // outlive the windows) tells whether a compositor runs and which windows restack.
+    QtOverlayWindows(MainQueue& queue, std::shared_ptr<const OverlayImages> images,
+                     WindowStackingPort& stacking);
     ~QtOverlayWindows() override;
 
     void createOverlay(const Rect& frame) override;
@@ -54,7 +56,8 @@ class QtOverlayWindows final : public OverlayWindowPort {
     std::shared_ptr<const OverlayImages> images_;
     std::unique_ptr<OverlayWidget> overlay_;
     std::unique_ptr<FeedbackWindow> feedback_;
-    std::unique_ptr<X11StackingWatch> stacking_;
+    WindowStackingPort& stacking_;
+    Subscription restacking_;
     OverlayAnimator animator_;
     OverlayManager* manager_ = nullptr;
     WindowSystemPort* captures_ = nullptr;

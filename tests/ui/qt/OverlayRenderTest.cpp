@@ -134,7 +134,7 @@ TEST_F(OverlayRenderTest, InactiveCompanionDrawsNothingButTheMessageStillShows) 
 
 TEST_F(OverlayRenderTest, MissingArtworkWarnsOnceAndTextViewsStillDraw) {
     LogCapture log;
-    const auto none = OverlayImages::load({"/nonexistent/nuvrel-artwork"});
+    const auto none = OverlayImages::load(QStringLiteral("/nonexistent/nuvrel-artwork"));
     EXPECT_EQ(
         log.count(
             "[Nuvrel] WARNING: Could not find the artwork folder (/nonexistent/nuvrel-artwork) "

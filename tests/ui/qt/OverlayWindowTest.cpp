@@ -16,10 +16,10 @@
 #include "LinuxTestSupport.h"
 #include "platform/linux/atspi/AtspiAttributes.h"
 #include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "ui/qt/OverlayWidget.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
-#include "ui/qt/X11Stacking.h"
 
 namespace nuvrel::test {
 namespace {
@@ -93,12 +93,17 @@ class OverlayWindowTest : public DesktopTest {
             new QApplication(argc, argv);
         }
         queue = std::make_unique<qt::QtMainQueue>();
-        windows = std::make_unique<qt::QtOverlayWindows>(*queue, qt::OverlayImages::shared());
+        std::string error;
+        windowStacking = openWindowStacking(error);
+        ASSERT_TRUE(windowStacking) << error;
+        windows = std::make_unique<qt::QtOverlayWindows>(*queue, qt::OverlayImages::shared(),
+                                                         *windowStacking);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         windows->createOverlay(Rect{0, 0, double(screen.width()), double(screen.height())});
     }
     void TearDown() override {
         windows.reset();
+        windowStacking.reset();
         queue.reset();
         QCoreApplication::processEvents();
     }
@@ -138,6 +143,7 @@ class OverlayWindowTest : public DesktopTest {
     }
 
     std::unique_ptr<qt::QtMainQueue> queue;
+    std::unique_ptr<WindowStackingPort> windowStacking;
     std::unique_ptr<qt::QtOverlayWindows> windows;
 };
 
@@ -207,7 +213,7 @@ TEST_F(OverlayWindowTest, StaysAboveAWindowMappedAfterIt) {
 }
 
 TEST_F(OverlayWindowTest, WithoutACompositorOnlyTheDrawnShapesCoverTheDesktop) {
-    ASSERT_FALSE(qt::compositorRunning());
+    ASSERT_FALSE(windowStacking->compositorRunning());
     // A window behind the bubble, so that "not black" means something.
     auto probe = startProbe();
     ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));
@@ -244,7 +250,6 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     const Rect bounds = *list->front().bounds;
     const Point spot{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
     const QRect feedbackArea(int(spot.x) + 120, int(spot.y) + 60, 80, 36);
-    const double primaryHeight = QGuiApplication::primaryScreen()->geometry().height();
 
     // Everything the overlay will draw lies in `watched`.
     const QRect watched(int(spot.x) - 80, int(spot.y) - 40, 320, 160);
@@ -279,9 +284,8 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     frame.arrowOpacity = 1;
     windows->overlayWidget()->showFrame(frame);
     windows->orderOverlayFront();
-    windows->showFeedbackWindow(
-        Rect{double(feedbackArea.x()), primaryHeight - feedbackArea.bottom() - 1, 80, 36},
-        [](const std::string&) {});
+    windows->showFeedbackWindow(Rect{double(feedbackArea.x()), double(feedbackArea.y()), 80, 36},
+                                [](const std::string&) {});
     const QRect drawn = windows->overlayWidget()->mask().boundingRect();
     ASSERT_FALSE(drawn.isEmpty());
     ASSERT_TRUE(watched.contains(drawn) && watched.contains(feedbackArea));

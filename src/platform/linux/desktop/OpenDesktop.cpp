@@ -4,6 +4,8 @@
 
 #include "core/Log.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/x11/X11PointerPresses.h"
+#include "platform/linux/x11/X11WindowStacking.h"
 #include "platform/linux/x11/X11WindowSystem.h"
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/linux/x11/XInputEventTap.h"
@@ -79,6 +81,14 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
 std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop) {
     auto* ours = dynamic_cast<LinuxDesktop*>(desktop);
     return std::make_unique<x11::XInputEventTap>(queue, ours ? ours->postedKeys_ : nullptr);
+}
+
+std::unique_ptr<WindowStackingPort> openWindowStacking(std::string& error) {
+    return x11::X11WindowStacking::open(error);
+}
+
+std::unique_ptr<PointerPressPort> openPointerPresses() {
+    return std::make_unique<x11::X11PointerPresses>();
 }
 
 }  // namespace nuvrel

@@ -7,6 +7,8 @@
 #include "core/runtime/MainQueue.h"
 #include "platform/DesktopPorts.h"
 #include "platform/EventTapPort.h"
+#include "platform/PointerPressPort.h"
+#include "platform/WindowStackingPort.h"
 
 namespace nuvrel {
 
@@ -18,5 +20,11 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error);
 // connects to the display when installed. Given the desktop whose poster act mode uses, it
 // leaves the keys that poster sends alone.
 std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop = nullptr);
+
+// What our own windows need from the display beyond the toolkit: the overlay's stacking and
+// compositor check (null with `error` set when the display cannot be opened), and presses
+// anywhere on the display for the open panel.
+std::unique_ptr<WindowStackingPort> openWindowStacking(std::string& error);
+std::unique_ptr<PointerPressPort> openPointerPresses();
 
 }  // namespace nuvrel

@@ -1,9 +1,6 @@
 #include "platform/linux/x11/RootWatcher.h"
 
 #include <X11/extensions/Xrandr.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -17,27 +14,25 @@ std::unique_ptr<RootWatcher> RootWatcher::start(Kind kind, std::function<void()>
                                                 std::string& error) {
     auto x = XConnection::open(error);
     if (!x) return nullptr;
-    std::unique_ptr<RootWatcher> watcher(new RootWatcher(kind, std::move(x), std::move(onChange)));
-    if (pipe2(watcher->wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot create the watcher's wake-up pipe";
-        return nullptr;
-    }
-    watcher->thread_ = std::thread([w = watcher.get()] { w->run(); });
+    std::unique_ptr<RootWatcher> watcher(new RootWatcher(kind, *x, std::move(onChange)));
+    watcher->thread_ = XEventThread::start(
+        std::move(x), [w = watcher.get()](XConnection& c) { w->drain(c); }, error);
+    if (!watcher->thread_) return nullptr;
     return watcher;
 }
 
-RootWatcher::RootWatcher(Kind kind, std::unique_ptr<XConnection> x, std::function<void()> onChange)
-    : kind_(kind), x_(std::move(x)), onChange_(std::move(onChange)) {
-    Display* d = x_->display();
+RootWatcher::RootWatcher(Kind kind, XConnection& x, std::function<void()> onChange)
+    : kind_(kind), onChange_(std::move(onChange)) {
+    Display* d = x.display();
     XErrorTrap trap(d);
     if (kind_ == Kind::activeApplication) {
-        XSelectInput(d, x_->root(), PropertyChangeMask);
+        XSelectInput(d, x.root(), PropertyChangeMask);
     } else {
-        XSelectInput(d, x_->root(), StructureNotifyMask);
+        XSelectInput(d, x.root(), StructureNotifyMask);
         int errorBase = 0;
         if (XRRQueryExtension(d, &randrEventBase_, &errorBase)) {
             XRRSelectInput(
-                d, x_->root(),
+                d, x.root(),
                 RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         } else {
             randrEventBase_ = -1;
@@ -46,30 +41,17 @@ RootWatcher::RootWatcher(Kind kind, std::unique_ptr<XConnection> x, std::functio
     trap.sync();
     // Read before start() returns, not when the thread gets going: a change made right after
     // subscribing would otherwise already be in this first reading and never be reported.
-    last_ = observe();
+    last_ = observe(x);
 }
 
-RootWatcher::~RootWatcher() {
-    if (thread_.joinable()) {
-        stop_ = true;
-        char byte = 1;
-        [[maybe_unused]] auto n = write(wakePipe_[1], &byte, 1);
-        thread_.join();
-    }
-    for (int& fd : wakePipe_) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-}
-
-std::string RootWatcher::observe() {
+std::string RootWatcher::observe(XConnection& x) {
     std::ostringstream out;
     if (kind_ == Kind::activeApplication) {
         // The owning process names the application; a window without _NET_WM_PID stands for
         // itself. No active window (or no window manager) is a state of its own.
-        auto active = activeWindow(*x_);
+        auto active = activeWindow(x);
         if (!active) return "none";
-        const auto pid = windowPid(*x_, *active);
+        const auto pid = windowPid(x, *active);
         if (pid > 0) {
             out << "pid " << pid;
         } else {
@@ -79,19 +61,19 @@ std::string RootWatcher::observe() {
     }
     // The frames as the window-system port reports them: a monitor list that changes only in
     // ways the port does not show (a name, the primary flag of the only monitor) is no change.
-    for (const auto& screen : screensFromMonitors(readMonitors(*x_), std::nullopt, 1.0)) {
+    for (const auto& screen : screensFromMonitors(readMonitors(x), std::nullopt, 1.0)) {
         const Rect& f = screen.frame;
         out << f.x << ',' << f.y << ',' << f.width << ',' << f.height << ';';
     }
     return out.str();
 }
 
-void RootWatcher::run() {
-    Display* d = x_->display();
-    const int fd = ConnectionNumber(d);
-    const Atom activeAtom = x_->atom("_NET_ACTIVE_WINDOW");
-    const Atom wmCheckAtom = x_->atom("_NET_SUPPORTING_WM_CHECK");
-    while (!stop_) {
+void RootWatcher::drain(XConnection& x) {
+    Display* d = x.display();
+    const Atom activeAtom = x.atom("_NET_ACTIVE_WINDOW");
+    const Atom wmCheckAtom = x.atom("_NET_SUPPORTING_WM_CHECK");
+    // Reading the value may queue more events: go on until a pass finds nothing relevant.
+    for (;;) {
         bool relevant = false;
         while (XPending(d) > 0) {
             XEvent ev;
@@ -107,24 +89,16 @@ void RootWatcher::run() {
                                          ev.type == randrEventBase_ + RRNotify)) {
                 XRRUpdateConfiguration(&ev);
                 relevant = true;
-            } else if (ev.type == ConfigureNotify && ev.xconfigure.window == x_->root()) {
+            } else if (ev.type == ConfigureNotify && ev.xconfigure.window == x.root()) {
                 XRRUpdateConfiguration(&ev);
                 relevant = true;
             }
         }
-        if (relevant) {
-            std::string now = observe();
-            if (now != last_) {
-                last_ = std::move(now);
-                onChange_();
-            }
-            continue;  // reading may have queued more events
-        }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
-            char buf[64];
-            while (read(wakePipe_[0], buf, sizeof buf) > 0) {
-            }
+        if (!relevant) return;
+        std::string now = observe(x);
+        if (now != last_) {
+            last_ = std::move(now);
+            onChange_();
         }
     }
 }

@@ -6,13 +6,12 @@
 // observed value as it was count as none. The thread sleeps in poll() between events, so an
 // idle desktop costs nothing.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/linux/x11/XConnection.h"
+#include "platform/linux/x11/XEventThread.h"
 
 namespace nuvrel::x11 {
 
@@ -23,24 +22,22 @@ class RootWatcher {
     // Null with `error` set when the display cannot be opened.
     static std::unique_ptr<RootWatcher> start(Kind kind, std::function<void()> onChange,
                                               std::string& error);
-    ~RootWatcher();  // stops the thread and waits for it
+    ~RootWatcher() = default;  // stops the thread and waits for it
     RootWatcher(const RootWatcher&) = delete;
     RootWatcher& operator=(const RootWatcher&) = delete;
 
   private:
-    RootWatcher(Kind kind, std::unique_ptr<XConnection> x, std::function<void()> onChange);
-    void run();
+    RootWatcher(Kind kind, XConnection& x, std::function<void()> onChange);
+    // Reads the queued events; reports when they changed the observed value.
+    void drain(XConnection& x);
     // The observed value, as text, so that a change is a difference between two readings.
-    std::string observe();
+    std::string observe(XConnection& x);
 
     Kind kind_;
-    std::unique_ptr<XConnection> x_;
     std::function<void()> onChange_;
     int randrEventBase_ = -1;
     std::string last_;  // the observed value last reported (or found at start)
-    int wakePipe_[2] = {-1, -1};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::unique_ptr<XEventThread> thread_;
 };
 
 }  // namespace nuvrel::x11

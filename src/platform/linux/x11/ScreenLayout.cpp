@@ -5,10 +5,6 @@
 namespace nuvrel::x11 {
 namespace {
 
-Rect flip(const Rect& r, double primaryBottom) {
-    return {r.x, primaryBottom - r.maxY(), r.width, r.height};
-}
-
 std::optional<Rect> intersect(const Rect& a, const Rect& b) {
     double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
     double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
@@ -25,19 +21,14 @@ std::vector<ScreenInfo> screensFromMonitors(std::vector<MonitorRect> monitors,
     auto primary =
         std::find_if(monitors.begin(), monitors.end(), [](auto& m) { return m.primary; });
     if (primary != monitors.end()) std::rotate(monitors.begin(), primary, primary + 1);
-    const double primaryBottom = monitors.front().bounds.maxY();
     for (const auto& m : monitors) {
         Rect visible = m.bounds;
         if (workArea) {
             if (auto trimmed = intersect(m.bounds, *workArea)) visible = *trimmed;
         }
-        out.push_back({flip(m.bounds, primaryBottom), flip(visible, primaryBottom), scale});
+        out.push_back({m.bounds, visible, scale});
     }
     return out;
-}
-
-Point rootToScreenPoint(Point root, const Rect& primary) {
-    return {root.x, primary.maxY() - root.y};
 }
 
 }  // namespace nuvrel::x11

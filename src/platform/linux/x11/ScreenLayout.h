@@ -1,6 +1,6 @@
 #pragma once
-// Monitors in root coordinates (top-left, y down) turned into the ports' screen coordinates:
-// origin at the bottom-left of the primary monitor, y up.
+// Monitors in root coordinates (top-left of the root window, y down) as the ports' screens:
+// the same coordinates, the primary monitor first, each visible frame trimmed by the work area.
 
 #include <optional>
 #include <vector>
@@ -19,8 +19,5 @@ struct MonitorRect {
 // `workArea` (root coordinates, _NET_WORKAREA) trims each visible frame.
 std::vector<ScreenInfo> screensFromMonitors(std::vector<MonitorRect> monitors,
                                             std::optional<Rect> workArea, double scale);
-
-// A root-coordinate point in screen coordinates, given the primary monitor's bounds.
-Point rootToScreenPoint(Point root, const Rect& primary);
 
 }  // namespace nuvrel::x11

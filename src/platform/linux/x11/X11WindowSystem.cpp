@@ -236,7 +236,7 @@ Point X11WindowSystem::pointerLocation() {
     unsigned mask = 0;
     XErrorTrap trap(x_->display());
     XQueryPointer(x_->display(), x_->root(), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
-    return rootToScreenPoint({double(rx), double(ry)}, primaryLocked());
+    return {double(rx), double(ry)};
 }
 
 std::vector<MonitorRect> X11WindowSystem::monitorsLocked() {

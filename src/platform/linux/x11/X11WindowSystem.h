@@ -1,7 +1,7 @@
 #pragma once
 // WindowSystemPort over Xlib: the client stacking order, client bounds in root coordinates,
 // titles and owner pids, root-window pixels through one reused MIT-SHM segment, monitors from
-// XRandR in the port's y-up screen coordinates.
+// XRandR; screens and the pointer in root coordinates, which are the port's global ones.
 //
 // Our own windows stay out of captures while the server is grabbed (no other client sees the
 // gap or changes them meanwhile): override-redirect ones are unmapped for the grab and mapped

@@ -3,32 +3,32 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <filesystem>
 
 #include "core/Log.h"
-#include "platform/linux/store/InstalledApp.h"
 #include "ui/qt/panel/PanelStyle.h"
+
+// Registers the compiled-in icons (icons.qrc) once; a static library's resources are linked in
+// only when something calls this. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void registerIconResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+}
 
 namespace nuvrel::qt::panel {
 
 namespace {
 
-// The installed resource folder, then the source tree's for a program run from its build tree.
+// The drawing compiled into the program as a Qt resource.
 QString findArtwork(const char* file) {
-    InstalledApp installation;
-    const std::string folder = installation.resourceFolder();
-    nvLog(LogLevel::info, LogCategory::panel, "Loading app icon — resource folder=%s",
-          folder.empty() ? "nil" : folder.c_str());
-    const auto source = installation.developmentSourceFolder();
-    for (const auto& base :
-         {std::filesystem::path(folder), source.empty() ? source : source / "resources"}) {
-        if (base.empty()) continue;
-        const auto path = base / "app" / file;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            nvLog(LogLevel::info, LogCategory::panel, "App icon loaded from %s", path.c_str());
-            return QString::fromStdString(path.string());
-        }
+    registerIconResources();
+    const QString path = QStringLiteral(":/nuvrel/app/") + QLatin1String(file);
+    if (QFile::exists(path)) {
+        nvLog(LogLevel::info, LogCategory::panel, "App icon loaded from %s",
+              path.toUtf8().constData());
+        return path;
     }
     nvLog(LogLevel::warning, LogCategory::panel, "App icon not found, using system fallback");
     return {};

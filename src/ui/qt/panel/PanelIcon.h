@@ -1,5 +1,6 @@
 #pragma once
-// The application icon (resources/app/nuvrel.svg) and the tray icon, loaded once per process.
+// The application icon (resources/app/nuvrel.svg) and the tray icon, compiled in as Qt
+// resources and rendered once per process.
 // Without the artwork a drawn stand-in is used and the log says so.
 
 #include <QIcon>

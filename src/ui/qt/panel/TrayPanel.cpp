@@ -8,12 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <algorithm>
 
 #include "core/Log.h"
 #include "reasoning/ModelServerCheck.h"
-#include "ui/qt/panel/OutsideClickMonitor.h"
 #include "ui/qt/panel/PanelIcon.h"
 #include "ui/qt/panel/PanelWidget.h"
 #include "ui/qt/panel/UpdateDialog.h"
@@ -81,7 +79,7 @@ QRect TrayPanel::iconGeometry() const {
 }
 
 bool TrayPanel::watchesOutsideClicks() const {
-    return outsideClicks_ && outsideClicks_->isActive();
+    return outsideClicks_.has_value();
 }
 
 bool TrayPanel::belongsToPanel(QPoint point) const {
@@ -141,18 +139,16 @@ void TrayPanel::open() {
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
-    if (!outsideClicks_) {
-        outsideClicks_ = std::make_unique<OutsideClickMonitor>([this](QPoint p) { pressedAt(p); });
+    if (!outsideClicks_ && services_.pointerPresses) {
+        outsideClicks_ = services_.pointerPresses->watchPresses(
+            services_.mainQueue, [this] { pressedAt(QCursor::pos()); });
     }
 }
 
 void TrayPanel::close() {
-    // Watched only while open, as nothing needs closing otherwise. The monitor may be the
-    // caller: it is deleted once control is back in the event loop.
-    if (outsideClicks_) {
-        std::shared_ptr<OutsideClickMonitor> monitor = std::move(outsideClicks_);
-        QTimer::singleShot(0, panel_.get(), [monitor] {});
-    }
+    // Watched only while open, as nothing needs closing otherwise. The watch may be the
+    // caller, which its port allows.
+    outsideClicks_.reset();
     panel_->hide();
 }
 

@@ -10,11 +10,13 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backend/SettingsManager.h"
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Task.h"
+#include "platform/PointerPressPort.h"
 #include "platform/WindowSystemPort.h"
 #include "ui/panel/AutoUpdater.h"
 #include "ui/panel/PanelBackend.h"
@@ -26,7 +28,6 @@ class QSystemTrayIcon;
 
 namespace nuvrel::qt::panel {
 
-class OutsideClickMonitor;
 class PanelWidget;
 
 class TrayPanel {
@@ -52,6 +53,9 @@ class TrayPanel {
         AutostartEntry autostart = {};
         // The captures the open panel is kept out of (it must outlive the panel); null: none.
         WindowSystemPort* captures = nullptr;
+        // Presses anywhere on the display, watched while the panel is open (it must outlive
+        // the panel); null: only the icon closes the panel.
+        PointerPressPort* pointerPresses = nullptr;
     };
 
     explicit TrayPanel(Services services);
@@ -68,7 +72,7 @@ class TrayPanel {
     PanelWidget& panel() { return *panel_; }
     // The icon's place on the screen as the tray host reports it (empty without one).
     QRect iconGeometry() const;
-    // Whether presses outside the open panel are being watched (an X display with XInput 2).
+    // Whether presses outside the open panel are being watched.
     bool watchesOutsideClicks() const;
 
     // Where a panel of `size` goes: below (or above, at the bottom of the screen) the icon's
@@ -86,7 +90,7 @@ class TrayPanel {
     Services services_;
     std::unique_ptr<PanelWidget> panel_;
     std::unique_ptr<QSystemTrayIcon> tray_;
-    std::unique_ptr<OutsideClickMonitor> outsideClicks_;
+    std::optional<Subscription> outsideClicks_;
     // When a press outside closed the panel: that press may also be the one that activates
     // the icon (hosts that report no icon geometry), which must not open the panel again.
     QElapsedTimer closedByOutsidePress_;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "LinuxTestSupport.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #include "platform/sim/SimStores.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/panel/AccountScreen.h"
@@ -107,6 +108,7 @@ class TrayHostTest : public ::testing::Test {
             .openURL = {},
             .onSetupComplete = {},
             .onQuit = {},
+            .pointerPresses = presses.get(),
         });
     }
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -144,6 +146,7 @@ class TrayHostTest : public ::testing::Test {
     std::unique_ptr<qt::QtMainQueue> queue;
     std::shared_ptr<SettingsManager> settings = std::make_shared<SettingsManager>(
         std::make_shared<SimPreferencesStore>(), std::make_shared<SimSecretStore>());
+    std::unique_ptr<PointerPressPort> presses = openPointerPresses();
     std::unique_ptr<TrayPanel> tray;
 };
 
