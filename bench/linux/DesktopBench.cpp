@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
                 auto windows = ws.onScreenWindows();
                 if (!front || !windows) return;
                 for (const auto& w : *windows) {
-                    if (w.ownerPid != front->pid || !w.bounds || !w.windowNumber) continue;
-                    auto image = ws.windowImage(*w.windowNumber, *w.bounds);
+                    if (w.ownerPid != front->pid || !w.bounds || !w.windowId) continue;
+                    auto image = ws.windowImage(*w.windowId, *w.bounds);
                     if (!image) return;
                     unsigned char* out = nullptr;
                     bytes = 0;

@@ -59,7 +59,7 @@ constexpr int kHeight = 1080;
 constexpr std::int64_t kPid = 4242;
 const std::string kCaption = "Click 'Save' in the top right.";
 
-class BenchAppBundle final : public AppBundle {
+class BenchAppInstallation final : public AppInstallation {
   public:
     std::string version() override { return "0.0.0-bench"; }
     std::string executableFolder() override { return "/nonexistent"; }
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     const Rect frame{0, 0, kWidth, kHeight};
     windows.setScreens({ScreenInfo{frame, frame, 1.0}});
     windows.setMainDisplay(screen, Size{kWidth, kHeight});
-    windows.setMainScreenBackingScale(1.0);
+    windows.setPrimaryScreenScale(1.0);
     windows.setPointerLocation({400, 300});
     const RunningApplication app{kPid, std::string("org.gnome.TextEditor"),
                                  std::string("Text Editor")};
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     settings->setCompanionEnabled(true);
     auto transport = std::make_shared<CurlHttpTransport>();
     auto logger =
-        SupabaseLogger::create(transport, settings, queue, std::make_shared<BenchAppBundle>(),
+        SupabaseLogger::create(transport, settings, queue, std::make_shared<BenchAppInstallation>(),
                                BackendDefaults{}, environment);
     auto transcriber = std::make_shared<Transcriber>(speech, queue, clock);
     SimOverlayWindows overlayWindows(clock);

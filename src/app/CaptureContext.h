@@ -15,7 +15,7 @@ namespace nuvrel {
 struct CaptureContext {
     std::optional<CapturedScreen> screenshot;  // absent when capturing failed
     std::vector<AXElementInfo> elements;
-    std::string appBundleId;  // "unknown" without a frontmost application or identity
+    std::string appId;  // "unknown" without a frontmost application or identity
     AppContext appContext;
 };
 

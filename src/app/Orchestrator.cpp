@@ -125,21 +125,20 @@ void Orchestrator::recordFeedback(const std::string& feedback) {
 
 void Orchestrator::onFeedback(const std::string& feedback) {
     if (!lastInteractionId_) return;
-    nvLog("[Nuvrel] Feedback: %s for interaction %s", feedback.c_str(),
+    nvLog(LogLevel::info, LogCategory::app, "Feedback: %s for interaction %s", feedback.c_str(),
           lastInteractionId_->c_str());
     lastFeedback_ = feedback;
     recordFeedback(feedback);
     services_.supabaseLogger->submitFeedback(*lastInteractionId_, feedback);
 
-    if (!lastResolvedLabel_ || !lastAppBundleId_ || !lastQuery_ || !lastResolvedTier_) return;
+    if (!lastResolvedLabel_ || !lastAppId_ || !lastQuery_ || !lastResolvedTier_) return;
     // Only vision answers are learned; only learned answers can be weakened.
     if (feedback == "good" && *lastResolvedTier_ > 1) {
         if (auto store = mappingStore())
-            store->saveMapping(*lastAppBundleId_, *lastQuery_, *lastResolvedLabel_,
-                               lastResolvedRole_);
+            store->saveMapping(*lastAppId_, *lastQuery_, *lastResolvedLabel_, lastResolvedRole_);
     } else if (feedback == "bad" && *lastResolvedTier_ == 0) {
         if (auto store = mappingStore())
-            store->downvoteMapping(*lastAppBundleId_, *lastQuery_, *lastResolvedLabel_);
+            store->downvoteMapping(*lastAppId_, *lastQuery_, *lastResolvedLabel_);
     }
 }
 

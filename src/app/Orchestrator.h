@@ -202,7 +202,7 @@ class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
     std::optional<std::string> lastResolvedLabel_;
     std::optional<std::int64_t> lastResolvedTier_;
     std::optional<std::string> lastResolvedRole_;
-    std::optional<std::string> lastAppBundleId_;
+    std::optional<std::string> lastAppId_;
     std::optional<std::string> lastQuery_;
     std::optional<TimePoint> lastResultTimestamp_;
     std::optional<std::string> lastFeedback_;
@@ -219,7 +219,7 @@ class Orchestrator : public std::enable_shared_from_this<Orchestrator> {
     std::mutex preCaptureMutex_;
     std::optional<CapturedScreen> preCapture_;
     std::optional<std::vector<AXElementInfo>> preAXElements_;
-    std::optional<std::string> preAppBundleId_;
+    std::optional<std::string> preAppId_;
     std::optional<AppContext> preAppContext_;
     // A press-time capture still running when its press was cancelled or its question already
     // took the fields is dropped rather than left for a later question.

@@ -12,7 +12,7 @@ namespace nuvrel {
 void Orchestrator::handleActToggle() {
     const bool enabled = !services_.settings->actModeEnabled();
     services_.settings->setActModeEnabled(enabled);
-    nvLog("[Nuvrel] Act mode toggled %s", enabled ? "on" : "off");
+    nvLog(LogLevel::info, LogCategory::act, "Act mode toggled %s", enabled ? "on" : "off");
     activateCompanionIfNeeded();
     services_.overlayManager->showBriefMessage(std::string("Agentic mode ") +
                                                (enabled ? "on" : "off"));
@@ -64,7 +64,7 @@ void Orchestrator::runActLoop(const std::string& question, std::uint64_t loopNum
         });
     } catch (const std::exception& error) {
         const std::string description = error.what();
-        nvLog("[Nuvrel] Act loop error: %s", description.c_str());
+        nvLog(LogLevel::warning, LogCategory::act, "Act loop error: %s", description.c_str());
         onMain([description, loopNumber](Orchestrator& self) {
             self.services_.overlayManager->showError("Act mode failed: " + description);
             self.endActLoop(loopNumber);

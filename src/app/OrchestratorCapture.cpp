@@ -11,9 +11,9 @@ namespace nuvrel {
 
 namespace {
 
-std::string frontmostBundleId(WorkspacePort& workspace) {
+std::string frontmostAppId(WorkspacePort& workspace) {
     const auto app = workspace.frontmostApplication();
-    return app && app->bundleIdentifier ? *app->bundleIdentifier : std::string("unknown");
+    return app && app->appId ? *app->appId : std::string("unknown");
 }
 
 std::optional<std::string> titleOf(const std::optional<CapturedScreen>& screenshot) {
@@ -38,16 +38,16 @@ void Orchestrator::startPreCapture() {
             s.workspace, s.windowSystem,
             ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
                                        ScreenCapture::FieldRead::fresh));
-        c.appBundleId = frontmostBundleId(s.workspace);
+        c.appId = frontmostAppId(s.workspace);
         c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
-        c.appContext = AppContextBuilder::makeForActiveApp(
-            s.accessibility, s.workspace, c.appBundleId, titleOf(c.screenshot), true);
+        c.appContext = AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appId,
+                                                           titleOf(c.screenshot), true);
         self->onMain([c = std::move(c), generation](Orchestrator& me) mutable {
             std::lock_guard lock(me.preCaptureMutex_);
             if (generation != me.preCaptureGeneration_) return;
             me.preCapture_ = std::move(c.screenshot);
             me.preAXElements_ = std::move(c.elements);
-            me.preAppBundleId_ = std::move(c.appBundleId);
+            me.preAppId_ = std::move(c.appId);
             me.preAppContext_ = std::move(c.appContext);
         });
     });
@@ -56,17 +56,17 @@ void Orchestrator::startPreCapture() {
 CaptureContext Orchestrator::consumePreCaptureContext() {
     CaptureContext c;
     std::optional<std::vector<AXElementInfo>> elements;
-    std::optional<std::string> bundleId;
+    std::optional<std::string> appId;
     std::optional<AppContext> appContext;
     {
         std::lock_guard lock(preCaptureMutex_);
         c.screenshot = std::move(preCapture_);
         elements = std::move(preAXElements_);
-        bundleId = std::move(preAppBundleId_);
+        appId = std::move(preAppId_);
         appContext = std::move(preAppContext_);
         preCapture_.reset();
         preAXElements_.reset();
-        preAppBundleId_.reset();
+        preAppId_.reset();
         preAppContext_.reset();
         // A capture of this press still running is not kept for the next question.
         ++preCaptureGeneration_;
@@ -79,11 +79,11 @@ CaptureContext Orchestrator::consumePreCaptureContext() {
                                        ScreenCapture::FieldRead::reuse));
     c.elements = elements ? std::move(*elements)
                           : AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
-    c.appBundleId = bundleId ? std::move(*bundleId) : frontmostBundleId(s.workspace);
-    c.appContext =
-        appContext ? std::move(*appContext)
-                   : AppContextBuilder::makeForActiveApp(
-                         s.accessibility, s.workspace, c.appBundleId, titleOf(c.screenshot), true);
+    c.appId = appId ? std::move(*appId) : frontmostAppId(s.workspace);
+    c.appContext = appContext
+                       ? std::move(*appContext)
+                       : AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appId,
+                                                             titleOf(c.screenshot), true);
     return c;
 }
 
@@ -95,8 +95,8 @@ CaptureContext Orchestrator::freshCaptureContext(bool includeBrowserURL) {
         ScreenCapture::hiddenAreas(s.accessibility, s.workspace, s.windowSystem,
                                    ScreenCapture::FieldRead::fresh));
     c.elements = AccessibilityExtractor::extractElements(s.accessibility, s.workspace);
-    c.appBundleId = frontmostBundleId(s.workspace);
-    c.appContext = AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appBundleId,
+    c.appId = frontmostAppId(s.workspace);
+    c.appContext = AppContextBuilder::makeForActiveApp(s.accessibility, s.workspace, c.appId,
                                                        titleOf(c.screenshot), includeBrowserURL);
     return c;
 }

@@ -22,14 +22,14 @@ bool Orchestrator::isStale(std::uint64_t number, const CancelToken& token) const
 }
 
 void Orchestrator::handleHotkeyPressed() {
-    nvLog("[Nuvrel] Hotkey PRESSED");
+    nvLog(LogLevel::info, LogCategory::app, "Hotkey PRESSED");
     workflowAutoAdvanceTask_.cancel();
     workflowAutoAdvanceTask_ = TaskHandle();
 
     if (actLoopTask_.valid()) {
         actLoopTask_.cancel();
         actLoopTask_ = TaskHandle();
-        nvLog("[Nuvrel] Act loop cancelled by user");
+        nvLog(LogLevel::info, LogCategory::app, "Act loop cancelled by user");
         services_.overlayManager->showBriefMessage(texts::cancelled);
         return;
     }
@@ -50,7 +50,8 @@ void Orchestrator::handleHotkeyPressed() {
     if (lastResultTimestamp_ && toSeconds(now - *lastResultTimestamp_) < implicitFeedbackSeconds &&
         !lastFeedback_) {
         recordFeedback("implicit_bad");
-        nvLog("[Nuvrel] Implicit negative feedback: re-triggered within 3s");
+        nvLog(LogLevel::info, LogCategory::app,
+              "Implicit negative feedback: re-triggered within 3s");
     }
     lastFeedback_.reset();
 
@@ -82,7 +83,7 @@ void Orchestrator::handleHotkeyPressed() {
 }
 
 void Orchestrator::handleHotkeyReleased() {
-    nvLog("[Nuvrel] Hotkey RELEASED");
+    nvLog(LogLevel::info, LogCategory::app, "Hotkey RELEASED");
     if (!isRecording_) return;
     isRecording_ = false;
     audioPowerSubscription_.reset();
@@ -91,11 +92,12 @@ void Orchestrator::handleHotkeyReleased() {
 
     const double hold = hotkeyPressedAt_ ? toSeconds(clock_.now() - *hotkeyPressedAt_) : 1.0;
     const bool isShortPress = hold < shortPressSeconds && workflowGoal_.has_value();
-    nvLog(
-        "[Nuvrel][I] Hotkey released: hold=%.2fs isShortPress=%d isInWorkflow=%d workflowGoal=%s "
-        "stepNum=%d",
-        hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0,
-        text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
+    nvLogAboutUser(LogLevel::info, LogCategory::app,
+                   "Hotkey released: hold=%.2fs isShortPress=%d isInWorkflow=%d workflowGoal=%s "
+                   "stepNum=%d",
+                   hold, isShortPress ? 1 : 0, workflowGoal_ ? 1 : 0,
+                   text::lengthTagOrNil(workflowGoal_).c_str(),
+                   static_cast<int>(workflowStepNumber_));
 
     std::optional<Bytes> audio;
     if (audioCapture_) {
@@ -105,7 +107,8 @@ void Orchestrator::handleHotkeyReleased() {
     if (isShortPress) {
         workflowAutoAdvanceTask_.cancel();
         workflowAutoAdvanceTask_ = TaskHandle();
-        nvLog("[Nuvrel] Short press (%.2fs) \u2014 advancing workflow step %d (manual)", hold,
+        nvLog(LogLevel::info, LogCategory::app,
+              "Short press (%.2fs) \u2014 advancing workflow step %d (manual)", hold,
               static_cast<int>(workflowStepNumber_ + 1));
         dropSpeechStream();
         advanceWorkflowStep();
@@ -168,7 +171,7 @@ void Orchestrator::prepareForAnswer() {
 }
 
 void Orchestrator::handleHotkeyCancel() {
-    nvLog("[Nuvrel] Hotkey CANCELLED (toggle override)");
+    nvLog(LogLevel::info, LogCategory::app, "Hotkey CANCELLED (toggle override)");
     if (!isRecording_) return;
     isRecording_ = false;
     audioPowerSubscription_.reset();
@@ -183,12 +186,12 @@ void Orchestrator::handleHotkeyCancel() {
     ++preCaptureGeneration_;
     preCapture_.reset();
     preAXElements_.reset();
-    preAppBundleId_.reset();
+    preAppId_.reset();
     preAppContext_.reset();
 }
 
 void Orchestrator::handleListenTimeLimit() {
-    nvLog("[Nuvrel] Listening time limit reached");
+    nvLog(LogLevel::info, LogCategory::app, "Listening time limit reached");
     if (!isRecording_) return;
     handleHotkeyCancel();
     services_.overlayManager->showBriefMessage(texts::stoppedListening);
@@ -199,9 +202,10 @@ void Orchestrator::runQuestionTask(const Bytes& audio, const std::shared_ptr<Spe
     try {
         const std::string transcription = speech ? services_.transcriber->finishStream(*speech)
                                                  : services_.transcriber->transcribe(audio);
-        nvLog("[Nuvrel][I] %s",
-              ("Transcription: <" + std::to_string(text::characterCount(transcription)) + "c>")
-                  .c_str());
+        nvLogAboutUser(
+            LogLevel::info, LogCategory::app, "%s",
+            ("Transcription: <" + std::to_string(text::characterCount(transcription)) + "c>")
+                .c_str());
         if (isStale(number, token)) return;
         if (text::trimmed(transcription).empty()) {
             onMain([](Orchestrator& self) {
@@ -218,7 +222,7 @@ void Orchestrator::runQuestionTask(const Bytes& audio, const std::shared_ptr<Spe
     } catch (const std::exception& error) {
         if (isStale(number, token)) return;
         const std::string description = error.what();
-        nvLog("[Nuvrel] ERROR: %s", description.c_str());
+        nvLog(LogLevel::error, LogCategory::app, "ERROR: %s", description.c_str());
         onMain([description](Orchestrator& self) {
             self.services_.overlayManager->showError("Something went wrong: " + description);
         });
@@ -261,7 +265,7 @@ void Orchestrator::resolveAndShow(const std::string& question, std::uint64_t num
         return;
     }
     sessionManager_.addUserMessage(question);
-    nvLog("[Nuvrel] Resolving via tiered router (streaming)...");
+    nvLog(LogLevel::info, LogCategory::app, "Resolving via tiered router (streaming)...");
     onMain([](Orchestrator& self) { self.services_.overlayManager->streamingText.set(""); });
 
     const auto history = sessionManager_.currentHistory();
@@ -283,7 +287,7 @@ void Orchestrator::resolveAndShow(const std::string& question, std::uint64_t num
             .elements = context.elements,
             .screenshot = *context.screenshot,
             .sessionHistory = history,
-            .appBundleId = context.appBundleId,
+            .appId = context.appId,
             .appContext = context.appContext,
             .workflowLog = workflowLog,
             .onStreamingText = streamingCallback(),
@@ -316,7 +320,7 @@ void Orchestrator::recordResult(const ResolvedHighlight& result, const CaptureCo
     lastResolvedTier_ = tierNumber(result.tier);
     lastResolvedLabel_ = result.resolvedElementLabel ? result.resolvedElementLabel : result.caption;
     lastResolvedRole_ = result.resolvedElementRole;
-    lastAppBundleId_ = context.appBundleId;
+    lastAppId_ = context.appId;
     lastQuery_ = question;
     lastResultTimestamp_ = clock_.now();
     lastFeedback_.reset();
@@ -326,8 +330,9 @@ void Orchestrator::recordResult(const ResolvedHighlight& result, const CaptureCo
         sessionManager_.setInWorkflow(true);
         sessionManager_.setActiveWorkflow(WorkflowLog{question, {}});
         sessionManager_.addWorkflowStep(result.caption);
-        nvLog("[Nuvrel][I] Workflow started for: %s (isFinalStep=%d)",
-              text::lengthTag(question).c_str(), 0);
+        nvLogAboutUser(LogLevel::info, LogCategory::app,
+                       "Workflow started for: %s (isFinalStep=%d)",
+                       text::lengthTag(question).c_str(), 0);
     }
 }
 
@@ -337,7 +342,7 @@ void Orchestrator::showAnswer(const std::optional<ResolvedHighlight>& result,
                               std::uint64_t number) {
     if (number != requestId_.load()) return;
     SupabaseLogger::InteractionContext interaction;
-    interaction.appBundleId = context.appBundleId;
+    interaction.appId = context.appId;
     interaction.appName = context.appContext.appName;
     interaction.windowTitle = context.appContext.windowTitle;
     interaction.browserUrl = context.appContext.browserURL;
@@ -356,8 +361,9 @@ void Orchestrator::showAnswer(const std::optional<ResolvedHighlight>& result,
         return;
     }
     if (result->guidanceText) {
-        nvLog("[Nuvrel][I] Result: guidance-only tier=%d caption=%s",
-              static_cast<int>(result->tier), text::lengthTag(*result->guidanceText).c_str());
+        nvLogAboutUser(LogLevel::info, LogCategory::app, "Result: guidance-only tier=%d caption=%s",
+                       static_cast<int>(result->tier),
+                       text::lengthTag(*result->guidanceText).c_str());
         lastInteractionId_ = logger.logInteraction(question, *result->guidanceText,
                                                    result->confidence, tierNumber(result->tier),
                                                    false, std::nullopt, interaction, tokens);
@@ -366,8 +372,9 @@ void Orchestrator::showAnswer(const std::optional<ResolvedHighlight>& result,
     }
     const std::string caption =
         result->isFinalStep ? result->caption : "Step 1: " + result->caption;
-    nvLog("[Nuvrel][I] Result: tier=%d confidence=%.2f caption=%s", static_cast<int>(result->tier),
-          result->confidence, text::lengthTag(caption).c_str());
+    nvLogAboutUser(LogLevel::info, LogCategory::app, "Result: tier=%d confidence=%.2f caption=%s",
+                   static_cast<int>(result->tier), result->confidence,
+                   text::lengthTag(caption).c_str());
     interaction.elementLabel = result->resolvedElementLabel;
     interaction.elementRole = result->resolvedElementRole;
     interaction.wasSnapped = result->resolvedElementLabel.has_value();

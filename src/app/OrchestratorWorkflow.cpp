@@ -11,8 +11,9 @@
 namespace nuvrel {
 
 void Orchestrator::clearWorkflow() {
-    nvLog("[Nuvrel][I] clearWorkflow called (was goal=%s, step=%d)",
-          text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
+    nvLogAboutUser(
+        LogLevel::info, LogCategory::workflow, "clearWorkflow called (was goal=%s, step=%d)",
+        text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     workflowAutoAdvanceTask_.cancel();
     workflowAutoAdvanceTask_ = TaskHandle();
     workflowGoal_.reset();
@@ -31,7 +32,7 @@ void Orchestrator::scheduleAutoAdvance() {
         // The workflow fields belong to the main queue: check and step there.
         self->onMain([token](Orchestrator& me) {
             if (token.isCancelled() || !me.workflowGoal_) return;
-            nvLog("[Nuvrel] Auto-advancing workflow step %d",
+            nvLog(LogLevel::info, LogCategory::workflow, "Auto-advancing workflow step %d",
                   static_cast<int>(me.workflowStepNumber_ + 1));
             me.advanceWorkflowStep();
         });
@@ -39,8 +40,9 @@ void Orchestrator::scheduleAutoAdvance() {
 }
 
 void Orchestrator::advanceWorkflowStep() {
-    nvLog("[Nuvrel][I] advanceWorkflowStep called: goal=%s stepNum=%d",
-          text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
+    nvLogAboutUser(
+        LogLevel::info, LogCategory::workflow, "advanceWorkflowStep called: goal=%s stepNum=%d",
+        text::lengthTagOrNil(workflowGoal_).c_str(), static_cast<int>(workflowStepNumber_));
     if (!workflowGoal_) {
         clearWorkflow();
         services_.overlayManager->showMessage(texts::noActiveWorkflow);
@@ -48,8 +50,9 @@ void Orchestrator::advanceWorkflowStep() {
     }
     const std::int64_t step = workflowStepNumber_ + 1;
     const std::string goal = *workflowGoal_;
-    nvLog("[Nuvrel][I] Advancing workflow: step %d for goal: %s", static_cast<int>(step),
-          text::lengthTag(goal).c_str());
+    nvLogAboutUser(LogLevel::info, LogCategory::workflow,
+                   "Advancing workflow: step %d for goal: %s", static_cast<int>(step),
+                   text::lengthTag(goal).c_str());
     currentTask_.cancel();
     const std::uint64_t number = ++requestId_;
     currentTask_ = spawnTask(
@@ -75,7 +78,7 @@ void Orchestrator::runStepTask(std::uint64_t number, const std::string& goal, st
             workflow ? std::optional<std::string>(workflow->formatted()) : std::nullopt;
         const auto result = router().resolveNextStep(
             goal, step, *context.screenshot, context.elements, sessionManager_.currentHistory(),
-            context.appBundleId, context.appContext, workflowLog, streamingCallback(), token);
+            context.appId, context.appContext, workflowLog, streamingCallback(), token);
         if (isStale(number, token)) return;
         onMain([](Orchestrator& self) { self.services_.overlayManager->streamingText.set(""); });
         if (!result) {
@@ -91,8 +94,8 @@ void Orchestrator::runStepTask(std::uint64_t number, const std::string& goal, st
         sessionManager_.addAssistantResponse(*result);
         sessionManager_.addWorkflowStep(result->caption);
         const bool isLast = result->isFinalStep;
-        nvLog("[Nuvrel] Step %d: isLastPlanStep=%d (isFinalStep=%d)", static_cast<int>(step),
-              isLast ? 1 : 0, isLast ? 1 : 0);
+        nvLog(LogLevel::info, LogCategory::workflow, "Step %d: isLastPlanStep=%d (isFinalStep=%d)",
+              static_cast<int>(step), isLast ? 1 : 0, isLast ? 1 : 0);
         onMain([result = *result, step, number](Orchestrator& self) {
             // A newer question or step took over while this one was on its way.
             if (number != self.requestId_.load()) return;
@@ -101,7 +104,8 @@ void Orchestrator::runStepTask(std::uint64_t number, const std::string& goal, st
     } catch (const std::exception& error) {
         if (isStale(number, token)) return;
         const std::string description = error.what();
-        nvLog("[Nuvrel] Workflow step error: %s", description.c_str());
+        nvLog(LogLevel::warning, LogCategory::workflow, "Workflow step error: %s",
+              description.c_str());
         onMain([description](Orchestrator& self) {
             self.services_.overlayManager->showError("Step failed: " + description);
         });

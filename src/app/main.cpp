@@ -222,7 +222,8 @@ int main(int argc, char** argv) {
     // must not hold the quit, nor find the queue and services it uses gone.
     lifecycle->shutdown();
     if (!clock.waitForWorkers(kQuitGrace)) {
-        nuvrel::nvLog("[Nuvrel] %zu background task(s) still running at quit; not waiting for them",
+        nuvrel::nvLog(nuvrel::LogLevel::info, nuvrel::LogCategory::app,
+                      "%zu background task(s) still running at quit; not waiting for them",
                       clock.runningWorkers());
         // Only what outlives the process is put in order; every store has already written
         // its data, as it would for a kill.

@@ -11,13 +11,14 @@ BackendDefaults BackendDefaults::load(const std::filesystem::path& file) {
     BackendDefaults d;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        nvLog("[Nuvrel] No backend defaults at %s", file.string().c_str());
+        nvLog(LogLevel::info, LogCategory::settings, "No backend defaults at %s",
+              file.string().c_str());
         return d;
     }
     auto json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        nvLog("[Nuvrel] Backend defaults at %s are not a JSON object; ignoring them",
-              file.string().c_str());
+        nvLog(LogLevel::info, LogCategory::settings,
+              "Backend defaults at %s are not a JSON object; ignoring them", file.string().c_str());
         return d;
     }
     auto text = [&](const char* key) {

@@ -40,15 +40,17 @@ bool load(const std::vector<std::filesystem::path>& paths, const PrivateFileRead
     for (const auto& path : paths) {
         const PrivateFileRead file = read(path);
         if (file.status == PrivateFileRead::Status::refused) {
-            nvLog("[Nuvrel] Ignored the .env file at %s: %s", path.c_str(), file.reason.c_str());
+            nvLog(LogLevel::info, LogCategory::settings, "Ignored the .env file at %s: %s",
+                  path.c_str(), file.reason.c_str());
             continue;
         }
         if (file.status != PrivateFileRead::Status::read || !text::isValidUtf8(file.text)) continue;
         parse(file.text, env);
-        nvLog("[Nuvrel] Loaded API keys from .env");
+        nvLog(LogLevel::info, LogCategory::settings, "Loaded API keys from .env");
         return true;
     }
-    nvLog("[Nuvrel] No .env file found \u2014 using environment variables");
+    nvLog(LogLevel::info, LogCategory::settings,
+          "No .env file found \u2014 using environment variables");
     return false;
 }
 

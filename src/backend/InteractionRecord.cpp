@@ -2,12 +2,12 @@
 
 namespace nuvrel {
 
-InteractionRecord InteractionRecord::make(const std::string& appBundleId,
-                                          const AppContext& appContext, std::int64_t elementCount,
+InteractionRecord InteractionRecord::make(const std::string& appId, const AppContext& appContext,
+                                          std::int64_t elementCount,
                                           const std::optional<ResolvedHighlight>& result) {
     InteractionRecord r;
     auto& c = r.context;
-    c.appBundleId = appBundleId;
+    c.appId = appId;
     c.appName = appContext.appName;
     c.windowTitle = appContext.windowTitle;
     c.appCategory = std::string(rawValue(appContext.category));

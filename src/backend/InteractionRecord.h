@@ -22,7 +22,7 @@ struct InteractionRecord {
 
     // The three cases of an answer: none, guidance only, a located element (whose shown
     // caption starts with "Step 1: " when more steps follow).
-    static InteractionRecord make(const std::string& appBundleId, const AppContext& appContext,
+    static InteractionRecord make(const std::string& appId, const AppContext& appContext,
                                   std::int64_t elementCount,
                                   const std::optional<ResolvedHighlight>& result);
 };

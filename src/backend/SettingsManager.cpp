@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "backend/Keychain.h"
+#include "backend/Keyring.h"
 #include "backend/ModelServer.h"
 #include "core/Log.h"
 
@@ -56,22 +56,24 @@ SettingsManager::SettingsManager(std::shared_ptr<PreferencesStore> preferences,
     talkHotkey_ = storedString(*preferences_, kTalkHotkey).value_or("");
     companionHotkey_ = storedString(*preferences_, kCompanionHotkey).value_or("");
     actHotkey_ = storedString(*preferences_, kActHotkey).value_or("");
-    accessToken_ = Keychain::get(*secrets_, kAccessTokenItem).value_or("");
-    refreshToken_ = Keychain::get(*secrets_, kRefreshTokenItem).value_or("");
+    accessToken_ = Keyring::get(*secrets_, kAccessTokenItem).value_or("");
+    refreshToken_ = Keyring::get(*secrets_, kRefreshTokenItem).value_or("");
 }
 
 void SettingsManager::migrateRouterKey() {
-    auto stored = Keychain::get(*secrets_, kOpenrouterKeyItem);
+    auto stored = Keyring::get(*secrets_, kOpenrouterKeyItem);
     auto legacy = storedString(*preferences_, kOpenrouterKeyDefault);
     if (legacy && !legacy->empty() && !stored) {
-        Keychain::set(*secrets_, kOpenrouterKeyItem, *legacy);
-        stored = Keychain::get(*secrets_, kOpenrouterKeyItem);
+        Keyring::set(*secrets_, kOpenrouterKeyItem, *legacy);
+        stored = Keyring::get(*secrets_, kOpenrouterKeyItem);
         if (stored == legacy) {
-            nvLog("[Nuvrel] Moved the router key from the preferences into the keyring");
+            nvLog(LogLevel::info, LogCategory::settings,
+                  "Moved the router key from the preferences into the keyring");
         } else {
             stored.reset();
             routerKeyInPreferences_ = true;
-            nvLog("[Nuvrel] Keyring unavailable; the router key stays in the preferences");
+            nvLog(LogLevel::info, LogCategory::settings,
+                  "Keyring unavailable; the router key stays in the preferences");
         }
     }
     if (legacy && !routerKeyInPreferences_) preferences_->remove(kOpenrouterKeyDefault);
@@ -165,7 +167,7 @@ void SettingsManager::setOpenrouterKey(const std::string& value) {
         // Written on every assignment, as the other plain settings are.
         noteStored(Setting::openrouterKey,
                    routerKeyInPreferences_ ? preferences_->set(kOpenrouterKeyDefault, value)
-                                           : Keychain::set(*secrets_, kOpenrouterKeyItem, value));
+                                           : Keyring::set(*secrets_, kOpenrouterKeyItem, value));
     }
     changed_.emit(Setting::openrouterKey);
 }
@@ -245,7 +247,7 @@ void SettingsManager::setToken(Setting which, std::string& field, const char* it
         // An earlier value the keyring refused is tried again even when unchanged.
         if (field != value || unsaved_.contains(which)) {
             field = value;
-            noteStored(which, Keychain::set(*secrets_, item, value));
+            noteStored(which, Keyring::set(*secrets_, item, value));
         }
     }
     changed_.emit(which);
@@ -257,7 +259,8 @@ void SettingsManager::noteStored(Setting which, bool stored) {
         return;
     }
     unsaved_.insert(which);
-    nvLog("[Nuvrel] Could not save %s; the new value lasts only until Nuvrel quits", nameOf(which));
+    nvLog(LogLevel::warning, LogCategory::settings,
+          "Could not save %s; the new value lasts only until Nuvrel quits", nameOf(which));
 }
 
 bool SettingsManager::isSaved(Setting which) const {

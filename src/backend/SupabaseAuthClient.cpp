@@ -140,7 +140,8 @@ std::string SupabaseAuthClient::refreshToken() {
     if (response.status >= 400) {
         const std::string message =
             serverMessage(json, httpFailure("Token refresh failed", response.status));
-        nvLog("[Nuvrel] SupabaseAuthClient token refresh failed: %s", message.c_str());
+        nvLog(LogLevel::warning, LogCategory::account,
+              "SupabaseAuthClient token refresh failed: %s", message.c_str());
         throw AuthError::serverError(message);
     }
     if (!hasToken(json, "access_token") || !hasToken(json, "refresh_token")) {
@@ -153,7 +154,7 @@ std::string SupabaseAuthClient::refreshToken() {
         settings->setAccessToken(access);
         settings->setRefreshToken(refresh);
     });
-    nvLog("[Nuvrel] SupabaseAuthClient token refreshed successfully");
+    nvLog(LogLevel::info, LogCategory::account, "SupabaseAuthClient token refreshed successfully");
     return access;
 }
 
@@ -184,11 +185,13 @@ void SupabaseAuthClient::refreshTokenIfNeededInBackground() {
     spawnTask(mainQueue_.clock(), [weak](const CancelToken&) {
         auto self = weak.lock();
         if (!self || self->tokenCoordinator_.hasInflight()) return;
-        nvLog("[Nuvrel] SupabaseAuthClient: access token expired, spawning refresh");
+        nvLog(LogLevel::info, LogCategory::account,
+              "SupabaseAuthClient: access token expired, spawning refresh");
         try {
             self->ensureValidToken();
         } catch (const std::exception& e) {
-            nvLog("[Nuvrel] SupabaseAuthClient background refresh failed: %s", e.what());
+            nvLog(LogLevel::warning, LogCategory::account,
+                  "SupabaseAuthClient background refresh failed: %s", e.what());
         }
     });
 }

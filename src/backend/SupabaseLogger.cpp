@@ -43,15 +43,15 @@ OutboxOutcome outboxOutcome(const std::string& method, int status) {
     return OutboxOutcome::refused;
 }
 
-std::string mappingFilter(const std::string& appBundleId) {
-    return "/rest/v1/mappings?app_bundle_id=eq." + percentEncodeQueryValue(appBundleId);
+std::string mappingFilter(const std::string& appId) {
+    return "/rest/v1/mappings?app_bundle_id=eq." + percentEncodeQueryValue(appId);
 }
 
 }  // namespace
 
 std::shared_ptr<SupabaseLogger> SupabaseLogger::create(
     std::shared_ptr<HttpTransport> session, std::shared_ptr<SettingsManager> settings,
-    MainQueue& mainQueue, std::shared_ptr<AppBundle> app, BackendDefaults defaults,
+    MainQueue& mainQueue, std::shared_ptr<AppInstallation> app, BackendDefaults defaults,
     const Environment& env, std::shared_ptr<LocalStore> local) {
     return std::make_shared<SupabaseLogger>(std::move(session), std::move(settings), mainQueue,
                                             std::move(app), std::move(defaults), env,
@@ -60,7 +60,7 @@ std::shared_ptr<SupabaseLogger> SupabaseLogger::create(
 
 SupabaseLogger::SupabaseLogger(std::shared_ptr<HttpTransport> session,
                                std::shared_ptr<SettingsManager> settings, MainQueue& mainQueue,
-                               std::shared_ptr<AppBundle> app, BackendDefaults defaults,
+                               std::shared_ptr<AppInstallation> app, BackendDefaults defaults,
                                const Environment& env, std::shared_ptr<LocalStore> local)
     : session_(std::move(session)),
       settings_(std::move(settings)),
@@ -121,9 +121,11 @@ void SupabaseLogger::write(const char* method, const std::string& pathAndQuery, 
     session_->sendAsync(
         std::move(*r), [verb, weak](std::optional<HttpResponse> response, std::string error) {
             if (!response) {
-                nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb.c_str(), error.c_str());
+                nvLog(LogLevel::warning, LogCategory::sync, "SupabaseLogger %s error: %s",
+                      verb.c_str(), error.c_str());
             } else if (response->status >= 300) {
-                nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb.c_str(), response->status);
+                nvLog(LogLevel::info, LogCategory::sync, "SupabaseLogger %s status: %d",
+                      verb.c_str(), response->status);
             } else if (auto self = weak.lock()) {
                 // The backend answers again: what waited can go now.
                 self->replayOutbox();
@@ -154,9 +156,11 @@ void SupabaseLogger::writeKept(const char* method, const std::string& pathAndQue
                                                             std::string error) {
         const char* verb = entry.method.c_str();
         if (!response) {
-            nvLog("[Nuvrel] SupabaseLogger %s error: %s", verb, error.c_str());
+            nvLog(LogLevel::warning, LogCategory::sync, "SupabaseLogger %s error: %s", verb,
+                  error.c_str());
         } else if (response->status >= 300) {
-            nvLog("[Nuvrel] SupabaseLogger %s status: %d", verb, response->status);
+            nvLog(LogLevel::info, LogCategory::sync, "SupabaseLogger %s status: %d", verb,
+                  response->status);
         }
         auto self = weak.lock();
         const auto outcome = outboxOutcome(entry.method, response ? response->status : 0);
@@ -165,7 +169,8 @@ void SupabaseLogger::writeKept(const char* method, const std::string& pathAndQue
             if (self) {
                 self->queue(entry, response ? "status " + std::to_string(response->status) : error);
             } else if (local->enqueue(entry)) {
-                nvLog("[Nuvrel] Outbox: queued %s %s", verb, entry.pathAndQuery.c_str());
+                nvLog(LogLevel::info, LogCategory::sync, "Outbox: queued %s %s", verb,
+                      entry.pathAndQuery.c_str());
             }
         } else if (outcome == OutboxOutcome::delivered && self) {
             self->replayOutbox();
@@ -175,7 +180,7 @@ void SupabaseLogger::writeKept(const char* method, const std::string& pathAndQue
 
 void SupabaseLogger::queue(const OutboxEntry& entry, const std::string& reason) {
     if (local_->enqueue(entry)) {
-        nvLog("[Nuvrel] Outbox: queued %s %s (%s)", entry.method.c_str(),
+        nvLog(LogLevel::info, LogCategory::sync, "Outbox: queued %s %s (%s)", entry.method.c_str(),
               entry.pathAndQuery.c_str(), reason.c_str());
     }
 }
@@ -218,7 +223,8 @@ void SupabaseLogger::drainOutbox(const CancelToken& token) {
             // would learn this user's questions, another account would own them.
             if (entry.backend != c.supabaseUrl || entry.account != account()) {
                 if (!local_->removeFromOutbox(entry.id)) break;
-                nvLog("[Nuvrel] Outbox: %s %s was queued for %s; dropped", verb, path,
+                nvLog(LogLevel::info, LogCategory::sync, "Outbox: %s %s was queued for %s; dropped",
+                      verb, path,
                       !entry.backend || !entry.account  ? "an unknown backend or account"
                       : *entry.backend != c.supabaseUrl ? "another backend"
                                                         : "another account");
@@ -237,18 +243,21 @@ void SupabaseLogger::drainOutbox(const CancelToken& token) {
             }
             const auto outcome = outboxOutcome(entry.method, status);
             if (outcome == OutboxOutcome::retry) {
-                nvLog("[Nuvrel] Outbox: %s %s still failing (%s); kept", verb, path,
+                nvLog(LogLevel::info, LogCategory::sync, "Outbox: %s %s still failing (%s); kept",
+                      verb, path,
                       error.empty() ? ("status " + std::to_string(status)).c_str() : error.c_str());
                 break;
             }
             // A store that cannot be written now would hand the same write out again.
             const bool removed = local_->removeFromOutbox(entry.id);
             if (outcome == OutboxOutcome::delivered) {
-                nvLog("[Nuvrel] Outbox: sent %s %s", verb, path);
+                nvLog(LogLevel::info, LogCategory::sync, "Outbox: sent %s %s", verb, path);
             } else if (outcome == OutboxOutcome::duplicate) {
-                nvLog("[Nuvrel] Outbox: %s %s was already delivered; dropped", verb, path);
+                nvLog(LogLevel::info, LogCategory::sync,
+                      "Outbox: %s %s was already delivered; dropped", verb, path);
             } else {
-                nvLog("[Nuvrel] Outbox: %s %s refused with status %d; dropped", verb, path, status);
+                nvLog(LogLevel::warning, LogCategory::sync,
+                      "Outbox: %s %s refused with status %d; dropped", verb, path, status);
             }
             if (!removed) break;
         }
@@ -288,7 +297,7 @@ std::optional<std::string> SupabaseLogger::logInteraction(
     const std::optional<TokenMetrics>& tokens) {
     const bool configured = isConfigured();
     if (!configured && !local_) {
-        nvLog("[Nuvrel] SupabaseLogger: not configured, skipping log");
+        nvLog(LogLevel::info, LogCategory::sync, "SupabaseLogger: not configured, skipping log");
         return std::nullopt;
     }
     const std::string id = nextId_ ? nextId_() : Uuid::random().lowercaseString();
@@ -301,7 +310,7 @@ std::optional<std::string> SupabaseLogger::logInteraction(
         row.caption = caption;
         row.tier = tier;
         if (context) {
-            row.appBundleId = context->appBundleId;
+            row.appId = context->appId;
             row.elementLabel = context->elementLabel;
             row.elementRole = context->elementRole;
         }
@@ -309,7 +318,8 @@ std::optional<std::string> SupabaseLogger::logInteraction(
     }
     if (!configured) {
         if (!kept) return std::nullopt;
-        nvLog("[Nuvrel] SupabaseLogger: not configured, interaction kept locally");
+        nvLog(LogLevel::info, LogCategory::sync,
+              "SupabaseLogger: not configured, interaction kept locally");
         return id;
     }
     Json body = {{"id", id}, {"question", question}, {"is_multi_step", isMultiStep}};
@@ -318,7 +328,7 @@ std::optional<std::string> SupabaseLogger::logInteraction(
     putIf(body, "tier", tier);
     putIf(body, "step_count", stepCount);
     if (context) {
-        putIf(body, "app_bundle_id", context->appBundleId);
+        putIf(body, "app_bundle_id", context->appId);
         putIf(body, "app_name", context->appName);
         putIf(body, "window_title", context->windowTitle);
         putIf(body, "app_category", context->appCategory);
@@ -352,7 +362,8 @@ void SupabaseLogger::submitFeedback(const std::string& id, const std::string& fe
 void SupabaseLogger::registerUser(const std::string& email, const std::string& authId) {
     const auto c = config();
     if (!c.isConfigured()) {
-        nvLog("[Nuvrel] SupabaseLogger: not configured, skipping user registration");
+        nvLog(LogLevel::info, LogCategory::sync,
+              "SupabaseLogger: not configured, skipping user registration");
         return;
     }
     const std::string signedInAt = now();
@@ -366,7 +377,8 @@ void SupabaseLogger::registerUser(const std::string& email, const std::string& a
         std::move(*r),
         [weak, email, signedInAt](std::optional<HttpResponse> response, std::string error) {
             if (!response) {
-                nvLog("[Nuvrel] SupabaseLogger registerUser error: %s", error.c_str());
+                nvLog(LogLevel::warning, LogCategory::sync, "SupabaseLogger registerUser error: %s",
+                      error.c_str());
             } else if (response->status == 409) {
                 // The user exists: refresh its sign-in time instead.
                 if (auto self = weak.lock()) {
@@ -374,26 +386,27 @@ void SupabaseLogger::registerUser(const std::string& email, const std::string& a
                                 {{"last_sign_in_at", signedInAt}});
                 }
             } else if (response->status >= 300) {
-                nvLog("[Nuvrel] SupabaseLogger registerUser status: %d", response->status);
+                nvLog(LogLevel::info, LogCategory::sync, "SupabaseLogger registerUser status: %d",
+                      response->status);
             }
         });
 }
 
 std::vector<SupabaseLogger::MappingRow> SupabaseLogger::fetchMappings(
-    const std::string& appBundleId, const std::optional<std::string>& queryPattern,
+    const std::string& appId, const std::optional<std::string>& queryPattern,
     const CancelToken& token) {
     const auto c = config();
     if (!c.isConfigured()) {
         if (!local_) return {};
         std::vector<MappingRow> out;
-        for (auto& row : local_->mappings(appBundleId)) {
+        for (auto& row : local_->mappings(appId)) {
             if (queryPattern && row.queryPattern != *queryPattern) continue;
             out.push_back({std::move(row.elementLabel), std::move(row.elementRole), row.goodCount,
                            row.badCount, std::move(row.queryPattern)});
         }
         return out;
     }
-    std::string path = mappingFilter(appBundleId);
+    std::string path = mappingFilter(appId);
     if (queryPattern) path += "&query_pattern=eq." + percentEncodeQueryValue(*queryPattern);
     path += "&select=element_label,element_role,good_count,bad_count,query_pattern";
     const std::string access = settings_->accessToken();
@@ -406,7 +419,8 @@ std::vector<SupabaseLogger::MappingRow> SupabaseLogger::fetchMappings(
         if (response.status != 200) return {};
         rows = decodeJsonBody(response.body);
     } catch (const std::exception& e) {
-        nvLog("[Nuvrel] SupabaseLogger fetchMappings error: %s", e.what());
+        nvLog(LogLevel::warning, LogCategory::sync, "SupabaseLogger fetchMappings error: %s",
+              e.what());
         return {};
     }
     if (!rows.is_array()) return {};
@@ -435,16 +449,15 @@ std::vector<SupabaseLogger::MappingRow> SupabaseLogger::fetchMappings(
     return out;
 }
 
-void SupabaseLogger::upsertMapping(const std::string& appBundleId, const std::string& queryPattern,
+void SupabaseLogger::upsertMapping(const std::string& appId, const std::string& queryPattern,
                                    const std::string& elementLabel,
                                    const std::optional<std::string>& elementRole) {
     const auto c = config();
     if (!c.isConfigured()) {
-        if (local_)
-            local_->confirmMapping(appBundleId, queryPattern, elementLabel, elementRole, now());
+        if (local_) local_->confirmMapping(appId, queryPattern, elementLabel, elementRole, now());
         return;
     }
-    Json body = {{"app_bundle_id", appBundleId},
+    Json body = {{"app_bundle_id", appId},
                  {"query_pattern", queryPattern},
                  {"element_label", elementLabel},
                  {"good_count", 1},
@@ -456,39 +469,40 @@ void SupabaseLogger::upsertMapping(const std::string& appBundleId, const std::st
                      access.empty() ? c.anonKey : access);
     if (!r) return;
     std::weak_ptr<SupabaseLogger> weak = weak_from_this();
-    session_->sendAsync(
-        std::move(*r), [weak, appBundleId, queryPattern, elementLabel](
-                           std::optional<HttpResponse> response, std::string error) {
-            if (!response) {
-                nvLog("[Nuvrel] SupabaseLogger upsertMapping POST error: %s", error.c_str());
-            } else if (response->status == 409) {
-                // The mapping exists: count the confirmation.
-                if (auto self = weak.lock())
-                    self->incrementCount(appBundleId, queryPattern, elementLabel, true);
-            } else if (response->status >= 300) {
-                nvLog("[Nuvrel] SupabaseLogger upsertMapping status: %d", response->status);
-            }
-        });
+    session_->sendAsync(std::move(*r),
+                        [weak, appId, queryPattern, elementLabel](
+                            std::optional<HttpResponse> response, std::string error) {
+                            if (!response) {
+                                nvLog(LogLevel::warning, LogCategory::sync,
+                                      "SupabaseLogger upsertMapping POST error: %s", error.c_str());
+                            } else if (response->status == 409) {
+                                // The mapping exists: count the confirmation.
+                                if (auto self = weak.lock())
+                                    self->incrementCount(appId, queryPattern, elementLabel, true);
+                            } else if (response->status >= 300) {
+                                nvLog(LogLevel::info, LogCategory::sync,
+                                      "SupabaseLogger upsertMapping status: %d", response->status);
+                            }
+                        });
 }
 
-void SupabaseLogger::incrementBadCount(const std::string& appBundleId,
-                                       const std::string& queryPattern,
+void SupabaseLogger::incrementBadCount(const std::string& appId, const std::string& queryPattern,
                                        const std::string& elementLabel) {
     if (!isConfigured()) {
-        if (local_) local_->rejectMapping(appBundleId, queryPattern, elementLabel);
+        if (local_) local_->rejectMapping(appId, queryPattern, elementLabel);
         return;
     }
-    incrementCount(appBundleId, queryPattern, elementLabel, false);
+    incrementCount(appId, queryPattern, elementLabel, false);
 }
 
-void SupabaseLogger::incrementCount(const std::string& appBundleId, const std::string& queryPattern,
+void SupabaseLogger::incrementCount(const std::string& appId, const std::string& queryPattern,
                                     const std::string& elementLabel, bool good) {
-    runTask([appBundleId, queryPattern, elementLabel, good](SupabaseLogger& self,
-                                                            const CancelToken& token) {
+    runTask([appId, queryPattern, elementLabel, good](SupabaseLogger& self,
+                                                      const CancelToken& token) {
         // A read followed by a write: two concurrent increments may count once.
-        for (const auto& row : self.fetchMappings(appBundleId, queryPattern, token)) {
+        for (const auto& row : self.fetchMappings(appId, queryPattern, token)) {
             if (row.elementLabel != elementLabel) continue;
-            const std::string filter = mappingFilter(appBundleId) + "&query_pattern=eq." +
+            const std::string filter = mappingFilter(appId) + "&query_pattern=eq." +
                                        percentEncodeQueryValue(queryPattern) +
                                        "&element_label=eq." + percentEncodeQueryValue(elementLabel);
             if (good) {
@@ -504,7 +518,8 @@ void SupabaseLogger::incrementCount(const std::string& appBundleId, const std::s
 
 std::optional<std::string> SupabaseLogger::keepBugReportLocally(const std::string& body) {
     if (!local_ || !local_->keepBugReport(body, now())) return std::nullopt;
-    nvLog("[Nuvrel] Bug report kept locally in %s", local_->location().c_str());
+    nvLog(LogLevel::info, LogCategory::sync, "Bug report kept locally in %s",
+          local_->location().c_str());
     return local_->location();
 }
 
@@ -543,12 +558,13 @@ bool SupabaseLogger::submitBugReport(const std::string& reportText, const Cancel
         auto response = session_->send(*r, token);
         // Only a real 2xx is an acceptance; a reply that is not HTTP (-1) is not.
         if (response.status >= 200 && response.status <= 299) {
-            nvLog("[Nuvrel] Bug report submitted");
+            nvLog(LogLevel::info, LogCategory::sync, "Bug report submitted");
             return true;
         }
-        nvLog("[Nuvrel] Bug report failed: status %d", response.status);
+        nvLog(LogLevel::warning, LogCategory::sync, "Bug report failed: status %d",
+              response.status);
     } catch (const std::exception& e) {
-        nvLog("[Nuvrel] Bug report error: %s", e.what());
+        nvLog(LogLevel::warning, LogCategory::sync, "Bug report error: %s", e.what());
     }
     return false;
 }

@@ -52,7 +52,7 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     };
 
     struct InteractionContext {
-        std::optional<std::string> appBundleId;
+        std::optional<std::string> appId;
         std::optional<std::string> appName;
         std::optional<std::string> windowTitle;
         std::optional<std::string> appCategory;
@@ -79,7 +79,7 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     static std::shared_ptr<SupabaseLogger> create(std::shared_ptr<HttpTransport> session,
                                                   std::shared_ptr<SettingsManager> settings,
                                                   MainQueue& mainQueue,
-                                                  std::shared_ptr<AppBundle> app,
+                                                  std::shared_ptr<AppInstallation> app,
                                                   BackendDefaults defaults,
                                                   const Environment& env = Environment::process(),
                                                   std::shared_ptr<LocalStore> local = nullptr);
@@ -106,13 +106,13 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     void setInteractionIdSource(std::function<std::string()> next) { nextId_ = std::move(next); }
     void registerUser(const std::string& email, const std::string& authId);
     // Never throws: failures give an empty list.
-    std::vector<MappingRow> fetchMappings(const std::string& appBundleId,
+    std::vector<MappingRow> fetchMappings(const std::string& appId,
                                           const std::optional<std::string>& queryPattern,
                                           const CancelToken& token = CancelToken());
-    void upsertMapping(const std::string& appBundleId, const std::string& queryPattern,
+    void upsertMapping(const std::string& appId, const std::string& queryPattern,
                        const std::string& elementLabel,
                        const std::optional<std::string>& elementRole);
-    void incrementBadCount(const std::string& appBundleId, const std::string& queryPattern,
+    void incrementBadCount(const std::string& appId, const std::string& queryPattern,
                            const std::string& elementLabel);
     // True when the backend accepted the report (a 2xx status).
     bool submitBugReport(const std::string& body, const CancelToken& token = CancelToken());
@@ -137,8 +137,8 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
 
     SupabaseLogger(std::shared_ptr<HttpTransport> session,
                    std::shared_ptr<SettingsManager> settings, MainQueue& mainQueue,
-                   std::shared_ptr<AppBundle> app, BackendDefaults defaults, const Environment& env,
-                   std::shared_ptr<LocalStore> local = nullptr);
+                   std::shared_ptr<AppInstallation> app, BackendDefaults defaults,
+                   const Environment& env, std::shared_ptr<LocalStore> local = nullptr);
 
   private:
     BackendConfig config() const;
@@ -161,7 +161,7 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     void drainOutbox(const CancelToken& token);
     // Counts background work for waitIdle(); `work` runs on a task of its own.
     void runTask(std::function<void(SupabaseLogger&, const CancelToken&)> work);
-    void incrementCount(const std::string& appBundleId, const std::string& queryPattern,
+    void incrementCount(const std::string& appId, const std::string& queryPattern,
                         const std::string& elementLabel, bool good);
 
     struct Pending {
@@ -176,7 +176,7 @@ class SupabaseLogger : public std::enable_shared_from_this<SupabaseLogger> {
     std::shared_ptr<SupabaseAuthClient> auth_;
     std::shared_ptr<SettingsManager> settings_;
     MainQueue& mainQueue_;
-    std::shared_ptr<AppBundle> app_;
+    std::shared_ptr<AppInstallation> app_;
     BackendDefaults defaults_;
     const Environment& env_;
     std::shared_ptr<LocalStore> local_;

@@ -34,7 +34,8 @@ std::optional<R> DeadlineSecretStore::run(const char* what, std::function<R(Secr
         std::lock_guard lock(busy_->mutex);
         if (busy_->calling) {
             if (!busy_->reported)
-                nvLog("[Nuvrel] Keyring still has not answered; %s skipped", what);
+                nvLog(LogLevel::warning, LogCategory::secrets,
+                      "Keyring still has not answered; %s skipped", what);
             busy_->reported = true;
             return std::nullopt;
         }
@@ -53,7 +54,7 @@ std::optional<R> DeadlineSecretStore::run(const char* what, std::function<R(Secr
         try {
             value = call(*inner);
         } catch (const std::exception& error) {
-            nvLog("[Nuvrel] Keyring call failed: %s", error.what());
+            nvLog(LogLevel::warning, LogCategory::secrets, "Keyring call failed: %s", error.what());
         }
         {
             std::lock_guard lock(outcome->mutex);
@@ -72,7 +73,8 @@ std::optional<R> DeadlineSecretStore::run(const char* what, std::function<R(Secr
         if (giveUp_ && giveUp_()) return std::nullopt;
         const TimePoint now = clock_.now();
         if (now >= deadline) {
-            nvLog("[Nuvrel] Keyring did not answer within %.1f s; %s skipped",
+            nvLog(LogLevel::warning, LogCategory::secrets,
+                  "Keyring did not answer within %.1f s; %s skipped",
                   std::chrono::duration<double>(deadline_).count(), what);
             return std::nullopt;
         }

@@ -19,7 +19,7 @@ namespace nuvrel {
 struct LocalInteraction {
     std::string id;    // made by the client (a lower-case UUID)
     std::string time;  // ISO 8601, UTC
-    std::optional<std::string> appBundleId;
+    std::optional<std::string> appId;
     std::string question;
     std::optional<std::string> caption;
     std::optional<std::int64_t> tier;
@@ -74,14 +74,14 @@ class LocalStore {
     virtual bool clearHistory() = 0;
 
     // Learned mappings of one application, oldest first.
-    virtual std::vector<LocalMappingRow> mappings(const std::string& appBundleId) = 0;
+    virtual std::vector<LocalMappingRow> mappings(const std::string& appId) = 0;
     // Creates the mapping with one good vote, or adds one good vote to it.
-    virtual bool confirmMapping(const std::string& appBundleId, const std::string& queryPattern,
+    virtual bool confirmMapping(const std::string& appId, const std::string& queryPattern,
                                 const std::string& elementLabel,
                                 const std::optional<std::string>& elementRole,
                                 const std::string& time) = 0;
     // Adds one bad vote; false when there is no such mapping.
-    virtual bool rejectMapping(const std::string& appBundleId, const std::string& queryPattern,
+    virtual bool rejectMapping(const std::string& appId, const std::string& queryPattern,
                                const std::string& elementLabel) = 0;
 
     virtual bool keepBugReport(const std::string& body, const std::string& time) = 0;

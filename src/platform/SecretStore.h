@@ -1,5 +1,5 @@
 #pragma once
-// Generic-password items of the system keychain (Secret Service on Linux).
+// Generic-password items of the system keyring (Secret Service on Linux).
 
 #include <optional>
 #include <string>

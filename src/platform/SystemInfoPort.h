@@ -13,9 +13,9 @@ class DeviceIdentity {
     virtual std::optional<std::string> platformUUID() = 0;
 };
 
-class AppBundle {
+class AppInstallation {
   public:
-    virtual ~AppBundle() = default;
+    virtual ~AppInstallation() = default;
     virtual std::string version() = 0;
     // Folder holding the installed program (where a .env may sit beside it).
     virtual std::string executableFolder() = 0;

@@ -17,7 +17,7 @@ namespace nuvrel {
 struct WindowInfo {
     std::int64_t ownerPid = 0;
     std::optional<Rect> bounds;  // top-left global coordinates, frame excluded
-    std::optional<std::uint32_t> windowNumber;
+    std::optional<std::uint32_t> windowId;
     std::optional<std::string> name;  // the window title
 };
 
@@ -25,8 +25,8 @@ struct WindowInfo {
 // display, y upwards (the overlay formulas expect them).
 struct ScreenInfo {
     Rect frame;
-    Rect visibleFrame;
-    double backingScaleFactor = 1.0;
+    Rect workArea;
+    double scale = 1.0;
     bool operator==(const ScreenInfo&) const = default;
 };
 
@@ -37,13 +37,13 @@ class WindowSystemPort {
     // list cannot be read.
     virtual std::optional<std::vector<WindowInfo>> onScreenWindows() = 0;
     // An image of one window within its bounds (frame excluded); null on failure.
-    virtual ImageRef windowImage(std::uint32_t windowNumber, const Rect& bounds) = 0;
+    virtual ImageRef windowImage(std::uint32_t windowId, const Rect& bounds) = 0;
     // An image of the whole main display; null on failure.
     virtual ImageRef mainDisplayImage() = 0;
     // The main display's size in points; absent when there is no display.
     virtual std::optional<Size> mainDisplaySize() = 0;
     // The main screen's backing scale (pixels per point); absent when there is no main screen.
-    virtual std::optional<double> mainScreenBackingScale() = 0;
+    virtual std::optional<double> primaryScreenScale() = 0;
     // All screens; the first is the primary one.
     virtual std::vector<ScreenInfo> screens() = 0;
     // The pointer in screen coordinates (y up).
@@ -57,7 +57,7 @@ class WindowSystemPort {
     // Keeps one of this program's own windows (the overlay, the feedback window, the panel) out
     // of every window and display image from now on, or lets it back in. Captures show what
     // lies below it. Any thread; windows the port cannot hide are ignored.
-    virtual void excludeFromCaptures(std::uint32_t /*windowNumber*/, bool /*excluded*/) {}
+    virtual void excludeFromCaptures(std::uint32_t /*windowId*/, bool /*excluded*/) {}
 };
 
 }  // namespace nuvrel

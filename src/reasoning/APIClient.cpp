@@ -138,7 +138,8 @@ void APIClient::refreshProxyTokenIfNeeded(const CancelToken& token) {
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        nvLog("[Nuvrel] Proxy token refresh failed: %s", error.what());
+        nvLog(LogLevel::warning, LogCategory::reasoning, "Proxy token refresh failed: %s",
+              error.what());
         throw NuvrelError::sessionExpired(error.what());
     }
 }
@@ -235,9 +236,9 @@ std::optional<ComputerUseResult> APIClient::reasonComputerUseStreaming(
     request.body = body.dump();
 
     const auto interactive = AccessibilityExtractor::filterInteractive(elements);
-    nvLog("[Nuvrel] Vision streaming: sending %dx%d screenshot (%d AX elements) model=%s",
-          size.width, size.height, static_cast<int>(interactive.size()),
-          proxyRoute ? "proxy" : model.c_str());
+    nvLog(LogLevel::info, LogCategory::reasoning,
+          "Vision streaming: sending %dx%d screenshot (%d AX elements) model=%s", size.width,
+          size.height, static_cast<int>(interactive.size()), proxyRoute ? "proxy" : model.c_str());
     return stream(request, meta, onToken, token);
 }
 
@@ -279,7 +280,7 @@ std::optional<ComputerUseResult> APIClient::stream(const HttpRequest& request,
         std::lock_guard lock(usageMutex_);
         lastTokenUsage_ = reader.usage();
     }
-    nvLog("[Nuvrel] Vision streaming: completed, %d chars",
+    nvLog(LogLevel::info, LogCategory::reasoning, "Vision streaming: completed, %d chars",
           static_cast<int>(text::characterCount(fullText)));
     if (fullText.empty()) return std::nullopt;
     return VisionResponse::computerUseResult(fullText, meta);

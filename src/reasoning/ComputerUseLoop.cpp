@@ -78,7 +78,7 @@ ComputerUseLoop::Pin ComputerUseLoop::currentPin() {
     if (const auto app = desktop_.workspace().frontmostApplication()) pin.pid = app->pid;
     if (const auto window =
             ScreenCapture::frontWindow(desktop_.workspace(), desktop_.windowSystem())) {
-        pin.window = window->windowNumber;
+        pin.window = window->windowId;
     }
     return pin;
 }
@@ -86,11 +86,13 @@ ComputerUseLoop::Pin ComputerUseLoop::currentPin() {
 bool ComputerUseLoop::stillPinned(const Pin& pin, int step) {
     const Pin now = currentPin();
     if (!pin.pid || now.pid != pin.pid) {
-        nvLog("[Nuvrel] Act loop: frontmost application changed at iteration %d, stopping", step);
+        nvLog(LogLevel::info, LogCategory::act,
+              "Act loop: frontmost application changed at iteration %d, stopping", step);
         return false;
     }
     if (now.window != pin.window) {
-        nvLog("[Nuvrel] Act loop: front window changed at iteration %d, stopping", step);
+        nvLog(LogLevel::info, LogCategory::act,
+              "Act loop: front window changed at iteration %d, stopping", step);
         return false;
     }
     return true;
@@ -118,28 +120,28 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
     for (int i = 0; i < maxIterations; ++i) {
         const int step = i + 1;
         token.throwIfCancelled();
-        nvLog("[Nuvrel][I] Act loop iteration %d/%d for: <%zuc>", step, maxIterations,
-              text::characterCount(goal));
+        nvLogAboutUser(LogLevel::info, LogCategory::act, "Act loop iteration %d/%d for: <%zuc>",
+                       step, maxIterations, text::characterCount(goal));
 
         // The fingerprint and keys of this look are what the observation compares against.
         const Look before = look();
         const auto app = desktop_.workspace().frontmostApplication();
-        const std::string bundleId =
-            app && app->bundleIdentifier ? *app->bundleIdentifier : std::string("unknown");
+        const std::string appId = app && app->appId ? *app->appId : std::string("unknown");
         if (!before.capture) return {step, std::string(captureFailedMessage)};
         if (!stillPinned(pin, step)) return {step, std::string(frontChangedMessage)};
 
         // The browser address is never read here: it costs a walk of the window every step.
         const AppContext context =
             AppContextBuilder::makeForActiveApp(desktop_.accessibility(), desktop_.workspace(),
-                                                bundleId, before.capture->windowTitle, false);
+                                                appId, before.capture->windowTitle, false);
 
         const auto result = apiClient_.reasonComputerUseStreaming(
             *before.capture, goal, history, context, before.elements, false, std::nullopt,
             std::nullopt, [&](const std::string& captionSoFar) { captions.send(captionSoFar); },
             token);
         if (!result) {
-            nvLog("[Nuvrel] Act loop: CU returned nil at iteration %d", step);
+            nvLog(LogLevel::info, LogCategory::act, "Act loop: CU returned nil at iteration %d",
+                  step);
             return {step, std::string(noResultMessage)};
         }
         token.throwIfCancelled();
@@ -147,7 +149,8 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
         if (!result->action) {
             captions.close();
             if (onCaption) onCaption(result->caption);
-            nvLog("[Nuvrel] Act loop: no action returned at iteration %d", step);
+            nvLog(LogLevel::info, LogCategory::act, "Act loop: no action returned at iteration %d",
+                  step);
             return {step, result->caption};
         }
 
@@ -171,14 +174,15 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
 
         if (recentSignatures.push(ActionSignature(action))) {
             if (nudged) {
-                nvLog(
-                    "[Nuvrel] Act loop: repetition persists after nudge, bailing out at "
-                    "iteration %d",
-                    step);
+                nvLog(LogLevel::warning, LogCategory::act,
+                      "Act loop: repetition persists after nudge, bailing out at "
+                      "iteration %d",
+                      step);
                 return {step, std::string(stuckMessage)};
             }
             append("user", std::string(nudgeMessage));
-            nvLog("[Nuvrel] Act loop: repetition detected at iteration %d, injecting nudge", step);
+            nvLog(LogLevel::info, LogCategory::act,
+                  "Act loop: repetition detected at iteration %d, injecting nudge", step);
             nudged = true;
         }
 
@@ -189,10 +193,10 @@ ActLoopResult ComputerUseLoop::run(const std::string& goal,
             PerceptualHash::screenChanged(before.fingerprint, after.fingerprint),
             countMissing(after.keys, before.keys), countMissing(before.keys, after.keys));
         append("user", observation);
-        nvLog("[Nuvrel] Act loop: %s", observation.c_str());
+        nvLog(LogLevel::info, LogCategory::act, "Act loop: %s", observation.c_str());
     }
 
-    nvLog("[Nuvrel] Act loop: hit max iterations (%d)", maxIterations);
+    nvLog(LogLevel::info, LogCategory::act, "Act loop: hit max iterations (%d)", maxIterations);
     return {maxIterations, std::string(maxStepsMessage)};
 }
 

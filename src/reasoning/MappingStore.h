@@ -32,7 +32,7 @@ struct LearnedMapping {
 // The answer that explicit feedback is about.
 struct FeedbackSubject {
     std::optional<std::int64_t> tier;
-    std::optional<std::string> appBundleId;
+    std::optional<std::string> appId;
     std::optional<std::string> query;
     std::optional<std::string> elementLabel;
     std::optional<std::string> elementRole;
@@ -51,16 +51,16 @@ class MappingStore {
     // The admitted mappings stored for this application and question, in the backend's order;
     // absent (never empty) when there are none. At most one backend read per application per
     // 600 s. Never throws.
-    std::optional<std::vector<LearnedMapping>> lookupMapping(const std::string& appBundleId,
+    std::optional<std::vector<LearnedMapping>> lookupMapping(const std::string& appId,
                                                              const std::string& query,
                                                              const CancelToken& token = {});
     // Counts one confirmation of the element for this question (fire-and-forget). Labels that
     // cannot identify an element are logged and dropped.
-    void saveMapping(const std::string& appBundleId, const std::string& query,
+    void saveMapping(const std::string& appId, const std::string& query,
                      const std::string& elementLabel,
                      const std::optional<std::string>& elementRole);
     // Counts one rejection of the stored element for this question (fire-and-forget).
-    void downvoteMapping(const std::string& appBundleId, const std::string& query,
+    void downvoteMapping(const std::string& appId, const std::string& query,
                          const std::string& elementLabel);
     // The feedback buttons' rule: "good" on an answer of the vision model (tier above 1) saves
     // its element, "bad" on an answer from a learned mapping (tier 0) downvotes it; anything
@@ -84,12 +84,12 @@ class MappingStore {
         TimePoint fetchedAt;
     };
 
-    std::vector<SupabaseLogger::MappingRow> cachedAllMappings(const std::string& appBundleId,
+    std::vector<SupabaseLogger::MappingRow> cachedAllMappings(const std::string& appId,
                                                               const CancelToken& token);
-    void invalidate(const std::string& appBundleId);
-    bool save(const std::string& appBundleId, const std::string& query,
-              const std::string& elementLabel, const std::optional<std::string>& elementRole);
-    bool downvote(const std::string& appBundleId, const std::string& query,
+    void invalidate(const std::string& appId);
+    bool save(const std::string& appId, const std::string& query, const std::string& elementLabel,
+              const std::optional<std::string>& elementRole);
+    bool downvote(const std::string& appId, const std::string& query,
                   const std::string& elementLabel);
 
     std::shared_ptr<SupabaseLogger> logger_;

@@ -44,8 +44,9 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& 
     const std::vector<AXElementInfo>& elements = request.elements;
     if (const auto reply = matchGreeting(transcription, greetingPick_)) {
         // Lengths only: both texts are the user's conversation.
-        nvLog("[Nuvrel][I] Greeting intercepted: <%zuc> \u2192 <%zuc>",
-              text::characterCount(transcription), text::characterCount(*reply));
+        nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                       "Greeting intercepted: <%zuc> \u2192 <%zuc>",
+                       text::characterCount(transcription), text::characterCount(*reply));
         ResolvedHighlight h;
         h.caption = *reply;
         h.confidence = 1.0;
@@ -57,13 +58,14 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& 
 
     if (mappingStore_) {
         if (const auto mappings =
-                mappingStore_->lookupMapping(request.appBundleId, transcription, token)) {
+                mappingStore_->lookupMapping(request.appId, transcription, token)) {
             for (const auto& mapping : *mappings) {
                 const auto match = ElementMatcher::bestMatch(mapping.elementLabel, elements);
                 if (!match) continue;
-                nvLog("[Nuvrel][I] Resolved via Tier 0 (learned mapping): %s \u2192 %s",
-                      text::lengthTag(mapping.elementLabel).c_str(),
-                      text::lengthTag(match->element.label).c_str());
+                nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                               "Resolved via Tier 0 (learned mapping): %s \u2192 %s",
+                               text::lengthTag(mapping.elementLabel).c_str(),
+                               text::lengthTag(match->element.label).c_str());
                 ResolvedHighlight h;
                 h.screenRect = match->element.frame;
                 h.caption = match->caption;
@@ -90,7 +92,8 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     const CancelToken& token) {
     const std::string category =
         appContext ? std::string(rawValue(appContext->category)) : std::string("unknown");
-    nvLog("[Nuvrel] Trying Tier 3 streaming with %d AX elements, category=%s",
+    nvLog(LogLevel::info, LogCategory::reasoning,
+          "Trying Tier 3 streaming with %d AX elements, category=%s",
           static_cast<int>(elements.size()), category.c_str());
 
     const std::vector<AXElementInfo> interactive =
@@ -116,11 +119,11 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
         /*isWorkflowContinuation=*/false, /*workflowStepNumber=*/std::nullopt, workflowLog, onToken,
         token);
     if (!result) {
-        nvLog("[Nuvrel] Tier 3 streaming: no result");
+        nvLog(LogLevel::info, LogCategory::reasoning, "Tier 3 streaming: no result");
         return std::nullopt;
     }
     if (!result->screenPoint) {
-        nvLog("[Nuvrel] Tier 3 streaming: guidance-only response");
+        nvLog(LogLevel::info, LogCategory::reasoning, "Tier 3 streaming: guidance-only response");
         return guidanceOnly(result->caption);
     }
 
@@ -128,10 +131,11 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     // The screen may have changed while the model was answering.
     const auto placed = placeTarget(point, result->bbox, appContext, result->caption,
                                     freshElements(elements), /*logBrowserMode=*/true);
-    nvLog(
-        "[Nuvrel][I] Resolved via Tier 3 streaming at (%.0f, %.0f) caption=<%zuc> "
-        "isFinalStep=%d",
-        point.x, point.y, text::characterCount(result->caption), result->isFinalStep ? 1 : 0);
+    nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                   "Resolved via Tier 3 streaming at (%.0f, %.0f) caption=<%zuc> "
+                   "isFinalStep=%d",
+                   point.x, point.y, text::characterCount(result->caption),
+                   result->isFinalStep ? 1 : 0);
     ResolvedHighlight h;
     h.screenRect = placed.rect;
     h.caption = result->caption;
@@ -148,10 +152,11 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
 std::optional<ResolvedHighlight> ReasoningRouter::resolveNextStep(
     const std::string& workflowGoal, std::int64_t stepNumber, const CapturedScreen& screenshot,
     const std::vector<AXElementInfo>& elements, const std::vector<SessionMessage>& sessionHistory,
-    const std::string& /*appBundleId*/, const std::optional<AppContext>& appContext,
+    const std::string& /*appId*/, const std::optional<AppContext>& appContext,
     const std::optional<std::string>& workflowLog, const OnStreamingText& onStreamingText,
     const CancelToken& token) {
-    nvLog("[Nuvrel] Resolving workflow step %d via streaming with fresh screenshot",
+    nvLog(LogLevel::info, LogCategory::reasoning,
+          "Resolving workflow step %d via streaming with fresh screenshot",
           static_cast<int>(stepNumber));
     // No early match in workflows: the caption is only forwarded.
     const APIClient::OnToken onToken = [&](const std::string& text) {
@@ -161,11 +166,13 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolveNextStep(
         screenshot, workflowGoal, sessionHistory, appContext, elements,
         /*isWorkflowContinuation=*/true, stepNumber, workflowLog, onToken, token);
     if (!result) {
-        nvLog("[Nuvrel] Workflow step %d: no element detected", static_cast<int>(stepNumber));
+        nvLog(LogLevel::info, LogCategory::reasoning, "Workflow step %d: no element detected",
+              static_cast<int>(stepNumber));
         return std::nullopt;
     }
     if (!result->screenPoint) {
-        nvLog("[Nuvrel] Workflow step %d: guidance-only response", static_cast<int>(stepNumber));
+        nvLog(LogLevel::info, LogCategory::reasoning, "Workflow step %d: guidance-only response",
+              static_cast<int>(stepNumber));
         ResolvedHighlight h = guidanceOnly(result->caption);
         h.currentStep = stepNumber;
         return h;

@@ -76,7 +76,7 @@ class ReasoningRouter {
         const std::vector<AXElementInfo>& elements;  // the frontmost application's, in full
         const CapturedScreen& screenshot;
         const std::vector<SessionMessage>& sessionHistory;
-        std::string appBundleId;  // keys the learned mappings
+        std::string appId;  // keys the learned mappings
         std::optional<AppContext> appContext;
         std::optional<std::string> workflowLog;
         OnStreamingText onStreamingText;
@@ -91,12 +91,12 @@ class ReasoningRouter {
 
     // The next step of a running workflow against a fresh capture. A step with a target is
     // never final; an answer without coordinates ends the workflow (final, guidance only).
-    // None when the model gave no answer. `appBundleId` is accepted and not used. Throws as
+    // None when the model gave no answer. `appId` is accepted and not used. Throws as
     // `resolve` does.
     std::optional<ResolvedHighlight> resolveNextStep(
         const std::string& workflowGoal, std::int64_t stepNumber, const CapturedScreen& screenshot,
         const std::vector<AXElementInfo>& elements,
-        const std::vector<SessionMessage>& sessionHistory, const std::string& appBundleId,
+        const std::vector<SessionMessage>& sessionHistory, const std::string& appId,
         const std::optional<AppContext>& appContext, const std::optional<std::string>& workflowLog,
         const OnStreamingText& onStreamingText, const CancelToken& token = {});
 

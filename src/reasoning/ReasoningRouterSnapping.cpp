@@ -61,13 +61,15 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
     for (const auto& e : elements) {
         if (e.frame.contains(point)) containing.push_back(&e);
     }
-    nvLog("[Nuvrel] AX snap: point=(%.0f,%.0f), %d elements contain this point", point.x, point.y,
+    nvLog(LogLevel::info, LogCategory::reasoning,
+          "AX snap: point=(%.0f,%.0f), %d elements contain this point", point.x, point.y,
           static_cast<int>(containing.size()));
     for (std::size_t i = 0; i < containing.size() && i < 5; ++i) {
         const Rect& f = containing[i]->frame;
-        nvLog("[Nuvrel][I]   containing: %s frame=(%.0f,%.0f,%.0f,%.0f) mid=(%.0f,%.0f) area=%.0f",
-              text::lengthTag(containing[i]->label).c_str(), f.x, f.y, f.width, f.height, f.midX(),
-              f.midY(), f.width * f.height);
+        nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                       "  containing: %s frame=(%.0f,%.0f,%.0f,%.0f) mid=(%.0f,%.0f) area=%.0f",
+                       text::lengthTag(containing[i]->label).c_str(), f.x, f.y, f.width, f.height,
+                       f.midX(), f.midY(), f.width * f.height);
     }
 
     // A label the caption quotes wins wherever it is; the model's point keeps the position.
@@ -77,8 +79,9 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         for (const auto& e : elements) {
             if (!text::containsIgnoringCase(e.label, *quoted, text::Caseless::canonicalInLocale))
                 continue;
-            nvLog("[Nuvrel][I] CU snapped via caption to %s (centered on CU point)",
-                  text::lengthTag(e.label).c_str());
+            nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                           "CU snapped via caption to %s (centered on CU point)",
+                           text::lengthTag(e.label).c_str());
             const Rect rect{point.x - e.frame.width / 2, point.y - e.frame.height / 2,
                             e.frame.width, e.frame.height};
             return {rect, e};
@@ -101,12 +104,15 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
                 (!label.empty() && (lowerCaption.find(label) != std::string::npos ||
                                     label.find(lowerCaption) != std::string::npos));
             if (accepted) {
-                nvLog("[Nuvrel][I] CU snapped via containment to %s (label matches caption)",
-                      text::lengthTag(smallest->label).c_str());
+                nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                               "CU snapped via containment to %s (label matches caption)",
+                               text::lengthTag(smallest->label).c_str());
                 return {smallest->frame, *smallest};
             }
-            nvLog("[Nuvrel][I] CU skipping containment %s \u2014 label doesn't match caption %s",
-                  text::lengthTag(smallest->label).c_str(), text::lengthTag(caption).c_str());
+            nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                           "CU skipping containment %s \u2014 label doesn't match caption %s",
+                           text::lengthTag(smallest->label).c_str(),
+                           text::lengthTag(caption).c_str());
         }
     }
 
@@ -120,12 +126,14 @@ ReasoningRouter::SnapResult ReasoningRouter::snapToAXElement(
         }
     }
     if (nearest != nullptr) {
-        nvLog("[Nuvrel][I] CU snapped to nearest %s (dist=%.1f)",
-              text::lengthTag(nearest->label).c_str(), nearestDistance);
+        nvLogAboutUser(LogLevel::info, LogCategory::reasoning,
+                       "CU snapped to nearest %s (dist=%.1f)",
+                       text::lengthTag(nearest->label).c_str(), nearestDistance);
         return {nearest->frame, *nearest};
     }
 
-    nvLog("[Nuvrel] CU using raw coords at (%.0f, %.0f)", point.x, point.y);
+    nvLog(LogLevel::info, LogCategory::reasoning, "CU using raw coords at (%.0f, %.0f)", point.x,
+          point.y);
     return {rawPointRect(point), std::nullopt};
 }
 
@@ -140,7 +148,9 @@ ReasoningRouter::SnapResult ReasoningRouter::placeTarget(
     // pages in Chromium and Firefox, a model's point that strays off its target lands on it
     // three times as often snapped as raw (bench/apps).
     if (browser && !pageTreeIsRich(elements)) {
-        if (logBrowserMode) nvLog("[Nuvrel] Browser mode: using raw CU coordinates (no bbox)");
+        if (logBrowserMode)
+            nvLog(LogLevel::info, LogCategory::reasoning,
+                  "Browser mode: using raw CU coordinates (no bbox)");
         return {rawPointRect(point), std::nullopt};
     }
     return snapToAXElement(point, snapCaption, elements, electron ? 80 : 60);

@@ -11,9 +11,9 @@ namespace nuvrel {
 namespace {
 
 std::optional<RunningApplication> runningApplication(WorkspacePort& workspace,
-                                                     std::string_view bundleId) {
+                                                     std::string_view appId) {
     for (auto& app : workspace.runningApplications()) {
-        if (app.bundleIdentifier && *app.bundleIdentifier == bundleId) return app;
+        if (app.appId && *app.appId == appId) return app;
     }
     return std::nullopt;
 }
@@ -26,7 +26,7 @@ std::vector<AXElement> windowsOf(AccessibilityPort& ax, const AXElement& applica
 }
 
 std::string nameOrUnknown(const std::optional<RunningApplication>& app, const char* unknown) {
-    if (app && app->localizedName && !app->localizedName->empty()) return *app->localizedName;
+    if (app && app->displayName && !app->displayName->empty()) return *app->displayName;
     return unknown;
 }
 
@@ -50,15 +50,15 @@ std::vector<AXElementInfo> AccessibilityExtractor::extractElements(Accessibility
                                                                    WorkspacePort& workspace) {
     auto app = workspace.frontmostApplication();
     if (!app) {
-        nvLog("[Nuvrel] AX: No frontmost app");
+        nvLog(LogLevel::info, LogCategory::accessibility, "AX: No frontmost app");
         return {};
     }
     std::vector<AXElementInfo> elements;
     // A named empty parent label: GCC 12 warns falsely about a temporary std::nullopt here.
     const std::optional<std::string> noParentLabel;
     walkTree(ax, ax.applicationElement(app->pid), 0, noParentLabel, elements);
-    nvLog("[Nuvrel] AX: Extracted %d elements from %s", static_cast<int>(elements.size()),
-          nameOrUnknown(app, "unknown").c_str());
+    nvLog(LogLevel::info, LogCategory::accessibility, "AX: Extracted %d elements from %s",
+          static_cast<int>(elements.size()), nameOrUnknown(app, "unknown").c_str());
     return elements;
 }
 
@@ -84,8 +84,9 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
             node->focused, node->selected, value, node->placeholder, parentLabel, depth});
         if (index < 3) {
             // Labels are what the screen shows (a document's text, a message): never logged.
-            nvLog("[Nuvrel] AX element[%d] frame=(%.0f,%.0f,%.0f,%.0f)", static_cast<int>(index),
-                  frame.x, frame.y, frame.width, frame.height);
+            nvLog(LogLevel::debug, LogCategory::accessibility,
+                  "AX element[%d] frame=(%.0f,%.0f,%.0f,%.0f)", static_cast<int>(index), frame.x,
+                  frame.y, frame.width, frame.height);
         }
     }
 
@@ -162,8 +163,8 @@ std::string AccessibilityExtractor::formatCompact(const std::vector<AXElementInf
 
 std::optional<std::string> AccessibilityExtractor::extractBrowserURL(AccessibilityPort& ax,
                                                                      WorkspacePort& workspace,
-                                                                     std::string_view bundleId) {
-    auto app = runningApplication(workspace, bundleId);
+                                                                     std::string_view appId) {
+    auto app = runningApplication(workspace, appId);
     if (!app) return std::nullopt;
     const auto windows = windowsOf(ax, ax.applicationElement(app->pid));
     if (windows.empty()) return std::nullopt;
@@ -190,8 +191,8 @@ std::optional<std::string> AccessibilityExtractor::findURLField(AccessibilityPor
 
 AccessibilityExtractor::ModalInfo AccessibilityExtractor::detectModal(AccessibilityPort& ax,
                                                                       WorkspacePort& workspace,
-                                                                      std::string_view bundleId) {
-    auto app = runningApplication(workspace, bundleId);
+                                                                      std::string_view appId) {
+    auto app = runningApplication(workspace, appId);
     if (!app) return {};
     const auto windows = windowsOf(ax, ax.applicationElement(app->pid));
     if (windows.empty()) return {};

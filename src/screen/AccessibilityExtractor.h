@@ -65,9 +65,9 @@ class AccessibilityExtractor {
     // The address shown in the browser's first window, when it can be read.
     static std::optional<std::string> extractBrowserURL(AccessibilityPort& ax,
                                                         WorkspacePort& workspace,
-                                                        std::string_view bundleId);
+                                                        std::string_view appId);
     static ModalInfo detectModal(AccessibilityPort& ax, WorkspacePort& workspace,
-                                 std::string_view bundleId);
+                                 std::string_view appId);
 
   private:
     static void walkTree(AccessibilityPort& ax, const AXElement& element, std::int64_t depth,

@@ -2,9 +2,9 @@
 
 namespace nuvrel {
 
-// Each set holds the macOS bundle identifiers and the Linux application ids (desktop file ids,
+// Each set holds the macOS application id and the Linux application ids (desktop file ids,
 // Flatpak ids) of the same applications, so a context built on either platform classifies alike.
-const std::unordered_set<std::string>& AppClassifier::browserBundleIds() {
+const std::unordered_set<std::string>& AppClassifier::browserAppIds() {
     static const std::unordered_set<std::string> ids = {
         // macOS
         "com.apple.Safari",
@@ -33,7 +33,7 @@ const std::unordered_set<std::string>& AppClassifier::browserBundleIds() {
     return ids;
 }
 
-const std::unordered_set<std::string>& AppClassifier::electronBundleIds() {
+const std::unordered_set<std::string>& AppClassifier::electronAppIds() {
     static const std::unordered_set<std::string> ids = {
         // macOS
         "com.microsoft.VSCode",
@@ -65,10 +65,10 @@ const std::unordered_set<std::string>& AppClassifier::electronBundleIds() {
     return ids;
 }
 
-AppCategory AppClassifier::classify(std::string_view bundleId) {
-    const std::string id(bundleId);
-    if (browserBundleIds().count(id)) return AppCategory::browser;
-    if (electronBundleIds().count(id)) return AppCategory::electron;
+AppCategory AppClassifier::classify(std::string_view appId) {
+    const std::string id(appId);
+    if (browserAppIds().count(id)) return AppCategory::browser;
+    if (electronAppIds().count(id)) return AppCategory::electron;
     return AppCategory::native;
 }
 

@@ -14,10 +14,10 @@ class AppClassifier {
   public:
     AppClassifier() = delete;
 
-    static const std::unordered_set<std::string>& browserBundleIds();
-    static const std::unordered_set<std::string>& electronBundleIds();
+    static const std::unordered_set<std::string>& browserAppIds();
+    static const std::unordered_set<std::string>& electronAppIds();
 
-    static AppCategory classify(std::string_view bundleId);
+    static AppCategory classify(std::string_view appId);
 };
 
 }  // namespace nuvrel

@@ -6,23 +6,23 @@
 namespace nuvrel {
 
 AppContext AppContextBuilder::makeForActiveApp(AccessibilityPort& ax, WorkspacePort& workspace,
-                                               std::string_view bundleId,
+                                               std::string_view appId,
                                                const std::optional<std::string>& windowTitle,
                                                bool includeBrowserURL) {
-    const auto category = AppClassifier::classify(bundleId);
-    const auto modal = AccessibilityExtractor::detectModal(ax, workspace, bundleId);
-    // The name comes from the frontmost application, not from a lookup of `bundleId`.
+    const auto category = AppClassifier::classify(appId);
+    const auto modal = AccessibilityExtractor::detectModal(ax, workspace, appId);
+    // The name comes from the frontmost application, not from a lookup of `appId`.
     const auto frontmost = workspace.frontmostApplication();
     std::string appName = "Unknown";
-    if (frontmost && frontmost->localizedName && !frontmost->localizedName->empty()) {
-        appName = *frontmost->localizedName;
+    if (frontmost && frontmost->displayName && !frontmost->displayName->empty()) {
+        appName = *frontmost->displayName;
     }
     std::optional<std::string> browserURL;
     if (includeBrowserURL && category == AppCategory::browser) {
-        browserURL = AccessibilityExtractor::extractBrowserURL(ax, workspace, bundleId);
+        browserURL = AccessibilityExtractor::extractBrowserURL(ax, workspace, appId);
     }
-    return AppContext{std::string(bundleId), appName,     windowTitle, category,
-                      modal.isModal,         modal.title, browserURL};
+    return AppContext{std::string(appId), appName,     windowTitle, category,
+                      modal.isModal,      modal.title, browserURL};
 }
 
 }  // namespace nuvrel

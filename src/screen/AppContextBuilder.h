@@ -15,10 +15,10 @@ class AppContextBuilder {
   public:
     AppContextBuilder() = delete;
 
-    // `bundleId` is the frontmost application's; `windowTitle` the captured window's. The
+    // `appId` is the frontmost application's; `windowTitle` the captured window's. The
     // browser address is read only when asked for and only for browsers (it walks the window).
     static AppContext makeForActiveApp(AccessibilityPort& ax, WorkspacePort& workspace,
-                                       std::string_view bundleId,
+                                       std::string_view appId,
                                        const std::optional<std::string>& windowTitle,
                                        bool includeBrowserURL);
 };

@@ -20,7 +20,7 @@ ImageRef hide(const ImageRef& image, Point origin, double scale, const std::vect
 
 std::optional<WindowInfo> frontWindowIn(const std::vector<WindowInfo>& list, std::int64_t pid) {
     for (const auto& w : list) {
-        if (w.ownerPid != pid || !w.bounds || !w.windowNumber) continue;
+        if (w.ownerPid != pid || !w.bounds || !w.windowId) continue;
         if (w.bounds->width > ScreenCapture::minimumWindowSize &&
             w.bounds->height > ScreenCapture::minimumWindowSize) {
             return w;
@@ -36,7 +36,7 @@ std::optional<WindowInfo> frontWindowOf(WindowSystemPort& windows, std::int64_t 
 }
 
 SecureFieldRead::Window windowKey(const WindowInfo& w) {
-    return {w.windowNumber, w.bounds, w.name};
+    return {w.windowId, w.bounds, w.name};
 }
 
 std::optional<Rect> intersection(const Rect& a, const Rect& b) {
@@ -76,11 +76,11 @@ std::vector<std::int64_t> visibleOtherApplications(const std::vector<WindowInfo>
 std::string applicationName(WorkspacePort& workspace, const std::optional<RunningApplication>& app,
                             std::int64_t pid) {
     auto named = [](const RunningApplication& a) {
-        return a.localizedName && !a.localizedName->empty();
+        return a.displayName && !a.displayName->empty();
     };
-    if (app && app->pid == pid) return named(*app) ? *app->localizedName : "unknown";
+    if (app && app->pid == pid) return named(*app) ? *app->displayName : "unknown";
     for (const auto& a : workspace.runningApplications()) {
-        if (a.pid == pid && named(a)) return *a.localizedName;
+        if (a.pid == pid && named(a)) return *a.displayName;
     }
     return "unknown";
 }
@@ -182,11 +182,11 @@ std::vector<Rect> ScreenCapture::hiddenAreas(AccessibilityPort& ax, WorkspacePor
         if (!r.incomplete) {
             // Said once per read: the same windows keep the same fields.
             if (other && readNow[i] && !r.fields.empty()) {
-                nvLog(
-                    "[Nuvrel] Capture: %s shows %d password field(s) outside the front window; "
-                    "painted over",
-                    applicationName(workspace, app, r.pid).c_str(),
-                    static_cast<int>(r.fields.size()));
+                nvLog(LogLevel::info, LogCategory::capture,
+                      "Capture: %s shows %d password field(s) outside the front window; "
+                      "painted over",
+                      applicationName(workspace, app, r.pid).c_str(),
+                      static_cast<int>(r.fields.size()));
             }
             continue;
         }
@@ -199,7 +199,8 @@ std::vector<Rect> ScreenCapture::hiddenAreas(AccessibilityPort& ax, WorkspacePor
             constexpr double everywhere = 1e7;
             hidden.push_back(Rect{-everywhere, -everywhere, 2 * everywhere, 2 * everywhere});
         }
-        nvLog("[Nuvrel] Capture: %s could not be read whole (%s); %s painted over",
+        nvLog(LogLevel::warning, LogCategory::capture,
+              "Capture: %s could not be read whole (%s); %s painted over",
               applicationName(workspace, app, r.pid).c_str(), r.incomplete->c_str(),
               list ? "its windows are" : "the whole picture is");
     }
@@ -238,7 +239,7 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
     if (!chosen) return captureMainDisplay(windows, hidden);
 
     const Rect bounds = *chosen->bounds;
-    auto image = windows.windowImage(*chosen->windowNumber, bounds);
+    auto image = windows.windowImage(*chosen->windowId, bounds);
     if (!image || image->empty()) return captureMainDisplay(windows, hidden);
 
     const double scale = std::max(image->width / bounds.width, image->height / bounds.height);
@@ -247,8 +248,9 @@ std::optional<CapturedScreen> ScreenCapture::captureActiveWindow(WorkspacePort& 
     if (!jpeg) return std::nullopt;
 
     const std::string appName =
-        app->localizedName && !app->localizedName->empty() ? *app->localizedName : "unknown";
-    nvLog("[Nuvrel] Captured window: %s (%dx%d, %dKB) bounds=%.0fx%.0f scale=%.2f", appName.c_str(),
+        app->displayName && !app->displayName->empty() ? *app->displayName : "unknown";
+    nvLog(LogLevel::info, LogCategory::capture,
+          "Captured window: %s (%dx%d, %dKB) bounds=%.0fx%.0f scale=%.2f", appName.c_str(),
           image->width, image->height, static_cast<int>(jpeg->size() / 1024), bounds.width,
           bounds.height, scale);
     return CapturedScreen{image, std::move(*jpeg), bounds, scale, true, chosen->name};
@@ -262,13 +264,13 @@ std::optional<CapturedScreen> ScreenCapture::captureMainDisplay(WindowSystemPort
     double scale = image->width / size.width;
     // A display that reports no width would give an infinite scale.
     if (!std::isfinite(scale) || scale <= 0) {
-        scale = windows.mainScreenBackingScale().value_or(fallbackScale);
+        scale = windows.primaryScreenScale().value_or(fallbackScale);
     }
     image = hide(image, Point{0, 0}, scale, hidden);
     auto jpeg = imageToJpeg(*image);
     if (!jpeg) return std::nullopt;
-    nvLog("[Nuvrel] Captured full display (%dx%d, %dKB) scale=%.2f", image->width, image->height,
-          static_cast<int>(jpeg->size() / 1024), scale);
+    nvLog(LogLevel::info, LogCategory::capture, "Captured full display (%dx%d, %dKB) scale=%.2f",
+          image->width, image->height, static_cast<int>(jpeg->size() / 1024), scale);
     return CapturedScreen{image, std::move(*jpeg), Rect{0, 0, size.width, size.height}, scale,
                           false, std::nullopt};
 }

@@ -38,7 +38,8 @@ void OverlayManager::init() {
 void OverlayManager::setupWindow() {
     const auto screens = windowSystem_.screens();
     activeFrame_ = activeScreenFrame(screens, windowSystem_.pointerLocation()).value_or(Rect{});
-    nvLog("[Nuvrel] Overlay window: activeFrame=(%.0f,%.0f,%.0f,%.0f) screens=%d", activeFrame_.x,
+    nvLog(LogLevel::info, LogCategory::overlay,
+          "Overlay window: activeFrame=(%.0f,%.0f,%.0f,%.0f) screens=%d", activeFrame_.x,
           activeFrame_.y, activeFrame_.width, activeFrame_.height,
           static_cast<int>(screens.size()));
     windows_.createOverlay(activeFrame_);
@@ -61,7 +62,8 @@ void OverlayManager::refreshActiveScreen() {
     if (!frame || *frame == activeFrame_) return;
     activeFrame_ = *frame;
     windows_.setOverlayFrame(activeFrame_);
-    nvLog("[Nuvrel] Overlay window: re-anchored to active screen frame=(%.0f,%.0f,%.0f,%.0f)",
+    nvLog(LogLevel::info, LogCategory::overlay,
+          "Overlay window: re-anchored to active screen frame=(%.0f,%.0f,%.0f,%.0f)",
           activeFrame_.x, activeFrame_.y, activeFrame_.width, activeFrame_.height);
 }
 

@@ -49,7 +49,7 @@ void AudioCapture::startRecording(std::shared_ptr<SpeechStream> stream) {
     const std::optional<double> sampleRate = input_.inputSampleRate(error);
     // No input device, or one that reports no usable rate, gives no recording format.
     if (!sampleRate || !std::isfinite(*sampleRate) || *sampleRate < 1.0 || *sampleRate > 1.0e6) {
-        nvLog("[Nuvrel] Failed to create mono audio format");
+        nvLog(LogLevel::warning, LogCategory::audio, "Failed to create mono audio format");
         return;
     }
 
@@ -57,7 +57,7 @@ void AudioCapture::startRecording(std::shared_ptr<SpeechStream> stream) {
 
     auto file = WavWriter::create(*tempFileURL_, int(std::lround(*sampleRate)), error);
     if (!file) {
-        nvLog("[Nuvrel] Audio recording failed: %s", error.c_str());
+        nvLog(LogLevel::warning, LogCategory::audio, "Audio recording failed: %s", error.c_str());
         return;
     }
     {
@@ -88,16 +88,16 @@ void AudioCapture::startRecording(std::shared_ptr<SpeechStream> stream) {
         mainQueue->post([weak, reason] {
             auto alive = weak.lock();
             if (!alive) return;
-            nvLog("[Nuvrel] Recording interrupted: %s", reason.c_str());
+            nvLog(LogLevel::info, LogCategory::audio, "Recording interrupted: %s", reason.c_str());
             alive->interruption.set(reason);
         });
     });
     if (!input_.start(framesPerBuffer, std::move(onBuffer), error)) {
-        nvLog("[Nuvrel] Audio recording failed: %s", error.c_str());
+        nvLog(LogLevel::warning, LogCategory::audio, "Audio recording failed: %s", error.c_str());
         return;
     }
     engineRunning_ = true;
-    nvLog("[Nuvrel] Recording started (%.0fHz mono)", *sampleRate);
+    nvLog(LogLevel::info, LogCategory::audio, "Recording started (%.0fHz mono)", *sampleRate);
 }
 
 std::optional<Bytes> AudioCapture::stopRecording() {

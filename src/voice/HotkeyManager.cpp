@@ -21,11 +21,13 @@ HotkeyManager::~HotkeyManager() {
 
 void HotkeyManager::setupEventTap() {
     if (!accessibility_.isProcessTrusted()) {
-        nvLog("[Nuvrel] Skipping event tap \u2014 Accessibility not granted yet");
+        nvLog(LogLevel::info, LogCategory::hotkey,
+              "Skipping event tap \u2014 Accessibility not granted yet");
         return;
     }
     if (!tap_.install([this](const TapEvent& event) { return handle(event); })) {
-        nvLog("[Nuvrel] Failed to create event tap \u2014 check Accessibility permissions");
+        nvLog(LogLevel::warning, LogCategory::hotkey,
+              "Failed to create event tap \u2014 check Accessibility permissions");
         return;
     }
     hasEventTap_ = true;

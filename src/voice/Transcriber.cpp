@@ -83,13 +83,14 @@ void Transcriber::Core::runWarmup(const CancelToken& token) {
     std::string error;
     if (attempt(false, error)) return;
 
-    nvLog("[Nuvrel] Speech model failed: %s \u2014 retrying in 2 seconds", error.c_str());
+    nvLog(LogLevel::warning, LogCategory::speech,
+          "Speech model failed: %s \u2014 retrying in 2 seconds", error.c_str());
     publish(ModelStates::Error{error});
     if (!token.sleepFor(fromSeconds(retryDelaySeconds)) || token.isCancelled()) return;
 
     if (attempt(true, error)) return;
     publish(ModelStates::Error{error});
-    nvLog("[Nuvrel] Speech model retry failed: %s", error.c_str());
+    nvLog(LogLevel::warning, LogCategory::speech, "Speech model retry failed: %s", error.c_str());
 }
 
 Transcriber::Transcriber(SpeechEngineProvider& provider, MainQueue& mainQueue, const Clock& clock,

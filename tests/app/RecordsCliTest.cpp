@@ -30,7 +30,7 @@ class RecordsCliTest : public ::testing::Test {
         LocalInteraction i;
         i.id = id;
         i.time = "2026-12-13T03:0" + std::to_string(tier) + ":00Z";
-        i.appBundleId = "org.gtk.WidgetFactory";
+        i.appId = "org.gtk.WidgetFactory";
         i.question = question;
         i.caption = "Click 'Save'";
         i.tier = tier;

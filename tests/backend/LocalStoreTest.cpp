@@ -24,7 +24,7 @@ LocalInteraction interaction(const std::string& id, const std::string& question 
     LocalInteraction i;
     i.id = id;
     i.time = "2026-12-13T03:00:00Z";
-    i.appBundleId = "org.gnome.TextEditor";
+    i.appId = "org.gnome.TextEditor";
     i.question = question;
     i.caption = "Click Save";
     i.tier = 3;

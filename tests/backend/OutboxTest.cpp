@@ -19,7 +19,7 @@ using test::HttpTestServer;
 using test::RecordedRequest;
 using Reply = HttpTestServer::Reply;
 
-class NoApp final : public AppBundle {
+class NoApp final : public AppInstallation {
   public:
     std::string version() override { return "0.1.0"; }
     std::string executableFolder() override { return "/opt/nuvrel"; }

@@ -1,10 +1,10 @@
-// Settings, keychain items and the device identifier over the in-memory stores.
+// Settings, keyring items and the device identifier over the in-memory stores.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "backend/DeviceID.h"
-#include "backend/Keychain.h"
+#include "backend/Keyring.h"
 #include "backend/SettingsManager.h"
 #include "core/Log.h"
 #include "platform/sim/SimStores.h"
@@ -21,7 +21,7 @@ class SettingsTest : public ::testing::Test {
         return std::make_shared<SettingsManager>(prefs, secrets);
     }
     std::optional<std::string> item(const std::string& account) {
-        return Keychain::get(*secrets, account);
+        return Keyring::get(*secrets, account);
     }
 
     std::shared_ptr<SimPreferencesStore> prefs = std::make_shared<SimPreferencesStore>();
@@ -242,19 +242,19 @@ TEST_F(SettingsTest, SharedInstanceIsTheInstalledOne) {
 
 TEST(KeychainTest, SetDeletesThenAddsAndGetNeedsUtf8) {
     SimSecretStore store;
-    Keychain::set(store, "k", "one");
-    Keychain::set(store, "k", "two");
-    EXPECT_EQ(Keychain::get(store, "k"), "two");
+    Keyring::set(store, "k", "one");
+    Keyring::set(store, "k", "two");
+    EXPECT_EQ(Keyring::get(store, "k"), "two");
     EXPECT_EQ(store.items(), 1u);
-    Keychain::set(store, "k", "");
-    EXPECT_FALSE(Keychain::get(store, "k"));
+    Keyring::set(store, "k", "");
+    EXPECT_FALSE(Keyring::get(store, "k"));
     EXPECT_EQ(store.items(), 0u);
 
-    store.add(Keychain::itemKey("bin"), std::string("\xff\xfe", 2));
-    EXPECT_FALSE(Keychain::get(store, "bin"));
+    store.add(Keyring::itemKey("bin"), std::string("\xff\xfe", 2));
+    EXPECT_FALSE(Keyring::get(store, "bin"));
     // Identified by service, account and access group.
-    EXPECT_EQ(Keychain::itemKey("k").service, "com.nuvrel.app");
-    EXPECT_EQ(Keychain::itemKey("k").accessGroup, "4QX7LM2B58.com.nuvrel.app");
+    EXPECT_EQ(Keyring::itemKey("k").service, "com.nuvrel.app");
+    EXPECT_EQ(Keyring::itemKey("k").accessGroup, "4QX7LM2B58.com.nuvrel.app");
 }
 
 class FixedIdentity final : public DeviceIdentity {

@@ -25,7 +25,7 @@ using MappingRow = SupabaseLogger::MappingRow;
 
 constexpr const char* kAnon = "anon-key-for-tests";
 
-class FixedApp final : public AppBundle {
+class FixedApp final : public AppInstallation {
   public:
     std::string versionText = "1.4.2";
     std::string version() override { return versionText; }
@@ -94,7 +94,7 @@ TEST_F(LoggerTest, FullInteractionBodyWithContextAndTokens) {
     const std::string token = test::tokenExpiringIn(clock.wallNow(), 3600);
     signIn(token);
     SupabaseLogger::InteractionContext modal;
-    modal.appBundleId = "org.gnome.TextEditor";
+    modal.appId = "org.gnome.TextEditor";
     modal.appName = "Text Editor";
     modal.windowTitle = "notes.txt";
     modal.appCategory = "native";

@@ -214,8 +214,8 @@ TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
 void bringFactoryToFront(DesktopPorts& ports, pid_t factory) {
     for (const auto& w :
          ports.windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
-        if (w.ownerPid == factory && w.windowNumber) {
-            runProgram({"xdotool", "windowactivate", "--sync", std::to_string(*w.windowNumber)});
+        if (w.ownerPid == factory && w.windowId) {
+            runProgram({"xdotool", "windowactivate", "--sync", std::to_string(*w.windowId)});
             break;
         }
     }
@@ -532,8 +532,7 @@ TEST_F(EndToEndTest, OpenPanelIsLeftOutOfThePictureTheModelIsShown) {
     std::optional<std::uint32_t> factoryWindow;
     for (const auto& w :
          desktop_->ports->windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
-        if (w.ownerPid == desktop_->factory->pid() && w.windowNumber)
-            factoryWindow = w.windowNumber;
+        if (w.ownerPid == desktop_->factory->pid() && w.windowId) factoryWindow = w.windowId;
     }
     ASSERT_TRUE(factoryWindow);
     // The pointer leaves for a corner where nothing shows hover: the companion stays by it.

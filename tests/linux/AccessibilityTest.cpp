@@ -26,8 +26,8 @@ TEST_F(AccessibilityTest, WidgetFactoryRolesLabelsAndFramesMatchTheScreen) {
     ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
     auto front = desktop->workspace().frontmostApplication();
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->bundleIdentifier, "gtk3-widget-factory");
-    EXPECT_EQ(front->localizedName, "Widget Factory");
+    EXPECT_EQ(front->appId, "gtk3-widget-factory");
+    EXPECT_EQ(front->displayName, "Widget Factory");
     EXPECT_TRUE(desktop->accessibility().isProcessTrusted());
 
     auto elements = waitForTree(*desktop, app->pid(), [](auto& all) {
@@ -165,9 +165,9 @@ TEST_F(AccessibilityTest, ModalDialogIsTheFirstWindowAndModal) {
               0);
     auto front = desktop->workspace().frontmostApplication();
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->bundleIdentifier, owner->bundleIdentifier);
-    EXPECT_EQ(front->localizedName, owner->localizedName);
-    EXPECT_NE(front->bundleIdentifier, "nuvrel-generic-dialog");
+    EXPECT_EQ(front->appId, owner->appId);
+    EXPECT_EQ(front->displayName, owner->displayName);
+    EXPECT_NE(front->appId, "nuvrel-generic-dialog");
 }
 
 TEST_F(AccessibilityTest, FrozenApplicationCostsLittleAndOthersAreNeverAsked) {

@@ -209,7 +209,7 @@ TEST(ScreenLayoutTest, PrimaryFirstAndFlippedAroundItsBottomEdge) {
     auto screens = x11::screensFromMonitors(monitors, Rect{0, 30, 3200, 1050}, 1.0);
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].frame, (Rect{1280, 0, 1920, 1080}));
-    EXPECT_EQ(screens[0].visibleFrame, (Rect{1280, 0, 1920, 1050}));
+    EXPECT_EQ(screens[0].workArea, (Rect{1280, 0, 1920, 1050}));
     EXPECT_EQ(screens[1].frame, (Rect{0, 56, 1280, 1024}));
     EXPECT_EQ(x11::rootToScreenPoint({100, 0}, {1280, 0, 1920, 1080}), (Point{100, 1080}));
     EXPECT_TRUE(x11::screensFromMonitors({}, std::nullopt, 1.0).empty());
@@ -306,8 +306,8 @@ TEST(AppIdentityTest, IdentityFromTheBestSourceAvailable) {
     };
     for (const auto& c : cases) {
         auto identity = x11::resolveIdentity(c.facts, index, "de_DE.UTF-8");
-        EXPECT_EQ(identity.bundleIdentifier, c.id);
-        EXPECT_EQ(identity.localizedName, c.name);
+        EXPECT_EQ(identity.appId, c.id);
+        EXPECT_EQ(identity.displayName, c.name);
     }
     EXPECT_EQ(x11::flatpakIdFromInfo("[Application]\nname=org.x.Y\nruntime=z\n"), "org.x.Y");
     EXPECT_FALSE(x11::flatpakIdFromInfo("[Runtime]\nname=org.x.Y\n"));

@@ -31,7 +31,7 @@ TEST_F(CaptureTest, ActiveWindowAndDisplayShowThePatternWhereItIs) {
     const WindowInfo& front = windows->front();  // front to back: the active one first
     EXPECT_EQ(front.ownerPid, probe->pid());
     EXPECT_EQ(front.name, "Probe capture");
-    ASSERT_TRUE(front.bounds && front.windowNumber);
+    ASSERT_TRUE(front.bounds && front.windowId);
     const Rect bounds = *front.bounds;
 
     // Where the accessibility tree says the pattern is (top-left global coordinates).
@@ -47,7 +47,7 @@ TEST_F(CaptureTest, ActiveWindowAndDisplayShowThePatternWhereItIs) {
     EXPECT_EQ(pf.width, 200);
     EXPECT_TRUE(bounds.contains(pf.origin()));
 
-    auto window = ws.windowImage(*front.windowNumber, bounds);
+    auto window = ws.windowImage(*front.windowId, bounds);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->width, bounds.width);
     EXPECT_EQ(window->height, bounds.height);
@@ -72,7 +72,7 @@ TEST_F(CaptureTest, ActiveWindowAndDisplayShowThePatternWhereItIs) {
             << "window at " << gx << "," << gy;
     }
     // Captures again reuse the shared-memory segment and stay right.
-    auto again = ws.windowImage(*front.windowNumber, bounds);
+    auto again = ws.windowImage(*front.windowId, bounds);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->rgba, window->rgba);
 
@@ -83,7 +83,7 @@ TEST_F(CaptureTest, ActiveWindowAndDisplayShowThePatternWhereItIs) {
 TEST_F(CaptureTest, ScreensAndPointerAreInYUpScreenCoordinates) {
     auto& ws = desktop->windowSystem();
     EXPECT_EQ(ws.mainDisplaySize(), (Size{1920, 1080}));
-    EXPECT_EQ(ws.mainScreenBackingScale(), 1.0);
+    EXPECT_EQ(ws.primaryScreenScale(), 1.0);
     auto screens = ws.screens();
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1920, 1080}));

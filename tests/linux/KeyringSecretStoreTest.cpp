@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "backend/Keychain.h"
+#include "backend/Keyring.h"
 #include "backend/SettingsManager.h"
 #include "core/Uuid.h"
 #include "platform/linux/store/FilePreferencesStore.h"
@@ -50,17 +50,17 @@ TEST_F(KeyringTest, AddFindRemove) {
 
 TEST_F(KeyringTest, KeychainSemanticsOverTheRealStore) {
     const std::string k = account("token");
-    Keychain::set(store, k, "first");
-    Keychain::set(store, k, "second");
-    EXPECT_EQ(Keychain::get(store, k), "second");
-    Keychain::set(store, k, "");
-    EXPECT_FALSE(Keychain::get(store, k));
+    Keyring::set(store, k, "first");
+    Keyring::set(store, k, "second");
+    EXPECT_EQ(Keyring::get(store, k), "second");
+    Keyring::set(store, k, "");
+    EXPECT_FALSE(Keyring::get(store, k));
 
-    // Bytes that are not UTF-8 come back as they went in, and Keychain rejects them.
-    const SecretKey raw = Keychain::itemKey(account("raw"));
+    // Bytes that are not UTF-8 come back as they went in, and Keyring rejects them.
+    const SecretKey raw = Keyring::itemKey(account("raw"));
     ASSERT_TRUE(store.add(raw, std::string("\xff\x00\xfe", 3)));
     EXPECT_EQ(store.find(raw), std::string("\xff\x00\xfe", 3));
-    EXPECT_FALSE(Keychain::get(store, account("raw")));
+    EXPECT_FALSE(Keyring::get(store, account("raw")));
     store.remove(raw);
 }
 

@@ -163,7 +163,7 @@ class PasswordFieldTest : public DesktopTest {
     std::optional<WindowInfo> windowOf(pid_t pid) {
         for (const auto& w :
              desktop->windowSystem().onScreenWindows().value_or(std::vector<WindowInfo>{})) {
-            if (w.ownerPid == pid && w.bounds && w.windowNumber) return w;
+            if (w.ownerPid == pid && w.bounds && w.windowId) return w;
         }
         return std::nullopt;
     }
@@ -221,8 +221,7 @@ TEST_F(PasswordFieldTest, ADialogBesideTheFrontApplicationIsHiddenToo) {
     ASSERT_TRUE(probeWindow);
     // Beside the dialog rather than over it.
     ASSERT_EQ(
-        runProgram({"xdotool", "windowmove", std::to_string(*probeWindow->windowNumber), "0", "0"}),
-        0);
+        runProgram({"xdotool", "windowmove", std::to_string(*probeWindow->windowId), "0", "0"}), 0);
     ASSERT_TRUE(waitUntil([&] { return bulletsShow(); }))
         << "the dialog's bullets are covered, spread " << drawn;
     ASSERT_TRUE(waitForFrontmost(*desktop, probe->pid()));

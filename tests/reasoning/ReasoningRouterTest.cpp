@@ -32,7 +32,7 @@ const auto event = nuvrel::test::contentEvent;
 
 AppContext context(AppCategory category) {
     AppContext c;
-    c.bundleId = "org.example.App";
+    c.appId = "org.example.App";
     c.appName = "Example";
     c.category = category;
     return c;
@@ -87,7 +87,7 @@ class ReasoningRouterTest : public ::testing::Test {
             .elements = elements,
             .screenshot = screenshot,
             .sessionHistory = {},
-            .appBundleId = "org.example.App",
+            .appId = "org.example.App",
             .appContext = appContext,
             .workflowLog = std::nullopt,
             .onStreamingText = [this](const std::string& text) { streamed.push_back(text); },

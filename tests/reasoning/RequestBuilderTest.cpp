@@ -150,7 +150,7 @@ TEST(UserText, AllSectionsInOrder) {
     input.isWorkflowContinuation = true;
     input.workflowStepNumber = 2;
     AppContext context;
-    context.bundleId = "org.gnome.TextEditor";
+    context.appId = "org.gnome.TextEditor";
     context.appName = "Text Editor";
     input.appContext = context;
     input.workflowLog = "Goal: \"open settings\"\nStep 1: Click Menu (done)";

@@ -18,7 +18,7 @@
 
 namespace nuvrel::test {
 
-class TestApp final : public AppBundle {
+class TestApp final : public AppInstallation {
   public:
     std::string version() override { return "0.1.0"; }
     std::string executableFolder() override { return "/opt/nuvrel"; }

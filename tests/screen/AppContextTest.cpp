@@ -31,13 +31,13 @@ TEST(AppClassifierTest, ComparesIdentifiersExactly) {
 }
 
 TEST(AppClassifierTest, EachSetDecidesItsCategoryAndTheyDoNotOverlap) {
-    for (const auto& id : AppClassifier::browserBundleIds()) {
+    for (const auto& id : AppClassifier::browserAppIds()) {
         EXPECT_EQ(AppClassifier::classify(id), AppCategory::browser) << id;
-        EXPECT_FALSE(AppClassifier::electronBundleIds().contains(id)) << id;
+        EXPECT_FALSE(AppClassifier::electronAppIds().contains(id)) << id;
         // Exact comparison: a longer identifier is another application.
         EXPECT_EQ(AppClassifier::classify(id + ".helper"), AppCategory::native) << id;
     }
-    for (const auto& id : AppClassifier::electronBundleIds()) {
+    for (const auto& id : AppClassifier::electronAppIds()) {
         EXPECT_EQ(AppClassifier::classify(id), AppCategory::electron) << id;
         EXPECT_EQ(AppClassifier::classify(id + ".helper"), AppCategory::native) << id;
     }
@@ -54,9 +54,9 @@ class AppContextBuilderTest : public ::testing::Test {
         ax.update(address, [](AccessibleNode& n) { n.value = "https://mail.example/"; });
     }
 
-    AppContext build(const std::string& bundleId, bool includeURL,
+    AppContext build(const std::string& appId, bool includeURL,
                      std::optional<std::string> title = "Inbox — Mail") {
-        return AppContextBuilder::makeForActiveApp(ax, workspace, bundleId, title, includeURL);
+        return AppContextBuilder::makeForActiveApp(ax, workspace, appId, title, includeURL);
     }
 
     SimDesktop desktop;

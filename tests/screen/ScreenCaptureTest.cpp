@@ -23,7 +23,7 @@ class ScreenCaptureTest : public ::testing::Test {
     void SetUp() override {
         workspace.setFrontmost(RunningApplication{7, "org.example.Editor", "Editor"});
         windows.setMainDisplay(SimWindowSystem::solidImage(720, 450, 30, 60, 90), Size{360, 225});
-        windows.setMainScreenBackingScale(2.0);
+        windows.setPrimaryScreenScale(2.0);
     }
 
     static WindowInfo window(std::int64_t pid, std::optional<Rect> bounds,
@@ -68,7 +68,7 @@ TEST_F(ScreenCaptureTest, TakesTheFirstQualifyingWindowOfTheFrontmostApplication
     EXPECT_EQ(c->screenFrame, (Rect{40, 30, 800, 600}));
     EXPECT_DOUBLE_EQ(c->scaleFactor, 2.0);
     ASSERT_EQ(windows.windowImageRequests().size(), 1u);
-    EXPECT_EQ(windows.windowImageRequests()[0].windowNumber, 5u);
+    EXPECT_EQ(windows.windowImageRequests()[0].windowId, 5u);
     EXPECT_EQ(windows.windowImageRequests()[0].bounds, (Rect{40, 30, 800, 600}));
 
     // The JPEG shows the same picture as the bitmap.
@@ -147,11 +147,11 @@ TEST_F(ScreenCaptureTest, DisplayScaleFallsBackToTheBackingScaleThenTwo) {
     expectFullDisplay(ScreenCapture::captureMainDisplay(windows, {}), Rect{0, 0, 400, 300}, 1.0);
 
     windows.setMainDisplay(SimWindowSystem::solidImage(300, 200, 0, 0, 0), Size{0, 0});
-    windows.setMainScreenBackingScale(1.5);
+    windows.setPrimaryScreenScale(1.5);
     auto c = ScreenCapture::captureMainDisplay(windows, {});
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->scaleFactor, 1.5);
-    windows.setMainScreenBackingScale(std::nullopt);
+    windows.setPrimaryScreenScale(std::nullopt);
     c = ScreenCapture::captureMainDisplay(windows, {});
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->scaleFactor, 2.0);

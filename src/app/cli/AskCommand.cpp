@@ -55,7 +55,7 @@ nlohmann::json highlightJson(const ResolvedHighlight& h) {
 struct CaptureContext {
     std::optional<CapturedScreen> screenshot;
     std::vector<AXElementInfo> elements;
-    std::string appBundleId;
+    std::string appId;
     AppContext appContext;
 };
 
@@ -63,18 +63,17 @@ CaptureContext captureNow(DesktopPorts& desktop) {
     CaptureContext c;
     c.screenshot = ScreenCapture::captureActiveWindow(desktop);
     const auto frontmost = desktop.workspace().frontmostApplication();
-    c.appBundleId = frontmost && frontmost->bundleIdentifier ? *frontmost->bundleIdentifier
-                                                             : std::string("unknown");
+    c.appId = frontmost && frontmost->appId ? *frontmost->appId : std::string("unknown");
     c.elements =
         AccessibilityExtractor::extractElements(desktop.accessibility(), desktop.workspace());
     c.appContext = AppContextBuilder::makeForActiveApp(
-        desktop.accessibility(), desktop.workspace(), c.appBundleId,
+        desktop.accessibility(), desktop.workspace(), c.appId,
         c.screenshot ? c.screenshot->windowTitle : std::nullopt, true);
     return c;
 }
 
 int reportError(const std::exception& error) {
-    nvLog("[Nuvrel] ERROR: %s", error.what());
+    nvLog(LogLevel::error, LogCategory::app, "ERROR: %s", error.what());
     std::cerr << error.what() << std::endl;
     return 1;
 }
@@ -87,25 +86,26 @@ int askOnce(AppServices& services, DesktopPorts& desktop, const std::string& que
     }
     SessionManager session(SystemClock::shared());
     session.addUserMessage(question);
-    nvLog("[Nuvrel] Resolving via tiered router (streaming)...");
+    nvLog(LogLevel::info, LogCategory::app, "Resolving via tiered router (streaming)...");
     const auto history = session.currentHistory();
     const auto result = services.router().resolve({
         .transcription = question,
         .elements = context.elements,
         .screenshot = *context.screenshot,
         .sessionHistory = history,
-        .appBundleId = context.appBundleId,
+        .appId = context.appId,
         .appContext = context.appContext,
         .workflowLog = std::nullopt,
         .onStreamingText = printCaptionLine,
         .onEarlyMatch =
             [](const AXElementInfo& element) {
-                nvLog("[Nuvrel][I] Early match: %s", text::lengthTag(element.label).c_str());
+                nvLogAboutUser(LogLevel::info, LogCategory::app, "Early match: %s",
+                               text::lengthTag(element.label).c_str());
             },
     });
     // Recorded as the app records it, so that `feedback` and `history` see it.
     const auto record =
-        InteractionRecord::make(context.appBundleId, context.appContext,
+        InteractionRecord::make(context.appId, context.appContext,
                                 static_cast<std::int64_t>(context.elements.size()), result);
     const auto interactionId = services.logger().logInteraction(
         question, record.caption, record.confidence, record.tier, record.isMultiStep,

@@ -21,12 +21,11 @@ int runContext(const std::vector<std::string>& args) {
     }
     const auto capture = ScreenCapture::captureActiveWindow(*desktop);
     const auto frontmost = desktop->workspace().frontmostApplication();
-    const std::string bundleId = frontmost && frontmost->bundleIdentifier
-                                     ? *frontmost->bundleIdentifier
-                                     : std::string("unknown");
-    const auto context = AppContextBuilder::makeForActiveApp(
-        desktop->accessibility(), desktop->workspace(), bundleId,
-        capture ? capture->windowTitle : std::nullopt, true);
+    const std::string appId =
+        frontmost && frontmost->appId ? *frontmost->appId : std::string("unknown");
+    const auto context =
+        AppContextBuilder::makeForActiveApp(desktop->accessibility(), desktop->workspace(), appId,
+                                            capture ? capture->windowTitle : std::nullopt, true);
     std::cout << printable(toJson(context)) << std::endl;
     return 0;
 }

@@ -44,11 +44,12 @@ int applyFeedback(AppServices& services, const std::string& feedback,
         std::cerr << "nuvrel-cli feedback: no interaction " << *id << std::endl;
         return 1;
     }
-    nvLog("[Nuvrel] Feedback: %s for interaction %s", feedback.c_str(), id->c_str());
+    nvLog(LogLevel::info, LogCategory::app, "Feedback: %s for interaction %s", feedback.c_str(),
+          id->c_str());
     services.logger().submitFeedback(*id, feedback);
     // As the overlay's bookkeeping: the resolved element, else the caption, names the answer.
     FeedbackSubject subject{
-        interaction->tier, interaction->appBundleId, interaction->question,
+        interaction->tier, interaction->appId, interaction->question,
         interaction->elementLabel ? interaction->elementLabel : interaction->caption,
         interaction->elementRole};
     const auto outcome = services.mappingStore().applyFeedback(feedback, subject);

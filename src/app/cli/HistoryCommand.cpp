@@ -34,7 +34,7 @@ int runHistory(const std::vector<std::string>& args) {
     for (const auto& i : store.recentInteractions(limit)) {
         out.push_back({{"id", i.id},
                        {"time", i.time},
-                       {"app_bundle_id", optionalJson(i.appBundleId)},
+                       {"app_bundle_id", optionalJson(i.appId)},
                        {"question", i.question},
                        {"caption", optionalJson(i.caption)},
                        {"tier", optionalJson(i.tier)},

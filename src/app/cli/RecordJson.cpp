@@ -30,7 +30,7 @@ nlohmann::json toJson(const std::vector<AXElementInfo>& elements) {
 
 nlohmann::json toJson(const AppContext& c) {
     return {
-        {"bundle_id", c.bundleId},
+        {"bundle_id", c.appId},
         {"app_name", c.appName},
         {"window_title", optionalJson(c.windowTitle)},
         {"category", std::string(rawValue(c.category))},

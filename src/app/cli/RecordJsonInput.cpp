@@ -85,7 +85,7 @@ AXElementInfo elementFromJson(const Json& json) {
 AppContext appContextFromJson(const Json& json) {
     requireObject(json, "\"app_context\"");
     AppContext context;
-    context.bundleId = string(json, "bundle_id");
+    context.appId = string(json, "bundle_id");
     context.appName = optionalString(json, "app_name").value_or("Unknown");
     context.windowTitle = optionalString(json, "window_title");
     if (auto raw = optionalString(json, "category")) {

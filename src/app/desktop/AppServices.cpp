@@ -9,7 +9,7 @@
 #include "platform/DeadlineSecretStore.h"
 #include "platform/linux/http/CurlHttpTransport.h"
 #include "platform/linux/store/FilePreferencesStore.h"
-#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/InstalledApp.h"
 #include "platform/linux/store/LibsecretSecretStore.h"
 #include "platform/linux/store/MachineDeviceIdentity.h"
 #include "platform/linux/store/PrivateFileReader.h"
@@ -36,12 +36,12 @@ constexpr auto kKeyringDeadline = std::chrono::seconds(2);
 std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, const Clock& clock,
                                                       AppServicesOptions options) {
     std::unique_ptr<AppServices> s(new AppServices());
-    auto bundle = std::make_shared<InstalledAppBundle>();
-    s->bundle_ = bundle;
+    auto installation = std::make_shared<InstalledApp>();
+    s->installation_ = installation;
     // Before anything reads a setting, as at start-up.
-    EnvLoader::load(EnvLoader::candidates(bundle->executableFolder(),
+    EnvLoader::load(EnvLoader::candidates(installation->executableFolder(),
                                           FilePreferencesStore::defaultPath().parent_path(),
-                                          bundle->developmentSourceFolder()),
+                                          installation->developmentSourceFolder()),
                     readPrivateFile);
 
     s->preferences_ = std::make_shared<FilePreferencesStore>();
@@ -57,9 +57,9 @@ std::unique_ptr<AppServices> AppServices::openRecords(MainQueue& mainQueue, cons
 
     s->transport_ = std::make_shared<CurlHttpTransport>();
     const auto defaults = BackendDefaults::load(
-        std::filesystem::path(s->bundle_->resourceFolder()) / BackendDefaults::kFileName);
+        std::filesystem::path(s->installation_->resourceFolder()) / BackendDefaults::kFileName);
     s->local_ = std::make_shared<SqliteLocalStore>();
-    s->logger_ = SupabaseLogger::create(s->transport_, s->settings_, mainQueue, s->bundle_,
+    s->logger_ = SupabaseLogger::create(s->transport_, s->settings_, mainQueue, s->installation_,
                                         defaults, Environment::process(), s->local_);
     // Writes a backend could not take before go out first.
     s->logger_->replayOutbox();
@@ -72,7 +72,7 @@ std::unique_ptr<AppServices> AppServices::open(DesktopPorts& desktop, MainQueue&
                                                const Clock& clock, AppServicesOptions options) {
     auto s = openRecords(mainQueue, clock, options);
     const auto defaults = BackendDefaults::load(
-        std::filesystem::path(s->bundle_->resourceFolder()) / BackendDefaults::kFileName);
+        std::filesystem::path(s->installation_->resourceFolder()) / BackendDefaults::kFileName);
 
     auto settings = APIClient::liveSettings(*s->settings_, *s->preferences_, *s->identity_,
                                             Environment::process(), s->environmentKey_);
@@ -115,7 +115,7 @@ HttpTransport& AppServices::transport() {
 }
 
 std::shared_ptr<AutoUpdater> AppServices::makeUpdater() const {
-    return std::make_shared<AutoUpdater>(transport_, bundle_->version());
+    return std::make_shared<AutoUpdater>(transport_, installation_->version());
 }
 
 }  // namespace nuvrel

@@ -77,7 +77,7 @@ class AppServices {
     std::shared_ptr<PreferencesStore> preferences_;
     std::shared_ptr<SecretStore> secrets_;
     std::shared_ptr<DeviceIdentity> identity_;
-    std::shared_ptr<AppBundle> bundle_;
+    std::shared_ptr<AppInstallation> installation_;
     std::shared_ptr<SettingsManager> settings_;
     std::shared_ptr<LocalStore> local_;
     std::shared_ptr<CurlHttpTransport> transport_;

@@ -42,7 +42,7 @@ void AppLifecycle::shutdown() {
 void AppLifecycle::start(
     const std::function<std::unique_ptr<StatusPanel>(AppLifecycle&)>& makePanel,
     const std::function<OverlayWindowPort&()>& makeOverlayWindows) {
-    nvLog("[Nuvrel] App launched");
+    nvLog(LogLevel::info, LogCategory::app, "App launched");
     // The .env merge and the environment's router key (stored when none is) happen first.
     services_ = AppServices::open(parts_.desktop, parts_.mainQueue, parts_.mainQueue.clock(),
                                   {.quitRequested = ShutdownSignals::requested});
@@ -78,8 +78,9 @@ void AppLifecycle::start(
     // The overlay's callbacks and the companion setting, whose current value applies at once.
     orchestrator_->start();
 
-    nvLog("[Nuvrel] Accessibility trusted: %s", trust_->isProcessTrusted() ? "true" : "false");
-    nvLog("[Nuvrel] Screen capture access: %s",
+    nvLog(LogLevel::info, LogCategory::app, "Accessibility trusted: %s",
+          trust_->isProcessTrusted() ? "true" : "false");
+    nvLog(LogLevel::info, LogCategory::app, "Screen capture access: %s",
           permissionGuide_->isGranted(PermissionGuide::Step::screenRecording) ? "true" : "false");
 
     services_->apiClient().warmup();
@@ -121,7 +122,7 @@ void AppLifecycle::applyHotkeySettings() {
         settings.talkHotkey(), settings.companionHotkey(), settings.actHotkey());
     hotkeyManager_->setBindings(bindings);
     hotkeyManager_->setToggleMode(settings.toggleToTalk());
-    nvLog("[Nuvrel] Hotkeys: talk %s (%s), companion %s, act mode %s",
+    nvLog(LogLevel::info, LogCategory::app, "Hotkeys: talk %s (%s), companion %s, act mode %s",
           HotkeyCombos::format(bindings.talk).c_str(), settings.toggleToTalk() ? "toggle" : "hold",
           HotkeyCombos::format(bindings.companion).c_str(),
           HotkeyCombos::format(bindings.act).c_str());
@@ -134,13 +135,13 @@ void AppLifecycle::control(HotkeyVerb verb) {
 void AppLifecycle::logReadiness() {
     auto& settings = services_->settings();
     if (settings.isAuthenticated() && settings.isConfigured()) {
-        nvLog("[Nuvrel] Ready — authenticated + API configured");
+        nvLog(LogLevel::info, LogCategory::app, "Ready — authenticated + API configured");
     } else if (settings.isAuthenticated()) {
-        nvLog("[Nuvrel] Authenticated but no API key");
+        nvLog(LogLevel::info, LogCategory::app, "Authenticated but no API key");
     } else if (settings.isConfigured()) {
-        nvLog("[Nuvrel] Ready — own model configured");
+        nvLog(LogLevel::info, LogCategory::app, "Ready — own model configured");
     } else {
-        nvLog("[Nuvrel] Not authenticated — waiting for user to sign in");
+        nvLog(LogLevel::info, LogCategory::app, "Not authenticated — waiting for user to sign in");
     }
 }
 
@@ -178,7 +179,8 @@ void AppLifecycle::openPanel() {
 }
 
 void AppLifecycle::handleSetupComplete() {
-    nvLog("[Nuvrel] Setup complete — permissions granted, onboarding done");
+    nvLog(LogLevel::info, LogCategory::app,
+          "Setup complete — permissions granted, onboarding done");
     services_->settings().setHasCompletedOnboarding(true);
     permissionGuide_->setGuideCompleted(true);
     if (hotkeyManager_) {

@@ -210,7 +210,8 @@ void SingleInstance::acceptAll() {
         if (fd < 0) return;
         const auto uid = peerUid(fd);
         if (uid != getuid()) {
-            nvLog("[Nuvrel] Refused a connection from another user (uid %ld)",
+            nvLog(LogLevel::warning, LogCategory::app,
+                  "Refused a connection from another user (uid %ld)",
                   uid ? static_cast<long>(*uid) : -1L);
             close(fd);
             continue;
@@ -253,7 +254,8 @@ void SingleInstance::readFrom(int fd, const std::function<void(const Request&)>&
         if (n <= 0) {
             drop(fd);  // the peer left without a whole request
         } else if (received.size() > kMaxRequestBytes) {
-            nvLog("[Nuvrel] Refused an over-long request on the instance socket");
+            nvLog(LogLevel::warning, LogCategory::app,
+                  "Refused an over-long request on the instance socket");
             sendAll(fd, kRefused);
             drop(fd);
         }
@@ -269,13 +271,14 @@ void SingleInstance::readFrom(int fd, const std::function<void(const Request&)>&
         known = request.verb.has_value();
     }
     if (!known) {
-        nvLog("[Nuvrel] Refused an unknown request on the instance socket");
+        nvLog(LogLevel::warning, LogCategory::app,
+              "Refused an unknown request on the instance socket");
         sendAll(fd, kRefused);
         drop(fd);
         return;
     }
     if (request.verb) {
-        nvLog("[Nuvrel] Control: %s", nameOf(*request.verb));
+        nvLog(LogLevel::info, LogCategory::app, "Control: %s", nameOf(*request.verb));
         sendAll(fd, kAccepted);
     }
     drop(fd);

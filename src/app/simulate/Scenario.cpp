@@ -145,7 +145,7 @@ ScenarioMapping mapping(const Json& value, const std::string& where) {
     ScenarioMapping m;
     for (const char* key : {"app_bundle_id", "query_pattern", "element_label"})
         if (!field(value, key)) fail(where, std::string("needs \"") + key + "\"");
-    m.appBundleId = text(value["app_bundle_id"], where + ".app_bundle_id");
+    m.appId = text(value["app_bundle_id"], where + ".app_bundle_id");
     m.queryPattern = text(value["query_pattern"], where + ".query_pattern");
     m.elementLabel = text(value["element_label"], where + ".element_label");
     if (const Json* role = field(value, "element_role"); role && !role->is_null())

@@ -45,7 +45,7 @@ struct ScenarioReply {
 };
 
 struct ScenarioMapping {
-    std::string appBundleId;
+    std::string appId;
     std::string queryPattern;
     std::string elementLabel;
     std::optional<std::string> elementRole;

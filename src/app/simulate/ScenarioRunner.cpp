@@ -37,7 +37,7 @@ using Line = ScenarioOutput::Line;
 // same on every run.
 constexpr std::uint32_t kGreetingSeed = 23;
 
-class SimAppBundle final : public AppBundle {
+class SimAppInstallation final : public AppInstallation {
   public:
     std::string version() override { return "0.0.0-sim"; }
     std::string executableFolder() override { return "/nonexistent"; }
@@ -88,7 +88,7 @@ class Simulation {
             SimWindowSystem::solidImage(static_cast<int>(display.width),
                                         static_cast<int>(display.height), 236, 236, 236),
             display);
-        windows_.setMainScreenBackingScale(1.0);
+        windows_.setPrimaryScreenScale(1.0);
         windows_.setPointerLocation(screenPoint(scenario_.pointer));
         if (scenario_.screen) showScreen(*scenario_.screen);
     }
@@ -131,7 +131,7 @@ class Simulation {
         server_ =
             std::make_shared<ScenarioServer>(output_, runtime_.clock(), s.replies, s.mappings);
         logger_ = SupabaseLogger::create(server_, settings_, runtime_.mainQueue(),
-                                         std::make_shared<SimAppBundle>(), BackendDefaults{},
+                                         std::make_shared<SimAppInstallation>(), BackendDefaults{},
                                          environment_);
         // Numbered, so that every run reports the same identifiers.
         logger_->setInteractionIdSource([count = 0]() mutable {

@@ -96,7 +96,7 @@ ScenarioServer::ScenarioServer(ScenarioOutput& output, const Clock& clock,
                                const std::vector<ScenarioMapping>& mappings)
     : output_(output), clock_(clock), replies_(replies.begin(), replies.end()) {
     for (const auto& m : mappings) {
-        mappings_.push_back({{"app_bundle_id", m.appBundleId},
+        mappings_.push_back({{"app_bundle_id", m.appId},
                              {"query_pattern", m.queryPattern},
                              {"element_label", m.elementLabel},
                              {"element_role", m.elementRole ? Json(*m.elementRole) : Json(nullptr)},

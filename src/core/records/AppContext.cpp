@@ -22,7 +22,7 @@ std::optional<AppCategory> appCategoryFromRaw(std::string_view raw) {
 }
 
 std::string AppContext::promptDescription() const {
-    std::string text = "App: " + appName + " (" + bundleId + ")";
+    std::string text = "App: " + appName + " (" + appId + ")";
     if (windowTitle) text += "\nWindow: \"" + *windowTitle + "\"";
     text += "\nApp type: ";
     text += rawValue(category);

@@ -14,7 +14,7 @@ std::optional<AppCategory> appCategoryFromRaw(std::string_view raw);
 
 // A description of the frontmost application, for the prompt.
 struct AppContext {
-    std::string bundleId;
+    std::string appId;
     std::string appName;  // localized name, or "Unknown"
     std::optional<std::string> windowTitle;
     AppCategory category = AppCategory::native;

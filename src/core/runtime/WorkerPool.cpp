@@ -45,9 +45,9 @@ void WorkerPool::loop() {
         try {
             work();
         } catch (const std::exception& e) {
-            nvLog("[Nuvrel] Background work failed: %s", e.what());
+            nvLog(LogLevel::warning, LogCategory::app, "Background work failed: %s", e.what());
         } catch (...) {
-            nvLog("[Nuvrel] Background work failed");
+            nvLog(LogLevel::warning, LogCategory::app, "Background work failed");
         }
         lock.lock();
         --running_;

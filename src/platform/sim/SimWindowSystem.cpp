@@ -13,11 +13,11 @@ std::optional<std::vector<WindowInfo>> SimWindowSystem::onScreenWindows() {
     return windows;
 }
 
-ImageRef SimWindowSystem::windowImage(std::uint32_t windowNumber, const Rect& bounds) {
+ImageRef SimWindowSystem::windowImage(std::uint32_t windowId, const Rect& bounds) {
     std::lock_guard lock(mutex_);
-    requests_.push_back({windowNumber, bounds});
+    requests_.push_back({windowId, bounds});
     if (!captureAllowed_) return nullptr;
-    auto it = windowImages_.find(windowNumber);
+    auto it = windowImages_.find(windowId);
     return it == windowImages_.end() ? nullptr : it->second;
 }
 
@@ -31,9 +31,9 @@ std::optional<Size> SimWindowSystem::mainDisplaySize() {
     return displaySize_;
 }
 
-std::optional<double> SimWindowSystem::mainScreenBackingScale() {
+std::optional<double> SimWindowSystem::primaryScreenScale() {
     std::lock_guard lock(mutex_);
-    return backingScale_;
+    return primaryScreenScale_;
 }
 
 std::vector<ScreenInfo> SimWindowSystem::screens() {
@@ -56,9 +56,9 @@ void SimWindowSystem::setWindows(std::optional<std::vector<WindowInfo>> windows)
     windows_ = std::move(windows);
 }
 
-void SimWindowSystem::setWindowImage(std::uint32_t windowNumber, ImageRef image) {
+void SimWindowSystem::setWindowImage(std::uint32_t windowId, ImageRef image) {
     std::lock_guard lock(mutex_);
-    windowImages_[windowNumber] = std::move(image);
+    windowImages_[windowId] = std::move(image);
 }
 
 void SimWindowSystem::setMainDisplay(ImageRef image, std::optional<Size> sizeInPoints) {
@@ -67,9 +67,9 @@ void SimWindowSystem::setMainDisplay(ImageRef image, std::optional<Size> sizeInP
     displaySize_ = sizeInPoints;
 }
 
-void SimWindowSystem::setMainScreenBackingScale(std::optional<double> scale) {
+void SimWindowSystem::setPrimaryScreenScale(std::optional<double> scale) {
     std::lock_guard lock(mutex_);
-    backingScale_ = scale;
+    primaryScreenScale_ = scale;
 }
 
 Subscription SimWindowSystem::observeScreenParametersChanged(MainQueue& queue,

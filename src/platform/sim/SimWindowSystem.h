@@ -19,10 +19,10 @@ class SimWindowSystem final : public WindowSystemPort {
     // Without capture permission window names are hidden and window images fail; the display
     // image is still served (the platform shows the desktop without other windows' content).
     std::optional<std::vector<WindowInfo>> onScreenWindows() override;
-    ImageRef windowImage(std::uint32_t windowNumber, const Rect& bounds) override;
+    ImageRef windowImage(std::uint32_t windowId, const Rect& bounds) override;
     ImageRef mainDisplayImage() override;
     std::optional<Size> mainDisplaySize() override;
-    std::optional<double> mainScreenBackingScale() override;
+    std::optional<double> primaryScreenScale() override;
     std::vector<ScreenInfo> screens() override;
     Point pointerLocation() override;
     bool screenCaptureAllowed() override;
@@ -31,16 +31,16 @@ class SimWindowSystem final : public WindowSystemPort {
 
     // Front to back; absent makes the list unreadable.
     void setWindows(std::optional<std::vector<WindowInfo>> windows);
-    void setWindowImage(std::uint32_t windowNumber, ImageRef image);
+    void setWindowImage(std::uint32_t windowId, ImageRef image);
     void setMainDisplay(ImageRef image, std::optional<Size> sizeInPoints);
-    void setMainScreenBackingScale(std::optional<double> scale);
+    void setPrimaryScreenScale(std::optional<double> scale);
     // A different layout notifies the screen-change observers.
     void setScreens(std::vector<ScreenInfo> screens);
     void setPointerLocation(Point location);
     void setScreenCaptureAllowed(bool allowed);
 
     struct WindowImageRequest {
-        std::uint32_t windowNumber = 0;
+        std::uint32_t windowId = 0;
         Rect bounds;
     };
     std::vector<WindowImageRequest> windowImageRequests() const;
@@ -55,7 +55,7 @@ class SimWindowSystem final : public WindowSystemPort {
     std::map<std::uint32_t, ImageRef> windowImages_;
     ImageRef displayImage_;
     std::optional<Size> displaySize_;
-    std::optional<double> backingScale_;
+    std::optional<double> primaryScreenScale_;
     std::vector<ScreenInfo> screens_;
     Point pointer_;
     bool captureAllowed_ = true;

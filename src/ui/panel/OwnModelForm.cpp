@@ -163,8 +163,8 @@ bool OwnModelForm::save() {
             break;
         }
     }
-    nvLog("[Nuvrel] Own model saved: %s server, %s", isKeyRequired() ? "router" : "own",
-          text::trimmed(key_).empty() ? "no key" : "with key");
+    nvLog(LogLevel::info, LogCategory::panel, "Own model saved: %s server, %s",
+          isKeyRequired() ? "router" : "own", text::trimmed(key_).empty() ? "no key" : "with key");
     changed();
     return settings_->isConfigured();
 }

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/Log.h"
-#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/InstalledApp.h"
 
 namespace nuvrel::qt {
 
@@ -15,10 +15,10 @@ constexpr const char* kArtworkFolder = "overlay";
 
 std::vector<std::filesystem::path> OverlayImages::defaultCandidates() {
     std::vector<std::filesystem::path> out;
-    InstalledAppBundle bundle;
-    out.push_back(std::filesystem::path(bundle.resourceFolder()) / kArtworkFolder);
+    InstalledApp installation;
+    out.push_back(std::filesystem::path(installation.resourceFolder()) / kArtworkFolder);
     // The source tree only for a program run from its build tree, never an installed one.
-    if (const auto source = bundle.developmentSourceFolder(); !source.empty()) {
+    if (const auto source = installation.developmentSourceFolder(); !source.empty()) {
         const auto buildTree = source / "resources" / kArtworkFolder;
         if (out.front() != buildTree) out.push_back(buildTree);
     }
@@ -36,10 +36,10 @@ std::shared_ptr<const OverlayImages> OverlayImages::load(
         }
     }
     if (images->folder_.empty()) {
-        nvLog(
-            "[Nuvrel] WARNING: Could not find the artwork folder (%s) — overlay images will be "
-            "missing",
-            candidates.empty() ? "none given" : candidates.front().c_str());
+        nvLog(LogLevel::warning, LogCategory::overlay,
+              "WARNING: Could not find the artwork folder (%s) — overlay images will be "
+              "missing",
+              candidates.empty() ? "none given" : candidates.front().c_str());
         return images;
     }
     for (const char* name : kImageNames) {

@@ -239,8 +239,8 @@ TEST_F(OverlayWindowTest, CapturesShowTheWindowBelowTheOverlayAndFeedbackWindow)
     WindowSystemPort& captures = desktop->windowSystem();
     windows->excludeFromCaptures(captures);
     const auto list = captures.onScreenWindows();
-    ASSERT_TRUE(list && !list->empty() && list->front().bounds && list->front().windowNumber);
-    const std::uint32_t window = *list->front().windowNumber;
+    ASSERT_TRUE(list && !list->empty() && list->front().bounds && list->front().windowId);
+    const std::uint32_t window = *list->front().windowId;
     const Rect bounds = *list->front().bounds;
     const Point spot{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
     const QRect feedbackArea(int(spot.x) + 120, int(spot.y) + 60, 80, 36);

@@ -54,7 +54,8 @@ bool AtspiAccessibility::reconnectLocked() {
     std::string error;
     auto bus = AtspiBus::connect(error);
     if (!bus) {
-        nvLog("[Nuvrel] AX: the accessibility bus is gone: %s", error.c_str());
+        nvLog(LogLevel::warning, LogCategory::accessibility,
+              "AX: the accessibility bus is gone: %s", error.c_str());
         return false;
     }
     // Everything learned on the old bus (names, peers, stalls) belongs to it.
@@ -62,7 +63,7 @@ bool AtspiAccessibility::reconnectLocked() {
     peerOwner_.clear();
     peer_.reset();
     frozenUntil_.clear();
-    nvLog("[Nuvrel] AX: reconnected to the accessibility bus");
+    nvLog(LogLevel::info, LogCategory::accessibility, "AX: reconnected to the accessibility bus");
     return true;
 }
 
@@ -168,7 +169,8 @@ std::optional<std::string> AtspiAccessibility::readableBusNameLocked(
 void AtspiAccessibility::backOffLocked(std::int64_t pid,
                                        std::chrono::steady_clock::time_point now) {
     frozenUntil_[pid] = now + kFrozenBackoff;
-    nvLog("[Nuvrel] AX: application %lld is not answering; skipping it for %lld s",
+    nvLog(LogLevel::warning, LogCategory::accessibility,
+          "AX: application %lld is not answering; skipping it for %lld s",
           static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
 }
 

@@ -96,7 +96,8 @@ std::unique_ptr<AtspiBus> AtspiBus::connect(std::string& error) {
 std::unique_ptr<AtspiBus> AtspiBus::connectPeer(const std::string& address, std::int64_t pid) {
     const auto target = parsePeerAddress(address);
     if (!target) {
-        nvLog("[Nuvrel] AX: refusing application bus address of application %lld",
+        nvLog(LogLevel::warning, LogCategory::accessibility,
+              "AX: refusing application bus address of application %lld",
               static_cast<long long>(pid));
         return nullptr;
     }

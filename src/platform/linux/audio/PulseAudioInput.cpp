@@ -49,7 +49,7 @@ struct PulseAudioInput::Capture {
         while (!stopping.load(std::memory_order_acquire)) {
             if (!client.iterate() || pa_stream_get_state(stream) != PA_STREAM_READY) {
                 lost = client.lastError();
-                nvLog("[Nuvrel] Audio input lost: %s", lost.c_str());
+                nvLog(LogLevel::info, LogCategory::audio, "Audio input lost: %s", lost.c_str());
                 break;
             }
         }

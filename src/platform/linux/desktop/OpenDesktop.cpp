@@ -42,9 +42,9 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
         return nullptr;
     }
     if (onWayland) {
-        nvLog(
-            "[Nuvrel] Wayland session: only applications running on XWayland can be read, "
-            "captured and clicked");
+        nvLog(LogLevel::info, LogCategory::platform,
+              "Wayland session: only applications running on XWayland can be read, "
+              "captured and clicked");
     }
     auto desktop = std::make_unique<LinuxDesktop>();
     desktop->workspace_ = x11::X11Workspace::open(error);

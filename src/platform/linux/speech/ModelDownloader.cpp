@@ -103,7 +103,8 @@ void ModelDownloader::fetch(const ModelDownload& download,
             progress.to(1);
             return;
         }
-        nvLog("[Nuvrel] Stored model %s does not match its checksum; downloading it again",
+        nvLog(LogLevel::info, LogCategory::speech,
+              "Stored model %s does not match its checksum; downloading it again",
               download.destination.filename().c_str());
         fs::remove(download.destination, ec);
     }
@@ -132,7 +133,8 @@ void ModelDownloader::fetch(const ModelDownload& download,
     request.timeoutSeconds = kIdleTimeoutSeconds;
     if (have > 0) {
         request.headers.emplace_back("Range", "bytes=" + std::to_string(have) + "-");
-        nvLog("[Nuvrel] Resuming the model download at %ju bytes", have);
+        nvLog(LogLevel::info, LogCategory::speech, "Resuming the model download at %ju bytes",
+              have);
     }
 
     int status = 0;

@@ -14,7 +14,8 @@ std::optional<std::pair<WhisperProgram, std::string>> findWhisperProgram(const E
     for (const auto& [variable, program] : configured) {
         if (auto value = env.nonEmpty(variable)) {
             if (auto found = findExecutable(*value, path)) return std::pair(program, *found);
-            nvLog("[Nuvrel] %s is not an executable program: %s", variable, value->c_str());
+            nvLog(LogLevel::info, LogCategory::speech, "%s is not an executable program: %s",
+                  variable, value->c_str());
         }
     }
     // The command line program listens on nothing; the server, reachable by anything on this
@@ -32,17 +33,19 @@ std::unique_ptr<SpeechEngineProvider> makeSpeechEngineProvider(HttpTransport& ht
     if (auto program = findWhisperProgram(env)) {
         WhisperSettings settings = WhisperSettings::fromEnvironment(env);
         if (settings.modelFolder.empty()) {
-            nvLog("[Nuvrel] Speech engine: PocketSphinx (no HOME for the Whisper model)");
+            nvLog(LogLevel::info, LogCategory::speech,
+                  "Speech engine: PocketSphinx (no HOME for the Whisper model)");
             return std::make_unique<PocketSphinxProvider>();
         }
         settings.program = program->first;
         settings.programPath = program->second;
-        nvLog("[Nuvrel] Speech engine: Whisper (%s %s)",
+        nvLog(LogLevel::info, LogCategory::speech, "Speech engine: Whisper (%s %s)",
               program->first == WhisperProgram::server ? "whisper-server" : "whisper-cli",
               program->second.c_str());
         return std::make_unique<WhisperProvider>(std::move(settings), http);
     }
-    nvLog("[Nuvrel] Speech engine: PocketSphinx (no whisper-server or whisper-cli found)");
+    nvLog(LogLevel::info, LogCategory::speech,
+          "Speech engine: PocketSphinx (no whisper-server or whisper-cli found)");
     return std::make_unique<PocketSphinxProvider>();
 }
 

@@ -62,8 +62,8 @@ std::vector<TranscriptionResult> WhisperCliEngine::transcribe(const std::string&
                                  describeSeconds(settings_.transcribeLimit));
     }
     if (!exit->success()) {
-        nvLog("[Nuvrel] whisper-cli failed (%s): %s", exit->describe().c_str(),
-              lastLine(child.stderrText()).c_str());
+        nvLog(LogLevel::warning, LogCategory::speech, "whisper-cli failed (%s): %s",
+              exit->describe().c_str(), lastLine(child.stderrText()).c_str());
         throw std::runtime_error(describeWhisperExit(*exit));
     }
     std::ifstream in(outBase + ".txt", std::ios::binary);

@@ -96,7 +96,7 @@ WhisperServerEngine::WhisperServerEngine(WhisperSettings settings, const std::st
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    nvLog("[Nuvrel] Whisper server ready on port %d", port);
+    nvLog(LogLevel::info, LogCategory::speech, "Whisper server ready on port %d", port);
 }
 
 WhisperServerEngine::~WhisperServerEngine() {

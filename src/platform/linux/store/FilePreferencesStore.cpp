@@ -72,7 +72,8 @@ void FilePreferencesStore::load() {
     in.close();
     auto json = Json::parse(ss.str(), nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        nvLog("[Nuvrel] Preferences file %s is unreadable; starting with empty preferences",
+        nvLog(LogLevel::warning, LogCategory::store,
+              "Preferences file %s is unreadable; starting with empty preferences",
               file_.string().c_str());
         // Kept aside rather than overwritten by the next save, and never over an earlier
         // corrupt copy, so nothing is silently lost.
@@ -113,8 +114,8 @@ bool FilePreferencesStore::save() {
     std::string temp = (folder / (tempPrefix(file_) + "XXXXXX")).string();
     int fd = ::mkstemp(temp.data());  // created with mode 0600
     auto fail = [&](const char* step) {
-        nvLog("[Nuvrel] Could not save preferences to %s (%s: %s)", file_.string().c_str(), step,
-              std::strerror(errno));
+        nvLog(LogLevel::warning, LogCategory::store, "Could not save preferences to %s (%s: %s)",
+              file_.string().c_str(), step, std::strerror(errno));
         return false;
     };
     if (fd < 0) return fail("create");

@@ -24,7 +24,7 @@ const SecretSchema* schema() {
 // Logs and frees a libsecret error; the message names the failure, never the secret.
 bool reportError(GError* error, const char* what) {
     if (!error) return false;
-    nvLog("[Nuvrel] Keyring %s failed: %s", what, error->message);
+    nvLog(LogLevel::warning, LogCategory::secrets, "Keyring %s failed: %s", what, error->message);
     g_error_free(error);
     return true;
 }

@@ -129,10 +129,10 @@ void SqliteLocalStore::open() {
     const int version = static_cast<int>(std::stoll(db->textOf("PRAGMA user_version").value()));
     if (version > kSchemaVersion) {
         newerSchema_ = true;
-        nvLog(
-            "[Nuvrel] Local store %s has schema version %d, newer than this build's %d; not "
-            "used",
-            file_.c_str(), version, kSchemaVersion);
+        nvLog(LogLevel::info, LogCategory::store,
+              "Local store %s has schema version %d, newer than this build's %d; not "
+              "used",
+              file_.c_str(), version, kSchemaVersion);
         return;
     }
     for (int next = version + 1; next <= kSchemaVersion; ++next) {
@@ -164,17 +164,19 @@ bool SqliteLocalStore::ensureOpen() {
             db_.reset();
             if (e.isCorruption() && attempt == 0) {
                 keepAside();
-                nvLog(
-                    "[Nuvrel] Local store %s is unreadable (%s); kept aside as %s.corrupt and "
-                    "started afresh",
-                    file_.c_str(), e.what(), file_.c_str());
+                nvLog(LogLevel::warning, LogCategory::store,
+                      "Local store %s is unreadable (%s); kept aside as %s.corrupt and "
+                      "started afresh",
+                      file_.c_str(), e.what(), file_.c_str());
                 continue;
             }
-            nvLog("[Nuvrel] Local store %s could not be opened: %s", file_.c_str(), e.what());
+            nvLog(LogLevel::warning, LogCategory::store, "Local store %s could not be opened: %s",
+                  file_.c_str(), e.what());
             return false;
         } catch (const std::exception& e) {
             db_.reset();
-            nvLog("[Nuvrel] Local store %s could not be opened: %s", file_.c_str(), e.what());
+            nvLog(LogLevel::warning, LogCategory::store, "Local store %s could not be opened: %s",
+                  file_.c_str(), e.what());
             return false;
         }
     }
@@ -188,16 +190,16 @@ R SqliteLocalStore::guarded(const char* what, R fallback, F&& work) {
     try {
         return work(*db_);
     } catch (const SqliteError& e) {
-        nvLog("[Nuvrel] Local store: %s failed: %s", what, e.what());
+        nvLog(LogLevel::warning, LogCategory::store, "Local store: %s failed: %s", what, e.what());
         if (e.isCorruption()) {
             keepAside();
-            nvLog(
-                "[Nuvrel] Local store %s is damaged; kept aside as %s.corrupt and started "
-                "afresh",
-                file_.c_str(), file_.c_str());
+            nvLog(LogLevel::warning, LogCategory::store,
+                  "Local store %s is damaged; kept aside as %s.corrupt and started "
+                  "afresh",
+                  file_.c_str(), file_.c_str());
         }
     } catch (const std::exception& e) {
-        nvLog("[Nuvrel] Local store: %s failed: %s", what, e.what());
+        nvLog(LogLevel::warning, LogCategory::store, "Local store: %s failed: %s", what, e.what());
     }
     return fallback;
 }
@@ -211,7 +213,7 @@ bool SqliteLocalStore::addInteraction(const LocalInteraction& i) {
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(1, i.id)
             .bind(2, i.time)
-            .bind(3, i.appBundleId)
+            .bind(3, i.appId)
             .bind(4, i.question)
             .bind(5, i.caption)
             .bind(6, i.tier)
@@ -270,12 +272,12 @@ bool SqliteLocalStore::clearHistory() {
     });
 }
 
-std::vector<LocalMappingRow> SqliteLocalStore::mappings(const std::string& appBundleId) {
+std::vector<LocalMappingRow> SqliteLocalStore::mappings(const std::string& appId) {
     return guarded("reading learned mappings", std::vector<LocalMappingRow>(), [&](Database& db) {
         Statement s(db,
                     "SELECT query_pattern, element_label, element_role, good_count, bad_count "
                     "FROM mappings WHERE app_bundle_id = ? ORDER BY rowid");
-        s.bind(1, appBundleId);
+        s.bind(1, appId);
         std::vector<LocalMappingRow> out;
         while (s.step()) {
             out.push_back({s.text(0), s.text(1), s.optionalText(2), s.integer(3), s.integer(4)});
@@ -284,8 +286,7 @@ std::vector<LocalMappingRow> SqliteLocalStore::mappings(const std::string& appBu
     });
 }
 
-bool SqliteLocalStore::confirmMapping(const std::string& appBundleId,
-                                      const std::string& queryPattern,
+bool SqliteLocalStore::confirmMapping(const std::string& appId, const std::string& queryPattern,
                                       const std::string& elementLabel,
                                       const std::optional<std::string>& elementRole,
                                       const std::string& time) {
@@ -299,7 +300,7 @@ bool SqliteLocalStore::confirmMapping(const std::string& appBundleId,
                   "VALUES (?, ?, ?, ?, 1, 0, ?) "
                   "ON CONFLICT (app_bundle_id, query_pattern, element_label) DO UPDATE SET "
                   "good_count = good_count + 1, last_confirmed_at = excluded.last_confirmed_at")
-            .bind(1, appBundleId)
+            .bind(1, appId)
             .bind(2, queryPattern)
             .bind(3, elementLabel)
             .bind(4, elementRole)
@@ -310,15 +311,14 @@ bool SqliteLocalStore::confirmMapping(const std::string& appBundleId,
     });
 }
 
-bool SqliteLocalStore::rejectMapping(const std::string& appBundleId,
-                                     const std::string& queryPattern,
+bool SqliteLocalStore::rejectMapping(const std::string& appId, const std::string& queryPattern,
                                      const std::string& elementLabel) {
     return guarded("downvoting a learned mapping", false, [&](Database& db) {
         Transaction t(db);
         Statement(db,
                   "UPDATE mappings SET bad_count = bad_count + 1 WHERE app_bundle_id = ? AND "
                   "query_pattern = ? AND element_label = ?")
-            .bind(1, appBundleId)
+            .bind(1, appId)
             .bind(2, queryPattern)
             .bind(3, elementLabel)
             .run();

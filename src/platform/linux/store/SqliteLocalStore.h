@@ -56,12 +56,12 @@ class SqliteLocalStore final : public LocalStore {
     std::vector<LocalInteraction> recentInteractions(std::size_t limit) override;
     bool clearHistory() override;
 
-    std::vector<LocalMappingRow> mappings(const std::string& appBundleId) override;
-    bool confirmMapping(const std::string& appBundleId, const std::string& queryPattern,
+    std::vector<LocalMappingRow> mappings(const std::string& appId) override;
+    bool confirmMapping(const std::string& appId, const std::string& queryPattern,
                         const std::string& elementLabel,
                         const std::optional<std::string>& elementRole,
                         const std::string& time) override;
-    bool rejectMapping(const std::string& appBundleId, const std::string& queryPattern,
+    bool rejectMapping(const std::string& appId, const std::string& queryPattern,
                        const std::string& elementLabel) override;
 
     bool keepBugReport(const std::string& body, const std::string& time) override;

@@ -13,7 +13,7 @@ std::string lower(std::string s) {
 
 AppIdentity fromEntry(const DesktopEntry& entry, std::string_view locale,
                       const WindowFacts& facts) {
-    std::string name = localizedName(entry, locale);
+    std::string name = displayName(entry, locale);
     if (name.empty()) name = facts.wmClass;
     return {entry.id, name.empty() ? std::nullopt : std::optional<std::string>(name)};
 }

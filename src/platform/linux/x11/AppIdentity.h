@@ -1,5 +1,5 @@
 #pragma once
-// Which application a window belongs to, as its "bundle identifier" (the application id) and
+// Which application a window belongs to, as its "application id" (the application id) and
 // localized name, from facts read off the window and its process.
 
 #include <optional>
@@ -20,8 +20,8 @@ struct WindowFacts {
 };
 
 struct AppIdentity {
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> localizedName;
+    std::optional<std::string> appId;
+    std::optional<std::string> displayName;
 };
 
 // Order: Flatpak id; _GTK_APPLICATION_ID naming a .desktop file; a .desktop file whose

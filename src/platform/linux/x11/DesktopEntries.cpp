@@ -82,7 +82,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string id, std::string_view t
     return entry;
 }
 
-std::string localizedName(const DesktopEntry& entry, std::string_view locale) {
+std::string displayName(const DesktopEntry& entry, std::string_view locale) {
     std::string loc(locale);
     std::string modifier;
     if (auto at = loc.find('@'); at != std::string::npos) {

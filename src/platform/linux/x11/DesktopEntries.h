@@ -24,7 +24,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string id, std::string_view t
 
 // Name for a locale such as "de_DE.UTF-8@euro": Name[de_DE@euro], Name[de_DE], Name[de@euro],
 // Name[de], then Name.
-std::string localizedName(const DesktopEntry& entry, std::string_view locale);
+std::string displayName(const DesktopEntry& entry, std::string_view locale);
 
 // The user's message locale from LC_ALL / LC_MESSAGES / LANG.
 std::string messagesLocale();

@@ -155,9 +155,9 @@ ImageRef X11WindowSystem::grabAsideLocked(int x, int y, int width, int height) {
     return grabber_.grab(x, y, width, height);
 }
 
-void X11WindowSystem::excludeFromCaptures(std::uint32_t windowNumber, bool excluded) {
+void X11WindowSystem::excludeFromCaptures(std::uint32_t windowId, bool excluded) {
     std::lock_guard lock(mutex_);
-    const auto window = static_cast<unsigned long>(windowNumber);
+    const auto window = static_cast<unsigned long>(windowId);
     auto at = std::find(excluded_.begin(), excluded_.end(), window);
     if (excluded && at == excluded_.end()) excluded_.push_back(window);
     if (!excluded && at != excluded_.end()) excluded_.erase(at);
@@ -170,11 +170,14 @@ void X11WindowSystem::keepContentsLocked() {
     Display* d = x_->display();
     int shapeEvent = 0, shapeError = 0;
     shapeAvailable_ = XShapeQueryExtension(d, &shapeEvent, &shapeError);
-    if (!shapeAvailable_) nvLog("[Nuvrel] Shape is missing: captures may show our panel");
+    if (!shapeAvailable_)
+        nvLog(LogLevel::warning, LogCategory::platform,
+              "Shape is missing: captures may show our panel");
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XCompositeQueryExtension(d, &event, &error) ||
         !XCompositeQueryVersion(d, &major, &minor) || (major == 0 && minor < 2)) {
-        nvLog("[Nuvrel] Composite is missing: captures may show stale pixels below our windows");
+        nvLog(LogLevel::warning, LogCategory::platform,
+              "Composite is missing: captures may show stale pixels below our windows");
         return;
     }
     // Windows keep their pixels off screen, so unmapping ours reveals them unchanged. The
@@ -182,14 +185,16 @@ void X11WindowSystem::keepContentsLocked() {
     // redirected them already and this adds nothing.
     XErrorTrap trap(d);
     XCompositeRedirectSubwindows(d, x_->root(), CompositeRedirectAutomatic);
-    if (trap.sync()) nvLog("[Nuvrel] Top-level windows cannot be redirected for captures");
+    if (trap.sync())
+        nvLog(LogLevel::warning, LogCategory::platform,
+              "Top-level windows cannot be redirected for captures");
 }
 
-ImageRef X11WindowSystem::windowImage(std::uint32_t windowNumber, const Rect& bounds) {
+ImageRef X11WindowSystem::windowImage(std::uint32_t windowId, const Rect& bounds) {
     std::lock_guard lock(mutex_);
     // Without a compositor the window's own contents are not kept off-screen: the picture is
     // what the root shows inside the window's bounds, and nothing once the window is gone.
-    if (!clientBounds(*x_, static_cast<Window>(windowNumber))) return nullptr;
+    if (!clientBounds(*x_, static_cast<Window>(windowId))) return nullptr;
     return grabLocked(bounds);
 }
 
@@ -205,7 +210,7 @@ std::optional<Size> X11WindowSystem::mainDisplaySize() {
     return primary.size();
 }
 
-std::optional<double> X11WindowSystem::mainScreenBackingScale() {
+std::optional<double> X11WindowSystem::primaryScreenScale() {
     std::lock_guard lock(mutex_);
     return scaleLocked();
 }
@@ -258,7 +263,9 @@ Subscription X11WindowSystem::observeScreenParametersChanged(MainQueue& queue,
                 screensChanged_.notify();
             },
             error);
-        if (!watcher_) nvLog("[Nuvrel] Screen changes cannot be observed: %s", error.c_str());
+        if (!watcher_)
+            nvLog(LogLevel::warning, LogCategory::platform, "Screen changes cannot be observed: %s",
+                  error.c_str());
     }
     return screensChanged_.subscribe(queue, std::move(handler));
 }

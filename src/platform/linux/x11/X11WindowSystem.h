@@ -32,17 +32,17 @@ class X11WindowSystem final : public WindowSystemPort {
     ~X11WindowSystem() override;
 
     std::optional<std::vector<WindowInfo>> onScreenWindows() override;
-    ImageRef windowImage(std::uint32_t windowNumber, const Rect& bounds) override;
+    ImageRef windowImage(std::uint32_t windowId, const Rect& bounds) override;
     ImageRef mainDisplayImage() override;
     std::optional<Size> mainDisplaySize() override;
-    std::optional<double> mainScreenBackingScale() override;
+    std::optional<double> primaryScreenScale() override;
     std::vector<ScreenInfo> screens() override;
     Point pointerLocation() override;
     bool screenCaptureAllowed() override { return true; }
     // XRandR notifications on a connection and thread of their own, started on first use.
     Subscription observeScreenParametersChanged(MainQueue& queue,
                                                 std::function<void()> handler) override;
-    void excludeFromCaptures(std::uint32_t windowNumber, bool excluded) override;
+    void excludeFromCaptures(std::uint32_t windowId, bool excluded) override;
 
   private:
     explicit X11WindowSystem(std::unique_ptr<XConnection> x);

@@ -76,7 +76,8 @@ Subscription X11Workspace::observeApplicationActivated(MainQueue& queue,
         watcher_ = RootWatcher::start(
             RootWatcher::Kind::activeApplication, [this] { activated_.notify(); }, error);
         if (!watcher_) {
-            nvLog("[Nuvrel] Application switches cannot be observed: %s", error.c_str());
+            nvLog(LogLevel::warning, LogCategory::platform,
+                  "Application switches cannot be observed: %s", error.c_str());
         }
     }
     return activated_.subscribe(queue, std::move(handler));
@@ -114,7 +115,7 @@ RunningApplication X11Workspace::applicationOfLocked(Window w, std::int64_t pid)
         cached =
             identities_.emplace(key, resolveIdentity(facts, indexLocked(), messagesLocale())).first;
     }
-    return {pid, cached->second.bundleIdentifier, cached->second.localizedName};
+    return {pid, cached->second.appId, cached->second.displayName};
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
@@ -168,7 +169,8 @@ bool isOpenableURL(const std::string& url) {
 
 bool X11Workspace::openURL(const std::string& url) {
     if (!isOpenableURL(url)) {
-        nvLog("[Nuvrel] Refusing to open a link that is not a URL (%zu characters)", url.size());
+        nvLog(LogLevel::warning, LogCategory::platform,
+              "Refusing to open a link that is not a URL (%zu characters)", url.size());
         return false;
     }
     // The URL is one argument of its own: no shell ever sees it; the opener and the browser

@@ -208,7 +208,8 @@ void XInputEventTap::applyGrab(bool want) {
         grabbed_ = false;
         if (!grabRefusedLogged_) {
             grabRefusedLogged_ = true;
-            nvLog("[Nuvrel] Option+A is grabbed by another program; act-mode toggle unavailable");
+            nvLog(LogLevel::info, LogCategory::platform,
+                  "Option+A is grabbed by another program; act-mode toggle unavailable");
         }
         return;
     }

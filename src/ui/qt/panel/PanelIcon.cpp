@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/Log.h"
-#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/InstalledApp.h"
 #include "ui/qt/panel/PanelStyle.h"
 
 namespace nuvrel::qt::panel {
@@ -15,22 +15,22 @@ namespace {
 
 // The installed resource folder, then the source tree's for a program run from its build tree.
 QString findArtwork(const char* file) {
-    InstalledAppBundle bundle;
-    const std::string folder = bundle.resourceFolder();
-    nvLog("[Nuvrel] Loading app icon — resource folder=%s",
+    InstalledApp installation;
+    const std::string folder = installation.resourceFolder();
+    nvLog(LogLevel::info, LogCategory::panel, "Loading app icon — resource folder=%s",
           folder.empty() ? "nil" : folder.c_str());
-    const auto source = bundle.developmentSourceFolder();
+    const auto source = installation.developmentSourceFolder();
     for (const auto& base :
          {std::filesystem::path(folder), source.empty() ? source : source / "resources"}) {
         if (base.empty()) continue;
         const auto path = base / "app" / file;
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
-            nvLog("[Nuvrel] App icon loaded from %s", path.c_str());
+            nvLog(LogLevel::info, LogCategory::panel, "App icon loaded from %s", path.c_str());
             return QString::fromStdString(path.string());
         }
     }
-    nvLog("[Nuvrel] App icon not found, using system fallback");
+    nvLog(LogLevel::warning, LogCategory::panel, "App icon not found, using system fallback");
     return {};
 }
 

@@ -72,9 +72,9 @@ TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
             });
         tray_->show();
     } else {
-        nvLog(
-            "[Nuvrel] No system tray on this desktop: the panel opens as a window near the "
-            "pointer");
+        nvLog(LogLevel::info, LogCategory::panel,
+              "No system tray on this desktop: the panel opens as a window near the "
+              "pointer");
         panel_->setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
     }
 }
@@ -186,28 +186,28 @@ void TrayPanel::checkForUpdates() {
     auto updater = updater_;
     std::weak_ptr<bool> alive = alive_;
     MainQueue& queue = services_.mainQueue;
-    updateTask_ =
-        spawnTask(queue.clock(), [this, updater, alive, &queue](const CancelToken& token) {
-            AutoUpdater::Result result;
-            if (updater) {
-                result = updater->check(token);
-            } else {
-                result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
-                          texts::updatesFromPackageManager};
-            }
-            queue.post([this, alive, result] {
-                if (!alive.lock()) return;
-                QMessageBox box(panel_.get());
-                QPushButton* download = fillUpdateDialog(box, result);
-                box.exec();
-                if (download && box.clickedButton() == download) {
-                    const std::string url = result.release->url;
-                    if (!services_.openURL || !services_.openURL(url)) {
-                        nvLog("[Nuvrel] Could not open the release page");
-                    }
+    updateTask_ = spawnTask(queue.clock(), [this, updater, alive,
+                                            &queue](const CancelToken& token) {
+        AutoUpdater::Result result;
+        if (updater) {
+            result = updater->check(token);
+        } else {
+            result = {AutoUpdater::Outcome::managedByPackageManager, std::nullopt,
+                      texts::updatesFromPackageManager};
+        }
+        queue.post([this, alive, result] {
+            if (!alive.lock()) return;
+            QMessageBox box(panel_.get());
+            QPushButton* download = fillUpdateDialog(box, result);
+            box.exec();
+            if (download && box.clickedButton() == download) {
+                const std::string url = result.release->url;
+                if (!services_.openURL || !services_.openURL(url)) {
+                    nvLog(LogLevel::warning, LogCategory::panel, "Could not open the release page");
                 }
-            });
+            }
         });
+    });
 }
 
 }  // namespace nuvrel::qt::panel

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/InstalledApp.h"
 #include "platform/linux/store/MachineDeviceIdentity.h"
 #include "support/TestSupport.h"
 
@@ -29,37 +29,36 @@ TEST(MachineDeviceIdentityTest, StableUuidThatIsNotTheRawMachineId) {
     EXPECT_NE(flat, raw);
 }
 
-TEST(InstalledAppBundleTest, OsVersionIsPrettyNameAndKernelRelease) {
+TEST(InstalledAppTest, OsVersionIsPrettyNameAndKernelRelease) {
     test::TempDir dir;
     test::writeFile(
         dir / "os-release",
         "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
     utsname u{};
     ASSERT_EQ(::uname(&u), 0);
-    EXPECT_EQ(InstalledAppBundle(dir / "os-release").osVersion(),
+    EXPECT_EQ(InstalledApp(dir / "os-release").osVersion(),
               std::string("Debian GNU/Linux 12 (bookworm) ") + u.release);
-    EXPECT_EQ(InstalledAppBundle(dir / "missing").osVersion(), std::string("Linux ") + u.release);
+    EXPECT_EQ(InstalledApp(dir / "missing").osVersion(), std::string("Linux ") + u.release);
 
-    InstalledAppBundle app;
+    InstalledApp app;
     EXPECT_FALSE(app.version().empty());
     EXPECT_FALSE(app.executableFolder().empty());
 }
 
 // An installed program reads only installed files; the source tree is for the build tree's.
-TEST(InstalledAppBundleTest, OnlyABuildTreeProgramFallsBackToTheSourceTree) {
+TEST(InstalledAppTest, OnlyABuildTreeProgramFallsBackToTheSourceTree) {
     test::TempDir dir;
     const auto build = dir / "src" / "build";
     const auto source = dir / "src";
     std::filesystem::create_directories(dir / "prefix" / "bin");
     std::filesystem::create_directories(build / "app");
-    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(dir / "prefix" / "bin", build, source),
+    EXPECT_EQ(InstalledApp::resourceFolderOf(dir / "prefix" / "bin", build, source),
               dir / "prefix" / "share" / "nuvrel");
-    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(build / "app", build, source),
-              source / "resources");
-    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(build / ".." / "build2", build, source),
+    EXPECT_EQ(InstalledApp::resourceFolderOf(build / "app", build, source), source / "resources");
+    EXPECT_EQ(InstalledApp::resourceFolderOf(build / ".." / "build2", build, source),
               dir / "src" / "build" / ".." / "share" / "nuvrel");
     std::filesystem::create_directories(dir / "prefix" / "share" / "nuvrel");
-    EXPECT_EQ(InstalledAppBundle::resourceFolderOf(dir / "prefix" / "bin", build, source),
+    EXPECT_EQ(InstalledApp::resourceFolderOf(dir / "prefix" / "bin", build, source),
               dir / "prefix" / "share" / "nuvrel");
 
     // The same decision gives the source folder whose development files (.env) may be read.
@@ -74,10 +73,10 @@ TEST(InstalledAppBundleTest, OnlyABuildTreeProgramFallsBackToTheSourceTree) {
         {{}, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(InstalledAppBundle::developmentSourceFolderOf(c.exe, build, source), c.expected)
+        EXPECT_EQ(InstalledApp::developmentSourceFolderOf(c.exe, build, source), c.expected)
             << c.exe;
     }
-    EXPECT_EQ(InstalledAppBundle::developmentSourceFolderOf(build / "app", {}, source),
+    EXPECT_EQ(InstalledApp::developmentSourceFolderOf(build / "app", {}, source),
               std::filesystem::path());
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/store/InstalledAppBundle.h"
+#include "platform/linux/store/InstalledApp.h"
 
 #include <sys/utsname.h>
 
@@ -27,22 +27,21 @@ std::string prettyName(const std::filesystem::path& file) {
 
 }  // namespace
 
-InstalledAppBundle::InstalledAppBundle(std::filesystem::path osRelease)
-    : osRelease_(std::move(osRelease)) {}
+InstalledApp::InstalledApp(std::filesystem::path osRelease) : osRelease_(std::move(osRelease)) {}
 
-std::string InstalledAppBundle::version() {
+std::string InstalledApp::version() {
     return kVersion;
 }
 
-std::string InstalledAppBundle::executableFolder() {
+std::string InstalledApp::executableFolder() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : exe.parent_path().string();
 }
 
-std::filesystem::path InstalledAppBundle::resourceFolderOf(
-    const std::filesystem::path& exe, const std::filesystem::path& buildFolder,
-    const std::filesystem::path& sourceFolder) {
+std::filesystem::path InstalledApp::resourceFolderOf(const std::filesystem::path& exe,
+                                                     const std::filesystem::path& buildFolder,
+                                                     const std::filesystem::path& sourceFolder) {
     const std::filesystem::path installed = exe.parent_path() / "share" / "nuvrel";
     std::error_code ec;
     for (const auto& candidate : {installed, exe / "resources"}) {
@@ -52,7 +51,7 @@ std::filesystem::path InstalledAppBundle::resourceFolderOf(
     return source.empty() ? installed : source / "resources";
 }
 
-std::filesystem::path InstalledAppBundle::developmentSourceFolderOf(
+std::filesystem::path InstalledApp::developmentSourceFolderOf(
     const std::filesystem::path& exe, const std::filesystem::path& buildFolder,
     const std::filesystem::path& sourceFolder) {
     if (exe.empty() || buildFolder.empty() || sourceFolder.empty()) return {};
@@ -61,15 +60,15 @@ std::filesystem::path InstalledAppBundle::developmentSourceFolderOf(
     return fromBuildTree ? sourceFolder : std::filesystem::path();
 }
 
-std::filesystem::path InstalledAppBundle::developmentSourceFolder() {
+std::filesystem::path InstalledApp::developmentSourceFolder() {
     return developmentSourceFolderOf(executableFolder(), NUVREL_BUILD_DIR, kSourceDir);
 }
 
-std::string InstalledAppBundle::resourceFolder() {
+std::string InstalledApp::resourceFolder() {
     return resourceFolderOf(executableFolder(), NUVREL_BUILD_DIR, kSourceDir).string();
 }
 
-std::string InstalledAppBundle::osVersion() {
+std::string InstalledApp::osVersion() {
     std::string name = prettyName(osRelease_);
     if (name.empty()) name = "Linux";
     utsname u{};

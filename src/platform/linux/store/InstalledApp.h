@@ -9,10 +9,10 @@
 
 namespace nuvrel {
 
-class InstalledAppBundle final : public AppBundle {
+class InstalledApp final : public AppInstallation {
   public:
     // `osRelease` is read for PRETTY_NAME (the standard path unless a test gives another).
-    explicit InstalledAppBundle(std::filesystem::path osRelease = "/etc/os-release");
+    explicit InstalledApp(std::filesystem::path osRelease = "/etc/os-release");
 
     std::string version() override;
     std::string executableFolder() override;

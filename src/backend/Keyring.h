@@ -1,12 +1,12 @@
 #pragma once
-// Generic-password items of the keychain, identified by service, account and access group.
+// Generic-password items of the keyring, identified by service, account and access group.
 
 #include <optional>
 #include <string>
 
 #include "platform/SecretStore.h"
 
-namespace nuvrel::Keychain {
+namespace nuvrel::Keyring {
 
 inline constexpr const char* kService = "com.nuvrel.app";
 inline constexpr const char* kAccessGroup = "4QX7LM2B58.com.nuvrel.app";
@@ -19,4 +19,4 @@ std::optional<std::string> get(SecretStore& store, const std::string& key);
 // item"). False when the keyring did not take the change (missing or locked).
 bool set(SecretStore& store, const std::string& key, const std::string& value);
 
-}  // namespace nuvrel::Keychain
+}  // namespace nuvrel::Keyring

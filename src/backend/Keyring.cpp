@@ -1,8 +1,8 @@
-#include "backend/Keychain.h"
+#include "backend/Keyring.h"
 
 #include "core/text/Utf8.h"
 
-namespace nuvrel::Keychain {
+namespace nuvrel::Keyring {
 
 SecretKey itemKey(const std::string& account) {
     return {kService, account, kAccessGroup};
@@ -21,4 +21,4 @@ bool set(SecretStore& store, const std::string& key, const std::string& value) {
     return store.add(item, value);
 }
 
-}  // namespace nuvrel::Keychain
+}  // namespace nuvrel::Keyring
