@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         AccessibilityExtractor::extractElements(desktop->accessibility(), desktop->workspace());
     const AXElementInfo* web = nullptr;
     for (const auto& e : elements) {
-        if (e.role == "AXWebArea" &&
+        if (e.role == RoleKind::webArea &&
             (!web || e.frame.width * e.frame.height > web->frame.width * web->frame.height))
             web = &e;
     }
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         const bool inside =
             e.frame.minX() >= web->frame.minX() && e.frame.maxX() <= web->frame.maxX() &&
             e.frame.minY() >= web->frame.minY() && e.frame.maxY() <= web->frame.maxY();
-        if (inside && e.frame.width >= 4 && e.frame.height >= 4 && e.role != "AXWebArea")
+        if (inside && e.frame.width >= 4 && e.frame.height >= 4 && e.role != RoleKind::webArea)
             targets.push_back(e);
     }
     if (targets.size() < 2) {

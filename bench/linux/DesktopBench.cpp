@@ -27,15 +27,10 @@ double median(std::vector<double> v) {
 
 int walk(AccessibilityPort& ax, const AXElement& e, int depth) {
     if (depth > 24) return 0;
-    for (const char* attr :
-         {"AXRole", "AXTitle", "AXDescription", "AXRoleDescription", "AXEnabled", "AXSubrole",
-          "AXFocused", "AXSelected", "AXValue", "AXPlaceholderValue", "AXPosition", "AXSize"}) {
-        ax.copyAttribute(e, attr);
-    }
+    auto node = ax.readNode(e);
     int n = 1;
-    for (const auto& c : axElements(ax, e, "AXChildren").value_or(std::vector<AXElement>{})) {
-        n += walk(ax, c, depth + 1);
-    }
+    if (!node) return n;
+    for (const auto& c : node->children) n += walk(ax, c, depth + 1);
     return n;
 }
 

@@ -277,9 +277,10 @@ int main(int argc, char** argv) {
     windows.setWindowImage(1, screen);
     const AXElement application = ax.addApplication(kPid);
     const AXElement window = ax.addWindow(application, "notes.txt", frame);
-    ax.addChild(window, "AXButton", "Save", {1100, 10, 60, 30});
+    ax.addChild(window, RoleKind::button, "Save", {1100, 10, 60, 30});
     for (int i = 0; i < 59; ++i) {
-        ax.addChild(window, i % 3 ? "AXButton" : "AXTextField", "Control " + std::to_string(i),
+        ax.addChild(window, i % 3 ? RoleKind::button : RoleKind::textField,
+                    "Control " + std::to_string(i),
                     {20.0 + (i % 10) * 180, 80.0 + (i / 10) * 120, 120, 28});
     }
 

@@ -21,7 +21,7 @@ std::vector<nuvrel::AXElementInfo> makeElements() {
     for (int i = 0; i < 400; ++i) {
         nuvrel::AXElementInfo e;
         e.index = i;
-        e.role = roles[i % roles.size()];
+        e.role = nuvrel::ElementRole::fromWire(roles[i % roles.size()]);
         const int n = 1 + i % 4;
         for (int w = 0; w < n; ++w) {
             if (w > 0) e.label += ' ';

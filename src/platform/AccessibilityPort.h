@@ -1,17 +1,16 @@
 #pragma once
-// Reading other applications' accessibility trees, in the core's vocabulary: roles such as
-// "AXButton", attributes such as "AXTitle", "AXChildren", "AXPosition" (top-left global
-// coordinates). Adapters translate from the platform (AT-SPI on Linux).
+// Reading other applications' accessibility trees as typed nodes: a role, texts, a frame in
+// top-left global coordinates, states and children. Adapters translate from the platform
+// (AT-SPI on Linux).
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
+#include "core/records/ElementRole.h"
 #include "core/records/Geometry.h"
 
 namespace nuvrel {
@@ -24,9 +23,25 @@ struct AXElement {
     bool valid() const { return id != 0; }
 };
 
-// One attribute value. Point and Size are already unpacked ("AXPosition", "AXSize").
-using AXValue =
-    std::variant<std::string, bool, double, Point, Size, AXElement, std::vector<AXElement>>;
+// What an adapter read about one element. Texts the element does not have are empty.
+struct AccessibleNode {
+    ElementRole role;
+    ElementSubrole subrole;
+    std::string roleDescription;  // in words: "button", "text field"
+    std::string title;            // the accessible name
+    std::string description;
+    std::optional<std::string> value;  // what a text field or area holds
+    std::optional<std::string> placeholder;
+    std::optional<Rect> frame;  // top-left global; absent when the element has no usable one
+    bool enabled = true;
+    bool focused = false;
+    bool selected = false;
+    bool checked = false;  // a ticked check box, toggle or radio button
+    bool modal = false;    // a window that blocks the rest of its application
+    bool active = false;   // the application's focused window
+    // For the application: its windows, the focused one first.
+    std::vector<AXElement> children;
+};
 
 // One read of an application's tree: its element, and why the read may have missed elements
 // (it stalled, hit a size or depth limit, was refused) when it did. A missing element with no
@@ -64,9 +79,8 @@ class AccessibilityPort {
     virtual bool isProcessTrusted() = 0;
     // The application element of a process (depth 0 of its tree); invalid when unavailable.
     virtual AXElement applicationElement(std::int64_t pid) = 0;
-    // Reads one attribute; absent when the read fails or the element has no such attribute.
-    virtual std::optional<AXValue> copyAttribute(const AXElement& element,
-                                                 std::string_view attribute) = 0;
+    // Reads one element; absent when the read fails or the element is not this adapter's.
+    virtual std::optional<AccessibleNode> readNode(const AXElement& element) = 0;
     // applicationElement with the reason a read came out incomplete; adapters that always
     // read whole trees keep this default.
     virtual AXTreeRead readApplication(std::int64_t pid) { return {applicationElement(pid), {}}; }
@@ -90,16 +104,5 @@ class AccessibilityPort {
     mutable std::mutex secureFieldMutex_;
     std::vector<SecureFieldRead> secureFieldReads_;
 };
-
-// Typed reads: absent when missing or of another type.
-std::optional<std::string> axString(AccessibilityPort& ax, const AXElement& e,
-                                    std::string_view attr);
-std::optional<bool> axBool(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
-std::optional<Point> axPoint(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
-std::optional<Size> axSize(AccessibilityPort& ax, const AXElement& e, std::string_view attr);
-std::optional<AXElement> axElement(AccessibilityPort& ax, const AXElement& e,
-                                   std::string_view attr);
-std::optional<std::vector<AXElement>> axElements(AccessibilityPort& ax, const AXElement& e,
-                                                 std::string_view attr);
 
 }  // namespace nuvrel

@@ -48,7 +48,10 @@ ComputerUseLoop::ComputerUseLoop(APIClient& apiClient, DesktopPorts& desktop,
       runDetached_(runDetached ? std::move(runDetached) : RunDetached(runOnDetachedThread)) {}
 
 std::string ComputerUseLoop::elementKey(const AXElementInfo& element) {
-    return element.role + ":" + element.label;
+    std::string key(element.role.wireName());
+    key += ':';
+    key += element.label;
+    return key;
 }
 
 std::string ComputerUseLoop::observationText(bool screenChanged, std::size_t added,

@@ -12,32 +12,33 @@ constexpr std::array<std::string_view, 22> kFillerWords = {
     "the", "a",  "an",   "find", "where", "is", "show", "me",     "go",  "to", "on",
     "in",  "at", "that", "this", "can",   "i",  "you",  "please", "how", "do", "what"};
 
-constexpr std::array<std::string_view, 5> kClickableRoles = {"AXButton", "AXLink", "AXMenuItem",
-                                                             "AXMenuButton", "AXPopUpButton"};
+constexpr std::array<RoleKind, 5> kClickableRoles = {RoleKind::button, RoleKind::link,
+                                                     RoleKind::menuItem, RoleKind::menuButton,
+                                                     RoleKind::popUpButton};
 
-bool isMenuRole(std::string_view role) {
-    return role == "AXMenuBarItem" || role == "AXMenu";
+bool isMenuRole(RoleKind role) {
+    return role == RoleKind::menuBarItem || role == RoleKind::menu;
 }
 
-bool isClickableRole(std::string_view role) {
+bool isClickableRole(RoleKind role) {
     return std::find(kClickableRoles.begin(), kClickableRoles.end(), role) != kClickableRoles.end();
 }
 
 struct RoleWords {
-    std::array<std::string_view, 2> roles;
+    std::array<RoleKind, 2> roles;
     std::array<std::string_view, 4> words;
 };
 
-// Empty entries are unused slots.
+// Empty words and `none` roles are unused slots.
 constexpr std::array<RoleWords, 8> kRoleWords = {{
-    {{"AXButton", ""}, {"button", "btn", "", ""}},
-    {{"AXTextField", "AXTextArea"}, {"field", "input", "text", "box"}},
-    {{"AXCheckBox", ""}, {"checkbox", "check", "", ""}},
-    {{"AXRadioButton", ""}, {"radio", "", "", ""}},
-    {{"AXPopUpButton", "AXMenuButton"}, {"dropdown", "menu", "select", ""}},
-    {{"AXSlider", ""}, {"slider", "", "", ""}},
-    {{"AXLink", ""}, {"link", "", "", ""}},
-    {{"AXTab", "AXTabGroup"}, {"tab", "", "", ""}},
+    {{RoleKind::button, RoleKind::none}, {"button", "btn", "", ""}},
+    {{RoleKind::textField, RoleKind::textArea}, {"field", "input", "text", "box"}},
+    {{RoleKind::checkBox, RoleKind::none}, {"checkbox", "check", "", ""}},
+    {{RoleKind::radioButton, RoleKind::none}, {"radio", "", "", ""}},
+    {{RoleKind::popUpButton, RoleKind::menuButton}, {"dropdown", "menu", "select", ""}},
+    {{RoleKind::slider, RoleKind::none}, {"slider", "", "", ""}},
+    {{RoleKind::link, RoleKind::none}, {"link", "", "", ""}},
+    {{RoleKind::tab, RoleKind::tabGroup}, {"tab", "", "", ""}},
 }};
 
 // Sorted, without duplicates.
@@ -83,8 +84,8 @@ std::vector<std::string> ElementMatcher::normalize(std::string_view text) {
     return words;
 }
 
-bool ElementMatcher::roleWord(std::string_view role, std::string_view word) {
-    if (role.empty() || word.empty()) return false;
+bool ElementMatcher::roleWord(RoleKind role, std::string_view word) {
+    if (role == RoleKind::none || word.empty()) return false;
     for (const auto& row : kRoleWords) {
         if (std::find(row.roles.begin(), row.roles.end(), role) == row.roles.end()) continue;
         if (std::find(row.words.begin(), row.words.end(), word) != row.words.end()) return true;
@@ -93,16 +94,27 @@ bool ElementMatcher::roleWord(std::string_view role, std::string_view word) {
 }
 
 std::string ElementMatcher::captionForElement(const AXElementInfo& element) {
-    const std::string& role = element.role;
     const std::string quoted = "'" + element.label + "'";
-    if (role == "AXButton") return "Click " + quoted;
-    if (role == "AXTextField" || role == "AXTextArea") return "Type in " + quoted;
-    if (role == "AXCheckBox") return "Toggle " + quoted;
-    if (role == "AXLink") return "Click " + quoted + " link";
-    if (role == "AXMenuItem") return "Select " + quoted;
-    if (role == "AXTab") return "Switch to " + quoted + " tab";
-    if (role == "AXPopUpButton" || role == "AXMenuButton") return "Open " + quoted + " menu";
-    return quoted;
+    switch (element.role.kind()) {
+        case RoleKind::button:
+            return "Click " + quoted;
+        case RoleKind::textField:
+        case RoleKind::textArea:
+            return "Type in " + quoted;
+        case RoleKind::checkBox:
+            return "Toggle " + quoted;
+        case RoleKind::link:
+            return "Click " + quoted + " link";
+        case RoleKind::menuItem:
+            return "Select " + quoted;
+        case RoleKind::tab:
+            return "Switch to " + quoted + " tab";
+        case RoleKind::popUpButton:
+        case RoleKind::menuButton:
+            return "Open " + quoted + " menu";
+        default:
+            return quoted;
+    }
 }
 
 std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
@@ -119,15 +131,15 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
     makeDistinct(rawSet);
 
     // The roles any hint word names, decided once per query rather than once per element.
-    std::vector<std::string_view> namedRoles;
+    std::vector<RoleKind> namedRoles;
     for (const auto& row : kRoleWords) {
         const bool named =
             std::any_of(hintWords.begin(), hintWords.end(), [&](const std::string& w) {
                 return std::find(row.words.begin(), row.words.end(), w) != row.words.end();
             });
         if (!named) continue;
-        for (std::string_view role : row.roles) {
-            if (!role.empty()) namedRoles.push_back(role);
+        for (RoleKind role : row.roles) {
+            if (role != RoleKind::none) namedRoles.push_back(role);
         }
     }
 
@@ -139,6 +151,7 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
     const AXElementInfo* best = nullptr;
     double bestScore = 0;
     for (const auto& element : elements) {
+        const RoleKind role = element.role.kind();
         text::words(element.label, lowerLabel, labelSet);
         if (labelSet.empty()) continue;
         text::joinWords(labelSet, labelText);
@@ -161,16 +174,14 @@ std::optional<MatchResult> ElementMatcher::bestMatch(std::string_view query,
             const std::size_t common = intersectionSize(rawSet, labelSet);
             if (common > 0) {
                 const double p = overlap(common, rawSet.size(), labelSet.size());
-                const double weight = isMenuRole(element.role)        ? 0.5
-                                      : isClickableRole(element.role) ? 0.9
-                                                                      : 0.7;
+                const double weight = isMenuRole(role) ? 0.5 : isClickableRole(role) ? 0.9 : 0.7;
                 score = std::max(score, p * weight);
             }
         }
-        if (std::find(namedRoles.begin(), namedRoles.end(), element.role) != namedRoles.end()) {
+        if (std::find(namedRoles.begin(), namedRoles.end(), role) != namedRoles.end()) {
             score += 0.15;
         }
-        if (isMenuRole(element.role)) score *= 0.5;
+        if (isMenuRole(role)) score *= 0.5;
         score = std::min(score, 1.0);
 
         // On a tie an enabled element wins over a disabled one: pointing at a greyed-out

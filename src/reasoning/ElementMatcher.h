@@ -23,9 +23,9 @@ class ElementMatcher {
     // Lower-cased words of the text without the filler words; duplicates kept.
     static std::vector<std::string> normalize(std::string_view text);
 
-    // Whether a query word names the role ("btn" names "AXButton", "dropdown" names
-    // "AXPopUpButton" ...). Roles outside the table have no words.
-    static bool roleWord(std::string_view role, std::string_view word);
+    // Whether a query word names the role ("btn" names a button, "dropdown" a pop-up button
+    // ...). Roles outside the table have no words.
+    static bool roleWord(RoleKind role, std::string_view word);
 
     // The instruction shown for a matched element ("Click 'Save'", "Type in 'Name'" ...).
     static std::string captionForElement(const AXElementInfo& element);

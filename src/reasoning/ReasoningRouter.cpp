@@ -73,7 +73,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolve(const ResolveRequest& 
                 h.tier = Tier::learnedMapping;
                 h.isFinalStep = true;
                 h.resolvedElementLabel = match->element.label;
-                h.resolvedElementRole = match->element.role;
+                h.resolvedElementRole = match->element.role.wire();
                 return h;
             }
         }
@@ -144,7 +144,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::tier3Streaming(
     h.isFinalStep = result->isFinalStep;
     if (placed.element) {
         h.resolvedElementLabel = placed.element->label;
-        h.resolvedElementRole = placed.element->role;
+        h.resolvedElementRole = placed.element->role.wire();
     }
     return h;
 }
@@ -191,7 +191,7 @@ std::optional<ResolvedHighlight> ReasoningRouter::resolveNextStep(
     h.currentStep = stepNumber;
     if (placed.element) {
         h.resolvedElementLabel = placed.element->label;
-        h.resolvedElementRole = placed.element->role;
+        h.resolvedElementRole = placed.element->role.wire();
     }
     return h;
 }

@@ -38,12 +38,11 @@ Rect rawPointRect(Point p) {
 // elements. Without them only the browser's frame would be snapped to.
 bool pageTreeIsRich(const std::vector<AXElementInfo>& elements) {
     constexpr int kRichPageControls = 3;
-    const auto& interactive = AccessibilityExtractor::interactiveRoles();
     for (const auto& page : elements) {
-        if (page.role != "AXWebArea") continue;
+        if (page.role != RoleKind::webArea) continue;
         int controls = 0;
         for (const auto& e : elements) {
-            if (&e == &page || !interactive.contains(e.role)) continue;
+            if (&e == &page || !AccessibilityExtractor::isInteractive(e.role)) continue;
             const Rect& f = e.frame;
             if (page.frame.contains(f.origin()) && page.frame.contains({f.maxX(), f.maxY()}) &&
                 ++controls >= kRichPageControls)
@@ -158,7 +157,7 @@ ReasoningRouter::SnapResult ReasoningRouter::placeTarget(
 }
 
 std::string ReasoningRouter::captionForElement(const AXElementInfo& element) {
-    if (element.role == "AXImage") return "Click '" + element.label + "'";
+    if (element.role == RoleKind::image) return "Click '" + element.label + "'";
     return ElementMatcher::captionForElement(element);
 }
 

@@ -1,5 +1,7 @@
 #include "screen/AccessibilityExtractor.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/text/Case.h"
 #include "core/text/Graphemes.h"
@@ -7,10 +9,6 @@
 
 namespace nuvrel {
 namespace {
-
-std::string textOrEmpty(AccessibilityPort& ax, const AXElement& e, std::string_view attr) {
-    return axString(ax, e, attr).value_or(std::string());
-}
 
 std::optional<RunningApplication> runningApplication(WorkspacePort& workspace,
                                                      std::string_view appId) {
@@ -20,10 +18,11 @@ std::optional<RunningApplication> runningApplication(WorkspacePort& workspace,
     return std::nullopt;
 }
 
-std::optional<AXElement> firstWindow(AccessibilityPort& ax, const AXElement& application) {
-    auto windows = axElements(ax, application, "AXWindows");
-    if (!windows || windows->empty()) return std::nullopt;
-    return windows->front();
+// The application's windows, the focused one first.
+std::vector<AXElement> windowsOf(AccessibilityPort& ax, const AXElement& application) {
+    auto node = ax.readNode(application);
+    if (!node) return {};
+    return std::move(node->children);
 }
 
 std::string nameOrUnknown(const std::optional<RunningApplication>& app, const char* unknown) {
@@ -32,8 +31,7 @@ std::string nameOrUnknown(const std::optional<RunningApplication>& app, const ch
 }
 
 // Only text counts; white space around it is dropped and long values are cut.
-std::optional<std::string> normalizedValue(AccessibilityPort& ax, const AXElement& e) {
-    auto raw = axString(ax, e, "AXValue");
+std::optional<std::string> normalizedValue(const std::optional<std::string>& raw) {
     if (!raw) return std::nullopt;
     const std::string_view value = text::trimmed(*raw);
     if (value.empty()) return std::nullopt;
@@ -43,14 +41,9 @@ std::optional<std::string> normalizedValue(AccessibilityPort& ax, const AXElemen
 
 }  // namespace
 
-const std::unordered_set<std::string>& AccessibilityExtractor::interactiveRoles() {
-    static const std::unordered_set<std::string> roles = {
-        "AXButton",     "AXLink",        "AXMenuItem",  "AXMenuBarItem",
-        "AXMenuButton", "AXPopUpButton", "AXTextField", "AXTextArea",
-        "AXCheckBox",   "AXRadioButton", "AXTab",       "AXImage",
-        "AXSlider",     "AXIncrementor", "AXComboBox",  "AXToolbar",
-    };
-    return roles;
+bool AccessibilityExtractor::isInteractive(const ElementRole& role) {
+    const auto& roles = interactiveRoles();
+    return std::find(roles.begin(), roles.end(), role.kind()) != roles.end();
 }
 
 std::vector<AXElementInfo> AccessibilityExtractor::extractElements(AccessibilityPort& ax,
@@ -75,29 +68,20 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
                                       std::vector<AXElementInfo>& elements) {
     if (depth > maxDepth || elements.size() >= maxElements) return;
 
-    auto role = textOrEmpty(ax, element, "AXRole");
-    auto title = textOrEmpty(ax, element, "AXTitle");
-    auto description = textOrEmpty(ax, element, "AXDescription");
-    auto roleDescription = textOrEmpty(ax, element, "AXRoleDescription");
-    const bool isEnabled = axBool(ax, element, "AXEnabled").value_or(true);
-    auto subrole = textOrEmpty(ax, element, "AXSubrole");
-    const bool isFocused = axBool(ax, element, "AXFocused").value_or(false);
-    const bool isSelected = axBool(ax, element, "AXSelected").value_or(false);
+    auto node = ax.readNode(element);
+    if (!node) return;
     // A password field is listed, but what it holds is never read.
-    auto value = subrole == secureSubrole ? std::nullopt : normalizedValue(ax, element);
-    auto placeholder = axString(ax, element, "AXPlaceholderValue");
-    const auto position = axPoint(ax, element, "AXPosition").value_or(Point{});
-    const auto size = axSize(ax, element, "AXSize").value_or(Size{});
-
-    auto label = title.empty() ? description : title;
-    const Rect frame{position.x, position.y, size.width, size.height};
+    auto value =
+        node->subrole == SubroleKind::secureTextField ? std::nullopt : normalizedValue(node->value);
+    const std::string& label = node->title.empty() ? node->description : node->title;
+    const Rect frame = node->frame.value_or(Rect{});
 
     if (frame.width >= 4 && frame.height >= 4 && frame.x >= -100 && frame.y >= -100 &&
         !label.empty()) {
         const auto index = static_cast<std::int64_t>(elements.size());
-        elements.push_back(AXElementInfo{index, role, label, frame, isEnabled, roleDescription,
-                                         subrole, isFocused, isSelected, value, placeholder,
-                                         parentLabel, depth});
+        elements.push_back(AXElementInfo{
+            index, node->role, label, frame, node->enabled, node->roleDescription, node->subrole,
+            node->focused, node->selected, value, node->placeholder, parentLabel, depth});
         if (index < 3) {
             // Labels are what the screen shows (a document's text, a message): never logged.
             nvLog(LogLevel::debug, LogCategory::accessibility,
@@ -106,10 +90,8 @@ void AccessibilityExtractor::walkTree(AccessibilityPort& ax, const AXElement& el
         }
     }
 
-    auto children = axElements(ax, element, "AXChildren");
-    if (!children) return;
     const auto childParentLabel = label.empty() ? parentLabel : std::optional<std::string>(label);
-    for (const auto& child : *children) {
+    for (const auto& child : node->children) {
         if (elements.size() >= maxElements) break;
         walkTree(ax, child, depth + 1, childParentLabel, elements);
     }
@@ -136,31 +118,29 @@ AccessibilityExtractor::SecureFields AccessibilityExtractor::secureFields(Access
         }
         ++visited;
         const auto [element, depth] = pending[next];
-        if (textOrEmpty(ax, element, "AXSubrole") == secureSubrole) {
-            const auto position = axPoint(ax, element, "AXPosition");
-            const auto size = axSize(ax, element, "AXSize");
-            if (position && size && size->width > 0 && size->height > 0) {
-                frames.push_back(Rect{position->x, position->y, size->width, size->height});
+        auto node = ax.readNode(element);
+        if (!node) continue;
+        if (node->subrole == SubroleKind::secureTextField) {
+            if (node->frame && node->frame->width > 0 && node->frame->height > 0) {
+                frames.push_back(*node->frame);
             }
             continue;
         }
-        auto children = axElements(ax, element, "AXChildren");
-        if (!children || children->empty()) continue;
+        if (node->children.empty()) continue;
         if (depth >= maxDepth) {
             if (!found.incomplete) found.incomplete = "a deeper tree than the search follows";
             continue;
         }
-        for (auto& child : *children) pending.emplace_back(std::move(child), depth + 1);
+        for (auto& child : node->children) pending.emplace_back(std::move(child), depth + 1);
     }
     return found;
 }
 
 std::vector<AXElementInfo> AccessibilityExtractor::filterInteractive(
     const std::vector<AXElementInfo>& elements) {
-    const auto& roles = interactiveRoles();
     std::vector<AXElementInfo> kept;
     for (const auto& e : elements) {
-        if (roles.count(e.role)) kept.push_back(e);
+        if (isInteractive(e.role)) kept.push_back(e);
     }
     return kept;
 }
@@ -173,7 +153,7 @@ std::string AccessibilityExtractor::formatCompact(const std::vector<AXElementInf
         text += '[';
         text += std::to_string(i);
         text += "] ";
-        text += elements[i].role;
+        text += elements[i].role.wireName();
         text += " \"";
         text += elements[i].label;
         text += '"';
@@ -186,27 +166,24 @@ std::optional<std::string> AccessibilityExtractor::extractBrowserURL(Accessibili
                                                                      std::string_view appId) {
     auto app = runningApplication(workspace, appId);
     if (!app) return std::nullopt;
-    auto window = firstWindow(ax, ax.applicationElement(app->pid));
-    if (!window) return std::nullopt;
-    return findURLField(ax, *window, 0, urlSearchDepth);
+    const auto windows = windowsOf(ax, ax.applicationElement(app->pid));
+    if (windows.empty()) return std::nullopt;
+    return findURLField(ax, windows.front(), 0, urlSearchDepth);
 }
 
 std::optional<std::string> AccessibilityExtractor::findURLField(AccessibilityPort& ax,
                                                                 const AXElement& element, int depth,
                                                                 int maxDepth) {
     if (depth >= maxDepth) return std::nullopt;
-    auto role = textOrEmpty(ax, element, "AXRole");
-    auto subrole = textOrEmpty(ax, element, "AXSubrole");
-    auto description = textOrEmpty(ax, element, "AXDescription");
-    if (role == "AXTextField" &&
-        (subrole == "AXURLField" ||
-         text::containsIgnoringCase(description, "address", text::Caseless::folded))) {
+    auto node = ax.readNode(element);
+    if (!node) return std::nullopt;
+    if (node->role == RoleKind::textField &&
+        (node->subrole == SubroleKind::urlField ||
+         text::containsIgnoringCase(node->description, "address", text::Caseless::folded))) {
         // The address field itself: its subtree is not searched, whatever its value.
-        return axString(ax, element, "AXValue");
+        return node->value;
     }
-    auto children = axElements(ax, element, "AXChildren");
-    if (!children) return std::nullopt;
-    for (const auto& child : *children) {
+    for (const auto& child : node->children) {
         if (auto url = findURLField(ax, child, depth + 1, maxDepth)) return url;
     }
     return std::nullopt;
@@ -217,33 +194,32 @@ AccessibilityExtractor::ModalInfo AccessibilityExtractor::detectModal(Accessibil
                                                                       std::string_view appId) {
     auto app = runningApplication(workspace, appId);
     if (!app) return {};
-    const auto application = ax.applicationElement(app->pid);
-    auto window = firstWindow(ax, application);
+    const auto windows = windowsOf(ax, ax.applicationElement(app->pid));
+    if (windows.empty()) return {};
+    auto window = ax.readNode(windows.front());
     if (!window) return {};
 
-    auto modalOf = [&](const AXElement& e) {
-        return ModalInfo{true, axString(ax, e, "AXTitle"), elementFrame(ax, e)};
+    auto modalOf = [](const AccessibleNode& node) {
+        return ModalInfo{true, node.title.empty() ? std::nullopt : std::optional(node.title),
+                         node.frame};
     };
-    if (auto sheets = axElements(ax, *window, "AXSheets"); sheets && !sheets->empty()) {
-        return modalOf(sheets->front());
-    }
-    if (axBool(ax, *window, "AXModal").value_or(false)) return modalOf(*window);
-    if (auto focused = axElement(ax, application, "AXFocusedWindow")) {
-        const auto subrole = axString(ax, *focused, "AXSubrole");
-        if (subrole &&
-            (*subrole == "AXDialog" || *subrole == "AXSheet" || *subrole == "AXSystemDialog")) {
-            return modalOf(*focused);
+    for (const auto& child : window->children) {
+        if (auto sheet = ax.readNode(child); sheet && sheet->role == RoleKind::sheet) {
+            return modalOf(*sheet);
         }
     }
+    if (window->modal) return modalOf(*window);
+    for (const auto& other : windows) {
+        auto node = ax.readNode(other);
+        if (!node || !node->active) continue;
+        const auto subrole = node->subrole.kind();
+        if (subrole == SubroleKind::dialog || subrole == SubroleKind::sheet ||
+            subrole == SubroleKind::systemDialog) {
+            return modalOf(*node);
+        }
+        break;
+    }
     return {};
-}
-
-std::optional<Rect> AccessibilityExtractor::elementFrame(AccessibilityPort& ax,
-                                                         const AXElement& element) {
-    auto position = axPoint(ax, element, "AXPosition");
-    auto size = axSize(ax, element, "AXSize");
-    if (!position || !size) return std::nullopt;
-    return Rect{position->x, position->y, size->width, size->height};
 }
 
 }  // namespace nuvrel

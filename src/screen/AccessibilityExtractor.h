@@ -3,10 +3,10 @@
 // answers two questions about an application: which address a browser shows and whether a
 // sheet or dialog is open. Reads never throw: a failed read is a missing value.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/records/AXElementInfo.h"
@@ -34,10 +34,16 @@ class AccessibilityExtractor {
     // Elements examined while looking for password fields; more than the listing keeps, since
     // an unlabelled password field is hidden too.
     static constexpr std::size_t maxSecureSearchNodes = 4000;
-    static constexpr const char* secureSubrole = "AXSecureTextField";
 
     // The roles `filterInteractive` keeps.
-    static const std::unordered_set<std::string>& interactiveRoles();
+    static constexpr std::array<RoleKind, 16> interactiveRoles() {
+        return {
+            RoleKind::button,     RoleKind::link,        RoleKind::menuItem,  RoleKind::menuBarItem,
+            RoleKind::menuButton, RoleKind::popUpButton, RoleKind::textField, RoleKind::textArea,
+            RoleKind::checkBox,   RoleKind::radioButton, RoleKind::tab,       RoleKind::image,
+            RoleKind::slider,     RoleKind::incrementor, RoleKind::comboBox,  RoleKind::toolbar};
+    }
+    static bool isInteractive(const ElementRole& role);
 
     // The frontmost application's labelled, visible-sized elements in walk order (at most 400).
     static std::vector<AXElementInfo> extractElements(AccessibilityPort& ax,
@@ -69,7 +75,6 @@ class AccessibilityExtractor {
                          std::vector<AXElementInfo>& elements);
     static std::optional<std::string> findURLField(AccessibilityPort& ax, const AXElement& element,
                                                    int depth, int maxDepth);
-    static std::optional<Rect> elementFrame(AccessibilityPort& ax, const AXElement& element);
 };
 
 }  // namespace nuvrel

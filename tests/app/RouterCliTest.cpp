@@ -41,6 +41,13 @@ TEST(RouterCliTest, MatchPrintsTheBestElementOrNull) {
     // The list may also come as a question input's "elements".
     const std::string wrapped = std::string(R"({"question": "x", "elements": )") + kElements + "}";
     EXPECT_EQ(jsonOut(cli("match name", wrapped))["caption"], "Type in 'Name'");
+    // A role name the program does not know comes back as it was given.
+    const char* unknownRole =
+        R"([{"role": "AXDisclosureTriangle", "label": "Details", "frame": [0, 0, 20, 20]}])";
+    EXPECT_EQ(jsonOut(cli("match details", unknownRole)), json({{"label", "Details"},
+                                                                {"role", "AXDisclosureTriangle"},
+                                                                {"score", 1.0},
+                                                                {"caption", "'Details'"}}));
 }
 
 TEST(RouterCliTest, SnapPrintsTheRectangleAndElement) {

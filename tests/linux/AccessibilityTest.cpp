@@ -137,25 +137,23 @@ TEST_F(AccessibilityTest, ModalDialogIsTheFirstWindowAndModal) {
     // Once the window manager has activated the dialog it is listed first, and modal.
     ASSERT_TRUE(waitUntil(
         [&] {
-            auto app = ax.applicationElement(probe->pid());
-            auto windows = axElements(ax, app, "AXWindows");
-            return windows && !windows->empty() &&
-                   axString(ax, windows->front(), "AXTitle") ==
-                       std::optional<std::string>("Probe dialog") &&
-                   axBool(ax, windows->front(), "AXModal") == true;
+            auto app = ax.readNode(ax.applicationElement(probe->pid()));
+            if (!app || app->children.empty()) return false;
+            auto front = ax.readNode(app->children.front());
+            return front && front->title == "Probe dialog" && front->modal;
         },
         std::chrono::seconds(15)));
-    auto app = ax.applicationElement(probe->pid());
-    auto windows = *axElements(ax, app, "AXWindows");
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(axString(ax, windows[0], "AXSubrole"), "AXDialog");
-    EXPECT_EQ(axBool(ax, windows[1], "AXModal"), false);
-    EXPECT_EQ(axString(ax, windows[1], "AXTitle"), "Nuvrel Probe");
-    EXPECT_EQ(axElements(ax, windows[0], "AXSheets").value_or(std::vector<AXElement>{1}).size(),
-              0u);
-    auto focused = axElement(ax, app, "AXFocusedWindow");
-    ASSERT_TRUE(focused);
-    EXPECT_EQ(axString(ax, *focused, "AXTitle"), "Probe dialog");
+    auto app = ax.readNode(ax.applicationElement(probe->pid()));
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->children.size(), 2u);
+    auto dialog = ax.readNode(app->children[0]);
+    auto main = ax.readNode(app->children[1]);
+    ASSERT_TRUE(dialog && main);
+    EXPECT_EQ(dialog->subrole, SubroleKind::dialog);
+    EXPECT_TRUE(dialog->active);
+    EXPECT_FALSE(main->modal);
+    EXPECT_FALSE(main->active);
+    EXPECT_EQ(main->title, "Nuvrel Probe");
 
     // A dialog whose window class is generic (LibreOffice's say "soffice" in front of
     // "libreoffice-writer") still names the application its owner window names.

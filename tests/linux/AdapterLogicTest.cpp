@@ -86,11 +86,11 @@ TEST(AtspiRoleMapTest, ContextDecidesMenusComboBoxesTextAndWindows) {
         {unknown, "AXUnknown", ""},
     };
     for (const auto& c : cases) {
-        auto info = axRoleOf(*t.s, c.node);
-        EXPECT_EQ(info.role, c.role) << c.node;
-        EXPECT_EQ(info.subrole, c.subrole) << c.node;
+        auto info = roleOf(*t.s, c.node);
+        EXPECT_EQ(info.role.wireName(), c.role) << c.node;
+        EXPECT_EQ(info.subrole.wireName(), c.subrole) << c.node;
     }
-    EXPECT_EQ(axRoleOf(*t.s, firefox).roleDescription, "text field");
+    EXPECT_EQ(roleOf(*t.s, firefox).roleDescription, "text field");
 }
 
 TEST(AtspiRoleMapTest, PlaceholderExtentsCountAsMissing) {
@@ -130,26 +130,32 @@ TEST(AtspiAttributesTest, WindowsActiveFirstModalityFromStatesOrWindowManager) {
     SnapshotRef s = t.s;
     auto app = elementOf(s, 0);
 
-    auto windows = std::get<std::vector<AXElement>>(*readAttribute(s, 0, "AXWindows"));
+    auto windows = readNode(s, 0)->children;
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].id, static_cast<std::uint64_t>(dialog) + 1);
     EXPECT_EQ(windows[1].id, static_cast<std::uint64_t>(main) + 1);
     // The window manager's modal state and title stand in where AT-SPI has none.
-    EXPECT_EQ(std::get<bool>(*readAttribute(s, dialog, "AXModal")), true);
-    EXPECT_EQ(std::get<bool>(*readAttribute(s, main, "AXModal")), false);
-    EXPECT_EQ(std::get<std::string>(*readAttribute(s, dialog, "AXTitle")), "Really quit?");
-    EXPECT_EQ(std::get<std::string>(*readAttribute(s, dialog, "AXSubrole")), "AXDialog");
-    EXPECT_TRUE(std::get<std::vector<AXElement>>(*readAttribute(s, main, "AXSheets")).empty());
-    auto focused = std::get<AXElement>(*readAttribute(s, 0, "AXFocusedWindow"));
-    EXPECT_EQ(focused.id, static_cast<std::uint64_t>(dialog) + 1);
+    const auto dialogNode = *readNode(s, dialog);
+    const auto mainNode = *readNode(s, main);
+    EXPECT_TRUE(dialogNode.modal);
+    EXPECT_FALSE(mainNode.modal);
+    EXPECT_EQ(dialogNode.title, "Really quit?");
+    EXPECT_EQ(mainNode.title, "Main");
+    EXPECT_EQ(dialogNode.role, RoleKind::window);
+    EXPECT_EQ(dialogNode.subrole, SubroleKind::dialog);
+    EXPECT_TRUE(dialogNode.active);
+    EXPECT_FALSE(mainNode.active);
 
-    EXPECT_EQ(std::get<double>(*readAttribute(s, button, "AXValue")), 1.0);
-    EXPECT_EQ(std::get<bool>(*readAttribute(s, button, "AXEnabled")), true);
-    EXPECT_EQ(std::get<Point>(*readAttribute(s, button, "AXPosition")), (Point{5, 6}));
-    EXPECT_EQ(std::get<Size>(*readAttribute(s, button, "AXSize")), (Size{70, 20}));
-    EXPECT_FALSE(readAttribute(s, button, "AXDescription"));
-    EXPECT_FALSE(readAttribute(s, button, "AXNoSuchThing"));
-    EXPECT_FALSE(readAttribute(s, main, "AXPosition"));  // never read: missing, not zero
+    const auto box = *readNode(s, button);
+    EXPECT_EQ(box.role, RoleKind::checkBox);
+    EXPECT_TRUE(box.checked);
+    EXPECT_TRUE(box.enabled);
+    EXPECT_FALSE(box.modal);  // only windows block their application
+    EXPECT_EQ(box.frame, (Rect{5, 6, 70, 20}));
+    EXPECT_EQ(box.description, "");
+    EXPECT_FALSE(mainNode.frame);  // never read: missing, not zero
+    EXPECT_FALSE(readNode(s, 99));
+    EXPECT_FALSE(readNode(nullptr, 0));
 
     int index = -1;
     EXPECT_EQ(snapshotOf(app, index), t.s.get());
@@ -187,12 +193,12 @@ TEST(AtspiAttributesTest, LibreOfficeDialogsInFrontAreModalAndFirst) {
         int dialog = c.dialogShown ? t.add(0, Role::dialog, "", c.dialogStates) : -1;
         t.s->activeWindow = c.hints;
         SnapshotRef s = t.s;
-        auto windows = std::get<std::vector<AXElement>>(*readAttribute(s, 0, "AXWindows"));
+        auto windows = readNode(s, 0)->children;
         ASSERT_FALSE(windows.empty()) << c.name;
         const int front = static_cast<int>(windows[0].id) - 1;
         EXPECT_EQ(front, State::has(c.dialogStates, State::active) ? dialog : frame) << c.name;
-        EXPECT_EQ(std::get<bool>(*readAttribute(s, front, "AXModal")), c.frontModal) << c.name;
-        EXPECT_FALSE(std::get<bool>(*readAttribute(s, frame, "AXModal"))) << c.name;
+        EXPECT_EQ(readNode(s, front)->modal, c.frontModal) << c.name;
+        EXPECT_FALSE(readNode(s, frame)->modal) << c.name;
     }
 }
 

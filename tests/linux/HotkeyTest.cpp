@@ -224,9 +224,7 @@ class Trusted final : public AccessibilityPort {
   public:
     bool isProcessTrusted() override { return true; }
     AXElement applicationElement(std::int64_t) override { return {}; }
-    std::optional<AXValue> copyAttribute(const AXElement&, std::string_view) override {
-        return std::nullopt;
-    }
+    std::optional<AccessibleNode> readNode(const AXElement&) override { return std::nullopt; }
 };
 
 // Ctrl+Super chosen to talk and Ctrl+Shift+K for act mode, pressed through XTest: the new

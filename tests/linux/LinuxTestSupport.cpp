@@ -168,20 +168,22 @@ static void collect(AccessibilityPort& ax, const AXElement& e, int depth,
     FoundElement f;
     f.element = e;
     f.depth = depth;
-    f.role = axString(ax, e, "AXRole").value_or("");
-    f.subrole = axString(ax, e, "AXSubrole").value_or("");
-    f.title = axString(ax, e, "AXTitle").value_or("");
-    f.description = axString(ax, e, "AXDescription").value_or("");
-    auto pos = axPoint(ax, e, "AXPosition");
-    auto size = axSize(ax, e, "AXSize");
-    if (pos && size) f.frame = Rect{pos->x, pos->y, size->width, size->height};
-    f.value = ax.copyAttribute(e, "AXValue");
-    f.enabled = axBool(ax, e, "AXEnabled").value_or(true);
-    f.focused = axBool(ax, e, "AXFocused").value_or(false);
-    out.push_back(f);
-    for (const auto& child : axElements(ax, e, "AXChildren").value_or(std::vector<AXElement>{})) {
-        collect(ax, child, depth + 1, out);
+    auto node = ax.readNode(e);
+    if (!node) {
+        out.push_back(f);
+        return;
     }
+    f.role = node->role.wire();
+    f.subrole = node->subrole.wire();
+    f.title = node->title;
+    f.description = node->description;
+    f.frame = node->frame;
+    if (node->role == RoleKind::checkBox || node->role == RoleKind::radioButton)
+        f.value = node->checked ? 1.0 : 0.0;
+    f.enabled = node->enabled;
+    f.focused = node->focused;
+    out.push_back(f);
+    for (const auto& child : node->children) collect(ax, child, depth + 1, out);
 }
 
 std::vector<FoundElement> flatten(AccessibilityPort& ax, const AXElement& root) {
@@ -217,15 +219,12 @@ bool waitForSettledWindow(DesktopPorts& desktop, pid_t pid, std::chrono::millise
             if (!windows) return false;
             auto& ax = desktop.accessibility();
             auto app = ax.applicationElement(pid);
-            auto first = axElements(ax, app, "AXWindows");
-            if (!first || first->empty()) return false;
-            auto pos = axPoint(ax, first->front(), "AXPosition");
-            auto size = axSize(ax, first->front(), "AXSize");
-            if (!pos || !size) return false;
+            auto node = ax.readNode(app);
+            if (!node || node->children.empty()) return false;
+            auto first = ax.readNode(node->children.front());
+            if (!first || !first->frame) return false;
             for (const auto& w : *windows) {
-                if (w.ownerPid == pid && w.bounds && w.bounds->origin() == *pos &&
-                    w.bounds->size() == *size)
-                    return true;
+                if (w.ownerPid == pid && w.bounds && *w.bounds == *first->frame) return true;
             }
             return false;
         },

@@ -24,12 +24,9 @@ namespace nuvrel::test {
 // True inside the private session; tests assert it so that a run outside fails loudly.
 bool inDesktopSession();
 
-// An element's value when it is a number (a check box's 0 or 1), else -1.
-inline double numericValue(const std::optional<AXValue>& v) {
-    if (v) {
-        if (auto* d = std::get_if<double>(&*v)) return *d;
-    }
-    return -1;
+// A check box's or radio button's state as 0 or 1; -1 for other elements.
+inline double numericValue(const std::optional<double>& v) {
+    return v.value_or(-1);
 }
 
 class ChildProcess {
@@ -75,9 +72,10 @@ bool waitForFrontmost(DesktopPorts& desktop, pid_t pid,
 // A snapshot of the frontmost application's tree flattened with the attributes tests look at.
 struct FoundElement {
     AXElement element;
-    std::string role, subrole, title, description;
+    std::string role, subrole;  // as they travel: "AXCheckBox", "AXStandardWindow"
+    std::string title, description;
     std::optional<Rect> frame;
-    std::optional<AXValue> value;
+    std::optional<double> value;  // check boxes and radio buttons: 1 when ticked, else 0
     bool enabled = true;
     bool focused = false;
     int depth = 0;

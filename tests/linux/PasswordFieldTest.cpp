@@ -88,7 +88,8 @@ class PasswordFieldTest : public DesktopTest {
             *desktop, app->pid(),
             [&](const std::vector<FoundElement>& all) {
                 for (const auto& e : all) {
-                    if (e.subrole == AccessibilityExtractor::secureSubrole && e.frame)
+                    if (e.subrole == ElementSubrole(SubroleKind::secureTextField).wireName() &&
+                        e.frame)
                         found = *e.frame;
                 }
                 return found.width > 0;

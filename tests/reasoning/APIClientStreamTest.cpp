@@ -48,7 +48,7 @@ std::optional<test::DecodedJpeg> sentImage(const Json& body) {
     return test::decodeJpeg(*bytes);
 }
 
-AXElementInfo element(std::string role, std::string label) {
+AXElementInfo element(ElementRole role, std::string label) {
     AXElementInfo e;
     e.role = std::move(role);
     e.label = std::move(label);
@@ -121,8 +121,8 @@ class APIClientStreamTest : public ::testing::Test {
         if (!onToken) onToken = [this](const std::string& c) { captions.push_back(c); };
         return client.reasonComputerUseStreaming(
             screenshot, "Where do I save?", history, context,
-            {element("AXButton", "Save"), element("AXStaticText", "Title"),
-             element("AXMenuItem", "Close")},
+            {element(RoleKind::button, "Save"), element(RoleKind::staticText, "Title"),
+             element(RoleKind::menuItem, "Close")},
             false, std::nullopt, std::nullopt, onToken, token);
     }
 

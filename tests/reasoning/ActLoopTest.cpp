@@ -169,20 +169,21 @@ class ActLoopTest : public ::testing::Test {
         windows.setWindowImage(1, image);
         windows.setMainDisplay(image, Size{1280, 800});
         const AXElement window = ax.createElement();
-        ax.setAttribute(window, "AXRole", std::string("AXWindow"));
-        ax.setAttribute(window, "AXTitle", std::string("Draft"));
-        ax.setAttribute(window, "AXPosition", Point{0, 0});
-        ax.setAttribute(window, "AXSize", Size{1280, 800});
-        const AXElement address = ax.addChild(window, "AXTextField", "Address", {10, 10, 600, 24});
-        ax.setAttribute(address, "AXSubrole", std::string("AXURLField"));
-        ax.setAttribute(address, "AXValue", std::string(kPrivateURL));
+        ax.update(window, [](AccessibleNode& n) {
+            n.role = RoleKind::window;
+            n.title = "Draft";
+            n.frame = Rect{0, 0, 1280, 800};
+        });
+        const AXElement address =
+            ax.addChild(window, RoleKind::textField, "Address", {10, 10, 600, 24});
+        ax.update(address, [](AccessibleNode& n) { n.subrole = SubroleKind::urlField; });
+        ax.update(address, [](AccessibleNode& n) { n.value = kPrivateURL; });
         double x = 20;
         for (const auto& [role, label] : screen.elements) {
-            ax.addChild(window, role, label, {x, 60, 80, 24});
+            ax.addChild(window, ElementRole::fromWire(role), label, {x, 60, 80, 24});
             x += 120;
         }
-        ax.setAttribute(appElement, "AXChildren", std::vector<AXElement>{window});
-        ax.setAttribute(appElement, "AXWindows", std::vector<AXElement>{window});
+        ax.update(appElement, [&](AccessibleNode& n) { n.children = {window}; });
     }
 
     // Makes every capture fail: no window picture and no display picture.

@@ -121,7 +121,7 @@ class ReasoningRouterTest : public ::testing::Test {
 
 TEST_F(ReasoningRouterTest, GreetingIsAnsweredWithoutAnyNetworkCall) {
     LogCapture log;
-    const auto h = ask("Hey Nuvrel!", {element("AXButton", "Save", {600, 390, 80, 20})});
+    const auto h = ask("Hey Nuvrel!", {element(RoleKind::button, "Save", {600, 390, 80, 20})});
     ASSERT_TRUE(h);
     EXPECT_EQ(h->tier, Tier::greeting);
     EXPECT_EQ(h->confidence, 1.0);
@@ -142,9 +142,10 @@ TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen)
         test::mappingRow("Document Export Options", "export options", 4, 1),
     }));
     LogCapture log;
-    const auto h = ask("show me the export options",
-                       {element("AXStaticText", "Title", {10, 10, 200, 20}),
-                        element("AXButton", "Export Document Options Panel", {500, 300, 120, 24})});
+    const auto h =
+        ask("show me the export options",
+            {element(RoleKind::staticText, "Title", {10, 10, 200, 20}),
+             element(RoleKind::button, "Export Document Options Panel", {500, 300, 120, 24})});
     ASSERT_TRUE(h);
     EXPECT_EQ(h->tier, Tier::learnedMapping);
     EXPECT_DOUBLE_EQ(h->confidence, 0.75);  // the matcher's score, not the votes
@@ -161,13 +162,13 @@ TEST_F(ReasoningRouterTest, Tier0AnswersWithTheFirstMappingWhoseLabelIsOnScreen)
 TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) {
     backend.setRows(json::array({test::mappingRow("Keep", "save", 5, 0)}));  // not on screen
     // The tree changed while the model answered: the button moved next to the model's point.
-    showOnScreen({element("AXButton", "Save", {610, 390, 60, 20})});
+    showOnScreen({element(RoleKind::button, "Save", {610, 390, 60, 20})});
     modelReplies({"Click the ", "Save butt", "on to store it.",
                   "\n---ACTION---\nx=640\ny=400\naction=click\nis_final_step=true\n"});
     LogCapture log;
     const auto h = ask("how do I save",
-                       {element("AXStaticText", "Document", {0, 0, 400, 20}),
-                        element("AXButton", "Save", {100, 100, 60, 20})},
+                       {element(RoleKind::staticText, "Document", {0, 0, 400, 20}),
+                        element(RoleKind::button, "Save", {100, 100, 60, 20})},
                        context(AppCategory::native));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->tier, Tier::vision);
@@ -193,7 +194,7 @@ TEST_F(ReasoningRouterTest, Tier3StreamsMatchesEarlyOnceAndSnapsToTheFreshTree) 
 
 TEST_F(ReasoningRouterTest, TenCharacterCaptionNeverMatchesEarly) {
     modelReplies({"Click Save", "\n---ACTION---\nx=100\ny=100\naction=click\n"});
-    const auto h = ask("save it", {element("AXButton", "Save", {600, 600, 60, 20})});
+    const auto h = ask("save it", {element(RoleKind::button, "Save", {600, 600, 60, 20})});
     ASSERT_TRUE(h);
     EXPECT_TRUE(earlyMatches.empty());
     EXPECT_EQ(streamed, (std::vector<std::string>{"Click Save", "Click Save"}));
@@ -202,7 +203,7 @@ TEST_F(ReasoningRouterTest, TenCharacterCaptionNeverMatchesEarly) {
 TEST_F(ReasoningRouterTest, PunctuationOnlyQuestionGoesOnAndAnAnswerWithoutPointIsGuidance) {
     modelReplies({"Could you say which document you mean?"});
     LogCapture log;
-    const auto h = ask("?! ...", {element("AXButton", "Save", {600, 600, 60, 20})});
+    const auto h = ask("?! ...", {element(RoleKind::button, "Save", {600, 600, 60, 20})});
     ASSERT_TRUE(h);
     EXPECT_EQ(h->tier, Tier::vision);
     EXPECT_EQ(h->confidence, 0.5);
@@ -226,7 +227,7 @@ TEST_F(ReasoningRouterTest, PlacementByCategory) {
         bool browserModeLogged;
     };
     // A button whose centre lies 70 points from the model's point (640, 400).
-    const auto nearby = element("AXButton", "Share", {662, 446, 40, 20});
+    const auto nearby = element(RoleKind::button, "Share", {662, 446, 40, 20});
     const std::vector<Case> cases = {
         {"browser with a box takes the box",
          AppCategory::browser,
@@ -278,11 +279,11 @@ TEST_F(ReasoningRouterTest, PlacementByCategory) {
 // A browser whose page lists its own controls snaps a point without a box; one whose page
 // shows too few of them (or none: only the browser's frame) keeps the raw point.
 TEST_F(ReasoningRouterTest, BrowserSnapsOnlyOnARichPage) {
-    const auto page = element("AXWebArea", "Delivery", {0, 100, 1000, 800});
-    const auto order = element("AXButton", "Order", {650, 410, 40, 20});  // 36 points away
-    const auto name = element("AXTextField", "Name", {100, 200, 200, 24});
-    const auto news = element("AXCheckBox", "Send me news", {100, 300, 14, 14});
-    const auto back = element("AXButton", "Back", {20, 40, 30, 30});  // the browser's own
+    const auto page = element(RoleKind::webArea, "Delivery", {0, 100, 1000, 800});
+    const auto order = element(RoleKind::button, "Order", {650, 410, 40, 20});  // 36 points away
+    const auto name = element(RoleKind::textField, "Name", {100, 200, 200, 24});
+    const auto news = element(RoleKind::checkBox, "Send me news", {100, 300, 14, 14});
+    const auto back = element(RoleKind::button, "Back", {20, 40, 30, 30});  // the browser's own
     struct Case {
         const char* name;
         std::vector<AXElementInfo> elements;
@@ -310,7 +311,7 @@ TEST_F(ReasoningRouterTest, ModelErrorsPropagate) {
 }
 
 TEST_F(ReasoningRouterTest, NextStepWithATargetIsNeverFinalAndShowsTheElementsCaption) {
-    showOnScreen({element("AXTextField", "File name", {560, 390, 200, 24})});
+    showOnScreen({element(RoleKind::textField, "File name", {560, 390, 200, 24})});
     modelReplies(
         {"Now name the file.\n---ACTION---\nx=640\ny=400\naction=click\nis_final_step=true\n"});
     LogCapture log;
@@ -348,7 +349,7 @@ TEST_F(ReasoningRouterTest, NextStepEndsWithoutCoordinatesAndKeepsTheCaptionWith
     // without a box says nothing about browser mode here.
     modelReplies({"Click Export.\n---ACTION---\nx=100\ny=100\naction=click\n"});
     LogCapture log;
-    h = nextStep({element("AXButton", "Far away", {900, 700, 40, 20})},
+    h = nextStep({element(RoleKind::button, "Far away", {900, 700, 40, 20})},
                  context(AppCategory::browser));
     ASSERT_TRUE(h);
     EXPECT_FALSE(h->isFinalStep);

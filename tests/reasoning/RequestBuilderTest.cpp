@@ -13,7 +13,7 @@
 namespace nuvrel {
 namespace {
 
-AXElementInfo element(std::string role, std::string label) {
+AXElementInfo element(ElementRole role, std::string label) {
     AXElementInfo e;
     e.role = std::move(role);
     e.label = std::move(label);
@@ -137,7 +137,7 @@ TEST(SystemPrompt, NamesTheImageSizeTwiceAroundTheFixedPieces) {
 TEST(UserText, BareQuestionIsQuotedUnchanged) {
     PromptBuilder::UserTextInput input;
     input.question = "Where is \"Save\"?";
-    input.elements = {element("AXStaticText", "Title")};  // not interactive
+    input.elements = {element(RoleKind::staticText, "Title")};  // not interactive
     EXPECT_EQ(PromptBuilder::userText(input), "The user asked: \"Where is \"Save\"?\"");
 }
 
@@ -154,8 +154,8 @@ TEST(UserText, AllSectionsInOrder) {
     context.appName = "Text Editor";
     input.appContext = context;
     input.workflowLog = "Goal: \"open settings\"\nStep 1: Click Menu (done)";
-    input.elements = {element("AXStaticText", "Heading"), element("AXButton", "Menu"),
-                      element("AXGroup", "Box"), element("AXTextField", "Search")};
+    input.elements = {element(RoleKind::staticText, "Heading"), element(RoleKind::button, "Menu"),
+                      element(RoleKind::group, "Box"), element(RoleKind::textField, "Search")};
     EXPECT_EQ(PromptBuilder::userText(input),
               "Previous conversation:\nuser: m3\nassistant: m4\nuser: m5\nassistant: m6\n\n"
               "The user asked: \"open settings\" (This is step 2 of a multi-step workflow. Find "
@@ -177,8 +177,8 @@ TEST(UserText, StepNoteNeedsBothContinuationAndNumber) {
 }
 
 TEST(DifficultyHints, KeywordsInKeywordOrderAndCountsOfEverything) {
-    const std::vector<AXElementInfo> elements = {element("AXStaticText", ""),
-                                                 element("AXGroup", "")};
+    const std::vector<AXElementInfo> elements = {element(RoleKind::staticText, ""),
+                                                 element(RoleKind::group, "")};
     auto hints = DifficultyScorer::score("How do I SAVE and close?", std::nullopt, elements, 6);
     EXPECT_EQ(hints.queryKeywords, (std::vector<std::string>{"close", "save", "how"}));
     EXPECT_EQ(DifficultyScorer::encodeHints(hints),
@@ -187,7 +187,7 @@ TEST(DifficultyHints, KeywordsInKeywordOrderAndCountsOfEverything) {
                   "session_depth":6})"));
 
     hints = DifficultyScorer::score("Switch to the multi-step workflow and type",
-                                    AppCategory::browser, {element("AXButton", "OK")}, 0);
+                                    AppCategory::browser, {element(RoleKind::button, "OK")}, 0);
     EXPECT_EQ(hints.queryKeywords,
               (std::vector<std::string>{"workflow", "multi-step", "type", "switch"}));
     EXPECT_EQ(hints.appCategory, "browser");

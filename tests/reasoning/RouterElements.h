@@ -7,7 +7,7 @@
 
 namespace nuvrel::test {
 
-inline AXElementInfo element(std::string role, std::string label, Rect frame = {0, 0, 40, 20},
+inline AXElementInfo element(ElementRole role, std::string label, Rect frame = {0, 0, 40, 20},
                              std::int64_t index = 0) {
     AXElementInfo e;
     e.index = index;

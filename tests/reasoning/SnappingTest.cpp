@@ -23,10 +23,10 @@ struct SnapCase {
 }  // namespace
 
 TEST(SnappingTest, DecisionTable) {
-    const auto window = element("AXWindow", "Document", {0, 0, 1200, 800});
-    const auto save = element("AXButton", "Save", {500, 500, 80, 30});
-    const auto name = element("AXTextField", "Name", {90, 90, 200, 24});
-    const auto wideGroup = element("AXGroup", "Sidebar", {0, 50, 600, 200});
+    const auto window = element(RoleKind::window, "Document", {0, 0, 1200, 800});
+    const auto save = element(RoleKind::button, "Save", {500, 500, 80, 30});
+    const auto name = element(RoleKind::textField, "Name", {90, 90, 200, 24});
+    const auto wideGroup = element(RoleKind::group, "Sidebar", {0, 50, 600, 200});
     const std::vector<SnapCase> cases = {
         {"quoted label anywhere on screen, centred on the point",
          {100, 100},
@@ -71,7 +71,7 @@ TEST(SnappingTest, DecisionTable) {
         {"container skipped when the caption names something else, nearest decides",
          {100, 100},
          "Enter the title",
-         {window, name, element("AXButton", "Go", {110, 110, 20, 20})},
+         {window, name, element(RoleKind::button, "Go", {110, 110, 20, 20})},
          60,
          {110, 110, 20, 20},
          "Go",
@@ -80,7 +80,7 @@ TEST(SnappingTest, DecisionTable) {
         {"a 600-point-wide group is passed over silently",
          {100, 100},
          "Open the sidebar item",
-         {wideGroup, element("AXButton", "Item", {120, 90, 30, 20})},
+         {wideGroup, element(RoleKind::button, "Item", {120, 90, 30, 20})},
          60,
          {120, 90, 30, 20},
          "Item",
@@ -88,8 +88,8 @@ TEST(SnappingTest, DecisionTable) {
         {"nearest at exactly the threshold",
          {100, 100},
          "Click it",
-         {element("AXButton", "Far", {140, 160, 40, 20}),
-          element("AXButton", "Edge", {150, 90, 20, 20})},
+         {element(RoleKind::button, "Far", {140, 160, 40, 20}),
+          element(RoleKind::button, "Edge", {150, 90, 20, 20})},
          60,
          {150, 90, 20, 20},
          "Edge",
@@ -97,7 +97,7 @@ TEST(SnappingTest, DecisionTable) {
         {"nothing within the threshold gives the raw point",
          {100, 100},
          "Click it",
-         {element("AXButton", "Far", {300, 300, 40, 20})},
+         {element(RoleKind::button, "Far", {300, 300, 40, 20})},
          60,
          {80, 90, 40, 20},
          std::nullopt,
@@ -105,7 +105,7 @@ TEST(SnappingTest, DecisionTable) {
         {"the electron threshold reaches further",
          {100, 100},
          "Click it",
-         {element("AXButton", "Far", {140, 140, 20, 20})},
+         {element(RoleKind::button, "Far", {140, 140, 20, 20})},
          80,
          {140, 140, 20, 20},
          "Far",
@@ -133,7 +133,7 @@ TEST(SnappingTest, DecisionTable) {
 TEST(SnappingTest, LogsContainingElementsAndEmptyList) {
     std::vector<AXElementInfo> nested;
     for (int i = 0; i < 7; ++i) {
-        nested.push_back(element("AXGroup", "G" + std::to_string(i),
+        nested.push_back(element(RoleKind::group, "G" + std::to_string(i),
                                  {double(i), double(i), 1000.0 - 2 * i, 700.0 - 2 * i}));
     }
     LogCapture log;
@@ -157,7 +157,8 @@ TEST(SnappingTest, LogsContainingElementsAndEmptyList) {
 }
 
 TEST(SnappingTest, RouterCaptionClicksImages) {
-    EXPECT_EQ(ReasoningRouter::captionForElement(element("AXImage", "Logo")), "Click 'Logo'");
-    EXPECT_EQ(ReasoningRouter::captionForElement(element("AXTextField", "Name")), "Type in 'Name'");
-    EXPECT_EQ(ReasoningRouter::captionForElement(element("AXGroup", "Pane")), "'Pane'");
+    EXPECT_EQ(ReasoningRouter::captionForElement(element(RoleKind::image, "Logo")), "Click 'Logo'");
+    EXPECT_EQ(ReasoningRouter::captionForElement(element(RoleKind::textField, "Name")),
+              "Type in 'Name'");
+    EXPECT_EQ(ReasoningRouter::captionForElement(element(RoleKind::group, "Pane")), "'Pane'");
 }

@@ -30,7 +30,7 @@ class ExtractorTest : public ::testing::Test {
     }
 
     AXElement unlabelledGroup(const AXElement& parent) {
-        return ax.addChild(parent, "AXGroup", "", {10, 10, 300, 300});
+        return ax.addChild(parent, RoleKind::group, "", {10, 10, 300, 300});
     }
 
     SimDesktop desktop;
@@ -43,12 +43,12 @@ class ExtractorTest : public ::testing::Test {
 TEST_F(ExtractorTest, LabelFallsBackToDescriptionAndParentLabelsPassThroughUnlabelledGroups) {
     LogCapture log;
     auto group = unlabelledGroup(window);
-    auto save = ax.addChild(group, "AXButton", "", {20, 20, 80, 30});
-    ax.setAttribute(save, "AXDescription", std::string("Save"));
+    auto save = ax.addChild(group, RoleKind::button, "", {20, 20, 80, 30});
+    ax.update(save, [](AccessibleNode& n) { n.description = "Save"; });
     // Neither title nor description: not recorded, but its children are walked.
-    auto bare = ax.addChild(group, "AXGroup", "", {20, 60, 200, 200});
-    auto inner = ax.addChild(bare, "AXStaticText", "Inner", {30, 70, 50, 20});
-    ax.addChild(save, "AXImage", "Icon", {22, 22, 16, 16});
+    auto bare = ax.addChild(group, RoleKind::group, "", {20, 60, 200, 200});
+    auto inner = ax.addChild(bare, RoleKind::staticText, "Inner", {30, 70, 50, 20});
+    ax.addChild(save, RoleKind::image, "Icon", {22, 22, 16, 16});
     (void)inner;
 
     const auto elements = extract();
@@ -83,9 +83,9 @@ TEST_F(ExtractorTest, RecordsOnlyVisibleSizedElementsNotFarOffScreen) {
         {"4x4", {10, 10, 4, 4}, true},
     };
     for (const auto& c : cases) {
-        auto e = ax.addChild(window, "AXButton", c.label, c.frame);
+        auto e = ax.addChild(window, RoleKind::button, c.label, c.frame);
         // Descended into even when not recorded.
-        ax.addChild(e, "AXStaticText", std::string("child of ") + c.label, {10, 10, 20, 20});
+        ax.addChild(e, RoleKind::staticText, std::string("child of ") + c.label, {10, 10, 20, 20});
     }
     const auto recorded = labels(extract());
     for (const auto& c : cases) {
@@ -97,44 +97,48 @@ TEST_F(ExtractorTest, RecordsOnlyVisibleSizedElementsNotFarOffScreen) {
     }
 }
 
-TEST_F(ExtractorTest, FailedAndMistypedReadsTakeTheirDefaults) {
-    auto e = ax.addChild(window, "AXCheckBox", "", {10, 10, 20, 20});
-    ax.setAttribute(e, "AXTitle", 3.0);  // wrong type: empty title
-    ax.setAttribute(e, "AXDescription", std::string("Wrap lines"));
-    ax.setAttribute(e, "AXEnabled", std::string("no"));  // wrong type: enabled
-    ax.setAttribute(e, "AXFocused", true);
-    ax.setAttribute(e, "AXSelected", true);
-    ax.failAttribute(e, "AXSelected");  // failed read: not selected
-    ax.setAttribute(e, "AXRoleDescription", std::string("check box"));
-    ax.setAttribute(e, "AXSubrole", std::string("AXToggle"));
-    ax.setAttribute(e, "AXPlaceholderValue", std::string("  as reported "));
-    ax.setAttribute(e, "AXChildren", e);  // not a list: no children
-
-    auto moved = ax.addChild(window, "AXButton", "Moved", {0, 0, 0, 0});
-    ax.setAttribute(moved, "AXPosition", Size{50, 50});  // wrong type: origin
-    ax.setAttribute(moved, "AXSize", Size{30, 10});
+TEST_F(ExtractorTest, NodeFieldsPassThroughAndAFailedReadSkipsItsSubtree) {
+    auto e = ax.addChild(window, RoleKind::checkBox, "", {10, 10, 20, 20});
+    ax.update(e, [](AccessibleNode& n) {
+        n.description = "Wrap lines";
+        n.focused = true;
+        n.roleDescription = "check box";
+        n.subrole = ElementSubrole::fromWire("AXToggle");
+        n.placeholder = "  as reported ";
+    });
+    auto broken = ax.addChild(window, RoleKind::button, "Broken", {40, 10, 20, 20});
+    ax.addChild(broken, RoleKind::staticText, "Under the broken one", {40, 10, 20, 20});
+    ax.failReads(broken);
+    auto disabled = ax.addChild(window, RoleKind::button, "Off", {70, 10, 20, 20});
+    ax.update(disabled, [](AccessibleNode& n) {
+        n.enabled = false;
+        n.selected = true;
+    });
 
     const auto elements = extract();
-    ASSERT_EQ(elements.size(), 3u);
+    ASSERT_EQ(labels(elements), (std::vector<std::string>{"Main", "Wrap lines", "Off"}));
     const auto& box = elements[1];
-    EXPECT_EQ(box.label, "Wrap lines");
-    EXPECT_EQ(box.role, "AXCheckBox");
+    EXPECT_EQ(box.role, RoleKind::checkBox);
     EXPECT_TRUE(box.isEnabled);
     EXPECT_TRUE(box.isFocused);
     EXPECT_FALSE(box.isSelected);
     EXPECT_EQ(box.roleDescription, "check box");
-    EXPECT_EQ(box.subrole, "AXToggle");
+    EXPECT_EQ(box.subrole.wireName(), "AXToggle");
     EXPECT_EQ(box.placeholder, "  as reported ");
     EXPECT_EQ(box.value, std::nullopt);
-    EXPECT_EQ(elements[2].frame, (Rect{0, 0, 30, 10}));
+    EXPECT_FALSE(elements[2].isEnabled);
+    EXPECT_TRUE(elements[2].isSelected);
 
+    // An element without a frame is walked but not listed.
     auto bare = ax.createElement();
     ax.appendChild(window, bare);
-    ax.setAttribute(bare, "AXTitle", std::string("Bare"));
-    ax.setAttribute(bare, "AXSize", Size{10, 10});
+    ax.update(bare, [](AccessibleNode& n) { n.title = "Bare"; });
+    ax.addChild(bare, RoleKind::none, "Roleless", {0, 0, 10, 10});
     const auto again = extract();
     ASSERT_EQ(again.size(), 4u);
-    EXPECT_EQ(again[3].role, "");
+    EXPECT_EQ(again[3].label, "Roleless");
+    EXPECT_EQ(again[3].role, RoleKind::none);
+    EXPECT_EQ(again[3].parentLabel, "Bare");
     EXPECT_EQ(again[3].roleDescription, "");
     EXPECT_TRUE(again[3].isEnabled);
     EXPECT_FALSE(again[3].isFocused);
@@ -145,15 +149,14 @@ TEST_F(ExtractorTest, ValuesAreTrimmedCutAndOnlyText) {
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
     struct Case {
         const char* name;
-        AXValue value;
+        std::optional<std::string> value;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
         {"trimmed", std::string("  hello \n"), "hello"},
         {"only spaces", std::string("   \t\n"), std::nullopt},
         {"unicode spaces", std::string("\u00A0x y\u2003\u2028"), "x y"},
-        {"number", 42.0, std::nullopt},
-        {"bool", true, std::nullopt},
+        {"none", std::nullopt, std::nullopt},
         {"fifty", fifty, fifty},
         {"sixty", fifty + std::string(10, 'b'), fifty + "..."},
         {"fifty after trimming", "  " + fifty + "  ", fifty},
@@ -163,8 +166,8 @@ TEST_F(ExtractorTest, ValuesAreTrimmedCutAndOnlyText) {
          std::string(48, 'a') + family + family},
     };
     for (const auto& c : cases) {
-        auto e = ax.addChild(window, "AXTextField", c.name, {10, 10, 100, 20});
-        ax.setAttribute(e, "AXValue", c.value);
+        auto e = ax.addChild(window, RoleKind::textField, c.name, {10, 10, 100, 20});
+        ax.update(e, [&](AccessibleNode& n) { n.value = c.value; });
     }
     const auto elements = extract();
     ASSERT_EQ(elements.size(), cases.size() + 1);
@@ -176,9 +179,9 @@ TEST_F(ExtractorTest, ValuesAreTrimmedCutAndOnlyText) {
 TEST_F(ExtractorTest, StopsAtFourHundredElementsCheckedBeforeEachChild) {
     auto group = unlabelledGroup(window);
     for (int i = 0; i < 450; ++i) {
-        ax.addChild(group, "AXButton", "b" + std::to_string(i), {10, 10, 20, 20});
+        ax.addChild(group, RoleKind::button, "b" + std::to_string(i), {10, 10, 20, 20});
     }
-    ax.addChild(window, "AXButton", "after the group", {10, 10, 20, 20});
+    ax.addChild(window, RoleKind::button, "after the group", {10, 10, 20, 20});
     auto before = ax.readCount();
     const auto elements = extract();
     const auto readsWhenFull = ax.readCount() - before;
@@ -187,7 +190,7 @@ TEST_F(ExtractorTest, StopsAtFourHundredElementsCheckedBeforeEachChild) {
     EXPECT_EQ(elements.back().label, "b398");
     for (std::size_t i = 0; i < elements.size(); ++i) EXPECT_EQ(elements[i].index, std::int64_t(i));
     // Nothing past the full list is read: a thousand more elements after it cost no read.
-    for (int i = 0; i < 1000; ++i) ax.addChild(window, "AXButton", "later", {10, 10, 20, 20});
+    for (int i = 0; i < 1000; ++i) ax.addChild(window, RoleKind::button, "later", {10, 10, 20, 20});
     before = ax.readCount();
     EXPECT_EQ(extract().size(), 400u);
     EXPECT_EQ(ax.readCount() - before, readsWhenFull);
@@ -196,7 +199,8 @@ TEST_F(ExtractorTest, StopsAtFourHundredElementsCheckedBeforeEachChild) {
 TEST_F(ExtractorTest, WalksDepthsZeroToTwentyFour) {
     auto parent = window;
     for (int depth = 2; depth <= 30; ++depth) {
-        parent = ax.addChild(parent, "AXGroup", "d" + std::to_string(depth), {10, 10, 20, 20});
+        parent =
+            ax.addChild(parent, RoleKind::group, "d" + std::to_string(depth), {10, 10, 20, 20});
     }
     const auto elements = extract();
     ASSERT_EQ(elements.size(), 24u);
@@ -223,17 +227,20 @@ TEST_F(ExtractorTest, NoFrontmostApplicationOrNoPermissionGivesAnEmptyList) {
 }
 
 TEST(InteractiveElementsTest, FilterKeepsIndicesAndCompactFormatCountsPositions) {
-    auto element = [](std::int64_t index, const char* role, const char* label) {
+    auto element = [](std::int64_t index, ElementRole role, const char* label) {
         AXElementInfo e;
         e.index = index;
-        e.role = role;
+        e.role = std::move(role);
         e.label = label;
         return e;
     };
     const std::vector<AXElementInfo> all = {
-        element(0, "AXWindow", "Main"),      element(1, "AXButton", "OK"),
-        element(2, "AXStaticText", "Hello"), element(3, "AXLink", "Say \"hi\""),
-        element(4, "AXToolbar", "Tools"),    element(5, "AXbutton", "case matters"),
+        element(0, RoleKind::window, "Main"),
+        element(1, RoleKind::button, "OK"),
+        element(2, RoleKind::staticText, "Hello"),
+        element(3, RoleKind::link, "Say \"hi\""),
+        element(4, RoleKind::toolbar, "Tools"),
+        element(5, ElementRole::fromWire("AXbutton"), "case matters"),
     };
     const auto interactive = AccessibilityExtractor::filterInteractive(all);
     ASSERT_EQ(interactive.size(), 3u);
@@ -244,10 +251,9 @@ TEST(InteractiveElementsTest, FilterKeepsIndicesAndCompactFormatCountsPositions)
               "[0] AXButton \"OK\"\n[1] AXLink \"Say \"hi\"\"\n[2] AXToolbar \"Tools\"");
     EXPECT_EQ(AccessibilityExtractor::formatCompact({}), "");
     // The role set is the filter: each of its roles passes on its own.
-    for (const auto& role : AccessibilityExtractor::interactiveRoles()) {
-        EXPECT_EQ(AccessibilityExtractor::filterInteractive({element(0, role.c_str(), "x")}).size(),
-                  1u)
-            << role;
+    for (RoleKind role : AccessibilityExtractor::interactiveRoles()) {
+        EXPECT_EQ(AccessibilityExtractor::filterInteractive({element(0, role, "x")}).size(), 1u)
+            << ElementRole(role).wireName();
     }
 }
 
@@ -260,53 +266,61 @@ class BrowserTest : public ExtractorTest {
     std::optional<std::string> url() {
         return AccessibilityExtractor::extractBrowserURL(ax, workspace, "org.mozilla.firefox");
     }
-    AXElement field(const AXElement& parent, const std::string& subrole,
-                    const std::string& description, AXValue value) {
-        auto f = ax.addChild(parent, "AXTextField", "", {10, 10, 300, 20});
-        ax.setAttribute(f, "AXSubrole", subrole);
-        ax.setAttribute(f, "AXDescription", description);
-        ax.setAttribute(f, "AXValue", std::move(value));
+    AXElement field(const AXElement& parent, SubroleKind subrole, const std::string& description,
+                    std::optional<std::string> value) {
+        auto f = ax.addChild(parent, RoleKind::textField, "", {10, 10, 300, 20});
+        ax.update(f, [&](AccessibleNode& n) {
+            n.subrole = subrole;
+            n.description = description;
+            n.value = std::move(value);
+        });
         return f;
     }
 };
 
 TEST_F(BrowserTest, SearchGoesPastAnAddressFieldWithoutTextToTheFirstTextValue) {
-    auto toolbar = ax.addChild(window, "AXToolbar", "Navigation", {0, 0, 800, 40});
-    auto broken = field(toolbar, "AXURLField", "", 1.0);
+    auto toolbar = ax.addChild(window, RoleKind::toolbar, "Navigation", {0, 0, 800, 40});
+    auto broken = field(toolbar, SubroleKind::urlField, "", std::nullopt);
     // Inside the field without text: never searched.
-    field(broken, "AXURLField", "", std::string("https://inside.example/"));
+    field(broken, SubroleKind::urlField, "", std::string("https://inside.example/"));
     auto group = unlabelledGroup(toolbar);
-    field(group, "", "Search or enter ADDRESS", std::string("https://example.org/"));
-    field(window, "AXURLField", "", std::string("https://later.example/"));
+    field(group, SubroleKind::none, "Search or enter ADDRESS", std::string("https://example.org/"));
+    field(window, SubroleKind::urlField, "", std::string("https://later.example/"));
     EXPECT_EQ(url(), "https://example.org/");
 }
 
 TEST_F(BrowserTest, OnlyTextFieldsCountAndTheSearchStopsBelowDepthSeven) {
-    auto notAField = ax.addChild(window, "AXStaticText", "", {0, 0, 10, 10});
-    ax.setAttribute(notAField, "AXSubrole", std::string("AXURLField"));
-    ax.setAttribute(notAField, "AXValue", std::string("https://static.example/"));
+    auto notAField = ax.addChild(window, RoleKind::staticText, "", {0, 0, 10, 10});
+    ax.update(notAField, [](AccessibleNode& n) {
+        n.subrole = SubroleKind::urlField;
+        n.value = "https://static.example/";
+    });
     EXPECT_EQ(url(), std::nullopt);
 
     // The window is depth 0; a field at depth 8 is out of reach, one at depth 7 is found.
     auto parent = window;
     for (int depth = 1; depth <= 7; ++depth) parent = unlabelledGroup(parent);
-    field(parent, "AXURLField", "", std::string("https://too.deep/"));
+    field(parent, SubroleKind::urlField, "", std::string("https://too.deep/"));
     EXPECT_EQ(url(), std::nullopt);
 
     parent = window;
     for (int depth = 1; depth <= 6; ++depth) parent = unlabelledGroup(parent);
-    field(parent, "AXURLField", "", std::string("https://deep.enough/"));
+    field(parent, SubroleKind::urlField, "", std::string("https://deep.enough/"));
     EXPECT_EQ(url(), "https://deep.enough/");
 }
 
 TEST_F(BrowserTest, NeedsARunningApplicationWithAWindow) {
-    field(window, "AXURLField", "", std::string("https://example.org/"));
+    field(window, SubroleKind::urlField, "", std::string("https://example.org/"));
     EXPECT_EQ(AccessibilityExtractor::extractBrowserURL(ax, workspace, "org.mozilla.Firefox"),
               std::nullopt);
-    ax.setAttribute(app, "AXWindows", std::vector<AXElement>{});
+    ax.failReads(app);
     EXPECT_EQ(url(), std::nullopt);
-    ax.failAttribute(app, "AXWindows");
-    EXPECT_EQ(url(), std::nullopt);
+    auto other = ax.addApplication(43);
+    workspace.setRunning({RunningApplication{43, "org.mozilla.firefox", "Firefox"}});
+    EXPECT_EQ(url(), std::nullopt);  // no window
+    field(ax.addWindow(other, "Other", {0, 0, 100, 100}), SubroleKind::urlField, "",
+          std::string("https://example.org/"));
+    EXPECT_EQ(url(), "https://example.org/");
 }
 
 class ModalTest : public ExtractorTest {
@@ -317,48 +331,52 @@ class ModalTest : public ExtractorTest {
 };
 
 TEST_F(ModalTest, FirstSheetOfTheFirstWindow) {
-    ax.setAttribute(window, "AXSheets", std::vector<AXElement>{});
+    ax.addChild(window, RoleKind::button, "Not a sheet", {10, 10, 40, 20});
     EXPECT_FALSE(modal().isModal);
-    auto sheet = ax.createElement();
-    ax.setAttribute(sheet, "AXTitle", std::string("Save As"));
-    ax.setAttribute(sheet, "AXPosition", Point{100, 50});
-    ax.setAttribute(sheet, "AXSize", Size{400, 300});
-    auto second = ax.createElement();
-    ax.setAttribute(second, "AXTitle", std::string("Second"));
-    ax.setAttribute(window, "AXSheets", std::vector<AXElement>{sheet, second});
+    auto sheet = ax.addChild(window, RoleKind::sheet, "Save As", {100, 50, 400, 300});
+    ax.addChild(window, RoleKind::sheet, "Second", {0, 0, 10, 10});
     EXPECT_EQ(modal(),
               (AccessibilityExtractor::ModalInfo{true, "Save As", Rect{100, 50, 400, 300}}));
 
-    ax.setAttribute(sheet, "AXTitle", 7.0);
-    ax.removeAttribute(sheet, "AXSize");
+    ax.update(sheet, [](AccessibleNode& n) {
+        n.title.clear();
+        n.frame.reset();
+    });
     EXPECT_EQ(modal(), (AccessibilityExtractor::ModalInfo{true, std::nullopt, std::nullopt}));
 }
 
 TEST_F(ModalTest, ModalWindowItself) {
-    ax.setAttribute(window, "AXModal", true);
+    ax.update(window, [](AccessibleNode& n) { n.modal = true; });
     EXPECT_EQ(modal(), (AccessibilityExtractor::ModalInfo{true, "Main", Rect{0, 0, 800, 600}}));
 }
 
 TEST_F(ModalTest, FocusedWindowCountsOnlyWithADialogSubrole) {
     auto dialog = ax.addWindow(app, "Preferences", {50, 50, 300, 200});
-    ax.setAttribute(app, "AXFocusedWindow", dialog);
+    ax.update(dialog, [](AccessibleNode& n) { n.active = true; });
     for (const char* subrole : {"AXDialog", "AXSheet", "AXSystemDialog"}) {
-        ax.setAttribute(dialog, "AXSubrole", std::string(subrole));
+        ax.update(dialog,
+                  [&](AccessibleNode& n) { n.subrole = ElementSubrole::fromWire(subrole); });
         EXPECT_EQ(modal(),
                   (AccessibilityExtractor::ModalInfo{true, "Preferences", Rect{50, 50, 300, 200}}))
             << subrole;
     }
     for (const char* subrole : {"AXStandardWindow", "AXFloatingWindow", "axdialog"}) {
-        ax.setAttribute(dialog, "AXSubrole", std::string(subrole));
-        ax.setAttribute(dialog, "AXTitle", std::string("Dialog"));
+        ax.update(dialog,
+                  [&](AccessibleNode& n) { n.subrole = ElementSubrole::fromWire(subrole); });
         EXPECT_EQ(modal(), AccessibilityExtractor::ModalInfo{}) << subrole;
     }
+    // A dialog that is not the focused window says nothing.
+    ax.update(dialog, [](AccessibleNode& n) {
+        n.subrole = SubroleKind::dialog;
+        n.active = false;
+    });
+    EXPECT_EQ(modal(), AccessibilityExtractor::ModalInfo{});
 }
 
 TEST_F(ModalTest, UnknownApplicationOrNoWindowIsNotModal) {
-    ax.setAttribute(window, "AXModal", true);
+    ax.update(window, [](AccessibleNode& n) { n.modal = true; });
     EXPECT_FALSE(AccessibilityExtractor::detectModal(ax, workspace, "org.example.other").isModal);
-    ax.setAttribute(app, "AXWindows", std::vector<AXElement>{});
+    ax.update(app, [](AccessibleNode& n) { n.children.clear(); });
     EXPECT_FALSE(modal().isModal);
 }
 

@@ -49,9 +49,9 @@ class AppContextBuilderTest : public ::testing::Test {
         workspace.setFrontmost(RunningApplication{7, "org.mozilla.firefox", "Firefox"});
         app = ax.addApplication(7);
         window = ax.addWindow(app, "Inbox", {0, 0, 1200, 800});
-        auto address = ax.addChild(window, "AXTextField", "", {100, 40, 600, 24});
-        ax.setAttribute(address, "AXSubrole", std::string("AXURLField"));
-        ax.setAttribute(address, "AXValue", std::string("https://mail.example/"));
+        auto address = ax.addChild(window, RoleKind::textField, "", {100, 40, 600, 24});
+        ax.update(address, [](AccessibleNode& n) { n.subrole = SubroleKind::urlField; });
+        ax.update(address, [](AccessibleNode& n) { n.value = "https://mail.example/"; });
     }
 
     AppContext build(const std::string& appId, bool includeURL,
@@ -80,9 +80,7 @@ TEST_F(AppContextBuilderTest, ReadsTheAddressOnlyWhenAskedAndOnlyForBrowsers) {
 
 TEST_F(AppContextBuilderTest, AnOpenSheetMakesTheContextModal) {
     workspace.setFrontmost(RunningApplication{7, "org.example.Notes", "Notes"});
-    auto sheet = ax.createElement();
-    ax.setAttribute(sheet, "AXTitle", std::string("Save As"));
-    ax.setAttribute(window, "AXSheets", std::vector<AXElement>{sheet});
+    ax.addChild(window, RoleKind::sheet, "Save As", {100, 100, 300, 200});
     const auto context = build("org.example.Notes", true, "Untitled");
     EXPECT_TRUE(context.isModal);
     EXPECT_EQ(context.modalTitle, "Save As");

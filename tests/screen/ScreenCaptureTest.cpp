@@ -194,20 +194,21 @@ TEST_F(ScreenCaptureTest, PasswordFieldsArePaintedOverBeforeEncoding) {
     auto& ax = desktop.accessibility();
     const AXElement app = ax.addApplication(7);
     const AXElement win = ax.addWindow(app, "Sign in", Rect{40, 30, 800, 600});
-    const AXElement form = ax.addChild(win, "AXGroup", "", Rect{40, 30, 800, 600});
+    const AXElement form = ax.addChild(win, RoleKind::group, "", Rect{40, 30, 800, 600});
     const AXElement password =
-        ax.addChild(form, "AXTextField", "Password", Rect{140, 130, 100, 20});
-    ax.setAttribute(password, "AXSubrole", std::string("AXSecureTextField"));
-    ax.setAttribute(password, "AXValue", std::string("hunter2"));
-    const AXElement pin = ax.addChild(form, "AXTextField", "", Rect{500, 400, 60, 20});
-    ax.setAttribute(pin, "AXSubrole", std::string("AXSecureTextField"));
-    const AXElement offscreen = ax.addChild(form, "AXTextField", "", Rect{-500, -500, 50, 50});
-    ax.setAttribute(offscreen, "AXSubrole", std::string("AXSecureTextField"));
-    const AXElement broken = ax.addChild(form, "AXTextField", "", Rect{0, 0, 10, 10});
-    ax.setAttribute(broken, "AXSubrole", std::string("AXSecureTextField"));
-    ax.setAttribute(broken, "AXSize", Size{std::nan(""), 10});
-    const AXElement name = ax.addChild(form, "AXTextField", "Name", Rect{140, 200, 100, 20});
-    ax.setAttribute(name, "AXValue", std::string("Ada"));
+        ax.addChild(form, RoleKind::textField, "Password", Rect{140, 130, 100, 20});
+    ax.update(password, [](AccessibleNode& n) { n.subrole = SubroleKind::secureTextField; });
+    ax.update(password, [](AccessibleNode& n) { n.value = "hunter2"; });
+    const AXElement pin = ax.addChild(form, RoleKind::textField, "", Rect{500, 400, 60, 20});
+    ax.update(pin, [](AccessibleNode& n) { n.subrole = SubroleKind::secureTextField; });
+    const AXElement offscreen =
+        ax.addChild(form, RoleKind::textField, "", Rect{-500, -500, 50, 50});
+    ax.update(offscreen, [](AccessibleNode& n) { n.subrole = SubroleKind::secureTextField; });
+    const AXElement broken = ax.addChild(form, RoleKind::textField, "", Rect{0, 0, 10, 10});
+    ax.update(broken, [](AccessibleNode& n) { n.subrole = SubroleKind::secureTextField; });
+    ax.update(broken, [](AccessibleNode& n) { n.frame = Rect{0, 0, std::nan(""), 10}; });
+    const AXElement name = ax.addChild(form, RoleKind::textField, "Name", Rect{140, 200, 100, 20});
+    ax.update(name, [](AccessibleNode& n) { n.value = "Ada"; });
 
     windows.setWindows(std::vector<WindowInfo>{window(7, Rect{40, 30, 800, 600}, 5, "Sign in")});
     windows.setWindowImage(5, SimWindowSystem::solidImage(1600, 1200, 250, 0, 0));
@@ -254,7 +255,7 @@ TEST_F(ScreenCaptureTest, AnIncompleteReadHidesTheApplicationsWindowsWhole) {
     // A chain deeper than the search follows, with nothing found on the way.
     AXElement deep = ax.addWindow(app, "Deep", Rect{0, 0, 50, 50});
     for (std::int64_t i = 0; i <= AccessibilityExtractor::maxDepth; ++i)
-        deep = ax.addChild(deep, "AXGroup", "", Rect{0, 0, 50, 50});
+        deep = ax.addChild(deep, RoleKind::group, "", Rect{0, 0, 50, 50});
     windows.setWindows(std::vector<WindowInfo>{window(7, Rect{40, 30, 200, 150}, 5, "Unlock"),
                                                window(8, Rect{250, 0, 100, 100}, 6, "Other"),
                                                window(7, Rect{300, 150, 50, 50}, 7, "Tool")});
@@ -300,8 +301,8 @@ TEST_F(ScreenCaptureTest, TheFieldReadIsReusedWhileTheSameWindowIsInFront) {
     auto& ax = desktop.accessibility();
     const AXElement app = ax.addApplication(7);
     const AXElement win = ax.addWindow(app, "Sign in", Rect{40, 30, 800, 600});
-    const AXElement password = ax.addChild(win, "AXTextField", "", Rect{140, 130, 100, 20});
-    ax.setAttribute(password, "AXSubrole", std::string("AXSecureTextField"));
+    const AXElement password = ax.addChild(win, RoleKind::textField, "", Rect{140, 130, 100, 20});
+    ax.update(password, [](AccessibleNode& n) { n.subrole = SubroleKind::secureTextField; });
     const auto front = [&](const char* title, std::uint32_t number) {
         windows.setWindows(
             std::vector<WindowInfo>{window(7, Rect{40, 30, 800, 600}, number, title)});
@@ -344,8 +345,8 @@ TEST_F(ScreenCaptureTest, OtherApplicationsWindowsHideTheirPasswordFieldsToo) {
     const auto fieldIn = [&](std::int64_t pid, const char* title, const Rect& frame,
                              const Rect& field) {
         const AXElement win = ax.addWindow(ax.addApplication(pid), title, frame);
-        const AXElement password = ax.addChild(win, "AXTextField", "", field);
-        ax.setAttribute(password, "AXSubrole", std::string("AXSecureTextField"));
+        const AXElement password = ax.addChild(win, RoleKind::textField, "", field);
+        ax.update(password, [](AccessibleNode& n) { n.subrole = SubroleKind::secureTextField; });
     };
     fieldIn(8, "Unlock", Rect{210, 20, 140, 100}, Rect{230, 60, 80, 16});
     fieldIn(9, "Covered", Rect{20, 20, 100, 100}, Rect{30, 30, 50, 16});

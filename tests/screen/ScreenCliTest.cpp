@@ -80,9 +80,19 @@ TEST(ScreenCliTest, BadArgumentsExitWithTwoAndAUsageLine) {
 }
 
 TEST(RecordJsonTest, ElementsUseSnakeCaseKeysRectanglesAsArraysAndNullForAbsentValues) {
-    AXElementInfo e{3,     "AXTextField", "Search",        {10, 20, 300.5, 24},
-                    false, "text field",  "AXSearchField", true,
-                    false, "query",       std::nullopt,    "Toolbar",
+    // A subrole outside the program's table is written as it was read.
+    AXElementInfo e{3,
+                    RoleKind::textField,
+                    "Search",
+                    {10, 20, 300.5, 24},
+                    false,
+                    "text field",
+                    ElementSubrole::fromWire("AXSearchField"),
+                    true,
+                    false,
+                    "query",
+                    std::nullopt,
+                    "Toolbar",
                     5};
     EXPECT_EQ(cli::toJson(e).dump(),
               R"({"depth":5,"frame":[10.0,20.0,300.5,24.0],"index":3,"is_enabled":false,)"

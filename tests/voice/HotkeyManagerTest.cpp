@@ -24,9 +24,7 @@ class TrustSwitch final : public AccessibilityPort {
     bool trusted = true;
     bool isProcessTrusted() override { return trusted; }
     AXElement applicationElement(std::int64_t) override { return {}; }
-    std::optional<AXValue> copyAttribute(const AXElement&, std::string_view) override {
-        return std::nullopt;
-    }
+    std::optional<AccessibleNode> readNode(const AXElement&) override { return std::nullopt; }
 };
 
 struct Delivered {

@@ -21,7 +21,7 @@ int runMatch(const std::vector<std::string>& args) {
     nlohmann::json out = nullptr;
     if (match) {
         out = {{"label", match->element.label},
-               {"role", match->element.role},
+               {"role", match->element.role.wire()},
                {"score", match->score},
                {"caption", match->caption}};
     }

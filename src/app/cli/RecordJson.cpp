@@ -7,12 +7,12 @@ namespace nuvrel::cli {
 nlohmann::json toJson(const AXElementInfo& e) {
     return {
         {"index", e.index},
-        {"role", e.role},
+        {"role", e.role.wire()},
         {"label", e.label},
         {"frame", toJson(e.frame)},
         {"is_enabled", e.isEnabled},
         {"role_description", e.roleDescription},
-        {"subrole", e.subrole},
+        {"subrole", e.subrole.wire()},
         {"is_focused", e.isFocused},
         {"is_selected", e.isSelected},
         {"value", optionalJson(e.value)},

@@ -60,7 +60,7 @@ AXElementInfo elementFromJson(const Json& json) {
     requireObject(json, "an element");
     AXElementInfo e;
     e.index = optionalInteger(json, "index").value_or(0);
-    e.role = string(json, "role");
+    e.role = ElementRole::fromWire(string(json, "role"));
     e.label = string(json, "label");
     if (const Json* frame = array(json, "frame")) {
         if (frame->size() != 4 || !std::all_of(frame->begin(), frame->end(),
@@ -72,7 +72,7 @@ AXElementInfo elementFromJson(const Json& json) {
     }
     e.isEnabled = boolean(json, "is_enabled", true);
     e.roleDescription = string(json, "role_description");
-    e.subrole = string(json, "subrole");
+    e.subrole = ElementSubrole::fromWire(string(json, "subrole"));
     e.isFocused = boolean(json, "is_focused", false);
     e.isSelected = boolean(json, "is_selected", false);
     e.value = optionalString(json, "value");

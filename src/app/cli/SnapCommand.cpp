@@ -56,7 +56,8 @@ int runSnap(const std::vector<std::string>& args) {
     nlohmann::json out = {
         {"rect", toJson(snapped.rect)},
         {"label", snapped.element ? nlohmann::json(snapped.element->label) : nlohmann::json()},
-        {"role", snapped.element ? nlohmann::json(snapped.element->role) : nlohmann::json()}};
+        {"role",
+         snapped.element ? nlohmann::json(snapped.element->role.wire()) : nlohmann::json()}};
     std::cout << out.dump() << std::endl;
     return 0;
 }

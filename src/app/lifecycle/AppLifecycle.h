@@ -89,9 +89,8 @@ class AppLifecycle {
         AXElement applicationElement(std::int64_t pid) override {
             return port_.applicationElement(pid);
         }
-        std::optional<AXValue> copyAttribute(const AXElement& element,
-                                             std::string_view attribute) override {
-            return port_.copyAttribute(element, attribute);
+        std::optional<AccessibleNode> readNode(const AXElement& element) override {
+            return port_.readNode(element);
         }
 
       private:

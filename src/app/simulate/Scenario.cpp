@@ -94,7 +94,7 @@ ScenarioScreen readScreen(const Json& value, const std::string& where) {
             const Json* role = field(e, "role");
             const Json* frame = field(e, "frame");
             if (!role || !frame) fail(at, "needs \"role\" and \"frame\"");
-            s.elements.push_back({text(*role, at + ".role"),
+            s.elements.push_back({ElementRole::fromWire(text(*role, at + ".role")),
                                   text(e.value("label", Json("")), at + ".label"),
                                   rect(*frame, at + ".frame")});
         }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/records/ElementRole.h"
 #include "core/records/Geometry.h"
 
 namespace nuvrel {
@@ -23,7 +24,7 @@ class ScenarioError : public std::runtime_error {
 };
 
 struct ScenarioElement {
-    std::string role;
+    ElementRole role;  // as the file names it ("AXButton"); unknown names are kept
     std::string label;
     Rect frame;  // top-left global coordinates
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/records/ElementRole.h"
 #include "core/records/Geometry.h"
 
 namespace nuvrel {
@@ -11,12 +12,12 @@ namespace nuvrel {
 // One element of the frontmost application's accessibility tree, as the extractor records it.
 struct AXElementInfo {
     std::int64_t index = 0;  // position in one extraction's list, from 0
-    std::string role;        // e.g. "AXButton"; empty when none
+    ElementRole role;        // none when the element has none
     std::string label;       // title, else description; never empty when recorded
     Rect frame;              // top-left global coordinates
     bool isEnabled = true;
     std::string roleDescription;
-    std::string subrole;  // e.g. "AXURLField"
+    ElementSubrole subrole;
     bool isFocused = false;
     bool isSelected = false;
     std::optional<std::string> value;  // trimmed, cut to 50 characters + "..."

@@ -38,85 +38,61 @@ std::size_t SimAccessibility::treeReadCount() const {
     return treeReads_;
 }
 
-std::optional<AXValue> SimAccessibility::copyAttribute(const AXElement& element,
-                                                       std::string_view attribute) {
+std::optional<AccessibleNode> SimAccessibility::readNode(const AXElement& element) {
     std::lock_guard lock(mutex_);
     ++reads_;
-    if (!trusted_ || !element.valid()) return std::nullopt;
-    if (auto f = failing_.find(element.id); f != failing_.end() && f->second.count(attribute)) {
-        return std::nullopt;
-    }
-    auto e = attributes_.find(element.id);
-    if (e == attributes_.end()) return std::nullopt;
-    auto a = e->second.find(attribute);
-    if (a == e->second.end()) return std::nullopt;
-    return a->second;
+    if (!trusted_ || !element.valid() || failing_.contains(element.id)) return std::nullopt;
+    auto it = nodes_.find(element.id);
+    if (it == nodes_.end()) return std::nullopt;
+    return it->second;
 }
 
 AXElement SimAccessibility::createElement() {
     std::lock_guard lock(mutex_);
     const auto id = nextId_++;
-    attributes_[id];
+    nodes_[id];
     return AXElement{id, nullptr};
 }
 
 AXElement SimAccessibility::addApplication(std::int64_t pid) {
     if (auto existing = applicationElement(pid); existing.valid()) return existing;
     auto app = createElement();
-    setAttribute(app, "AXRole", std::string("AXApplication"));
+    update(app, [](AccessibleNode& n) { n.role = RoleKind::application; });
     std::lock_guard lock(mutex_);
     applications_[pid] = app.id;
     return app;
 }
 
-void SimAccessibility::setAttribute(const AXElement& element, const std::string& attribute,
-                                    AXValue value) {
+void SimAccessibility::update(const AXElement& element,
+                              const std::function<void(AccessibleNode&)>& change) {
     std::lock_guard lock(mutex_);
-    attributes_[element.id][attribute] = std::move(value);
+    change(nodes_[element.id]);
 }
 
-void SimAccessibility::removeAttribute(const AXElement& element, const std::string& attribute) {
+void SimAccessibility::failReads(const AXElement& element) {
     std::lock_guard lock(mutex_);
-    attributes_[element.id].erase(attribute);
-}
-
-void SimAccessibility::failAttribute(const AXElement& element, const std::string& attribute) {
-    std::lock_guard lock(mutex_);
-    failing_[element.id].insert(attribute);
-}
-
-void SimAccessibility::append(const AXElement& parent, const std::string& attribute,
-                              const AXElement& child) {
-    std::lock_guard lock(mutex_);
-    auto& value = attributes_[parent.id][attribute];
-    auto* list = std::get_if<std::vector<AXElement>>(&value);
-    if (!list) {
-        value = std::vector<AXElement>{};
-        list = std::get_if<std::vector<AXElement>>(&value);
-    }
-    list->push_back(child);
+    failing_.insert(element.id);
 }
 
 void SimAccessibility::appendChild(const AXElement& parent, const AXElement& child) {
-    append(parent, "AXChildren", child);
+    update(parent, [&](AccessibleNode& n) { n.children.push_back(child); });
 }
 
-AXElement SimAccessibility::addChild(const AXElement& parent, const std::string& role,
+AXElement SimAccessibility::addChild(const AXElement& parent, const ElementRole& role,
                                      const std::string& title, const Rect& frame) {
     auto child = createElement();
-    setAttribute(child, "AXRole", role);
-    setAttribute(child, "AXTitle", title);
-    setAttribute(child, "AXPosition", frame.origin());
-    setAttribute(child, "AXSize", frame.size());
+    update(child, [&](AccessibleNode& n) {
+        n.role = role;
+        n.title = title;
+        n.frame = frame;
+    });
     appendChild(parent, child);
     return child;
 }
 
 AXElement SimAccessibility::addWindow(const AXElement& application, const std::string& title,
                                       const Rect& frame) {
-    auto window = addChild(application, "AXWindow", title, frame);
-    append(application, "AXWindows", window);
-    return window;
+    return addChild(application, RoleKind::window, title, frame);
 }
 
 void SimAccessibility::setTrusted(bool trusted) {

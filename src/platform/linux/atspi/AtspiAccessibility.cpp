@@ -174,12 +174,11 @@ void AtspiAccessibility::backOffLocked(std::int64_t pid,
           static_cast<long long>(pid), static_cast<long long>(kFrozenBackoff.count()));
 }
 
-std::optional<AXValue> AtspiAccessibility::copyAttribute(const AXElement& element,
-                                                         std::string_view attribute) {
+std::optional<AccessibleNode> AtspiAccessibility::readNode(const AXElement& element) {
     int index = 0;
     if (!snapshotOf(element, index)) return std::nullopt;
     auto snapshot = std::static_pointer_cast<const AtspiSnapshot>(element.context);
-    return readAttribute(snapshot, index, attribute);
+    return atspi::readNode(snapshot, index);
 }
 
 }  // namespace nuvrel::atspi

@@ -42,8 +42,7 @@ class AtspiAccessibility final : public AccessibilityPort {
     AXTreeRead readApplication(std::int64_t pid) override;
     // Over the bus, with the same limits and the same pause for an application that froze.
     AXTreeRead readBackgroundApplication(std::int64_t pid) override;
-    std::optional<AXValue> copyAttribute(const AXElement& element,
-                                         std::string_view attribute) override;
+    std::optional<AccessibleNode> readNode(const AXElement& element) override;
 
     struct ReadStats {
         bool usedCache = false;

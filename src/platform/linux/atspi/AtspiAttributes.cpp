@@ -51,8 +51,7 @@ const AtspiSnapshot* snapshotOf(const AXElement& element, int& index) {
     return s;
 }
 
-std::optional<AXValue> readAttribute(const SnapshotRef& snapshot, int index,
-                                     std::string_view attr) {
+std::optional<AccessibleNode> readNode(const SnapshotRef& snapshot, int index) {
     if (!snapshot || index < 0 || index >= static_cast<int>(snapshot->nodes.size()))
         return std::nullopt;
     const AtspiSnapshot& s = *snapshot;
@@ -60,66 +59,30 @@ std::optional<AXValue> readAttribute(const SnapshotRef& snapshot, int index,
     const bool isApp = index == 0;
     const bool isWindow = node.parent == 0;
 
-    if (attr == "AXRole") return axRoleOf(s, index).role;
-    if (attr == "AXSubrole") {
-        auto sub = axRoleOf(s, index).subrole;
-        if (sub.empty()) return std::nullopt;
-        return sub;
+    AccessibleNode out;
+    RoleInfo role = roleOf(s, index);
+    out.role = std::move(role.role);
+    out.subrole = std::move(role.subrole);
+    out.roleDescription = std::move(role.roleDescription);
+    out.title = node.name;
+    // GTK windows with a header bar have no accessible name; the window manager has it.
+    if (node.name.empty() && isWindow && State::has(node.states, State::active) && s.activeWindow &&
+        s.activeWindow->title) {
+        out.title = *s.activeWindow->title;
     }
-    if (attr == "AXRoleDescription") return axRoleOf(s, index).roleDescription;
-    if (attr == "AXTitle") {
-        // GTK windows with a header bar have no accessible name; the window manager has it.
-        if (node.name.empty() && isWindow && State::has(node.states, State::active) &&
-            s.activeWindow && s.activeWindow->title && !s.activeWindow->title->empty()) {
-            return *s.activeWindow->title;
-        }
-        if (node.name.empty()) return std::nullopt;
-        return node.name;
-    }
-    if (attr == "AXDescription") {
-        if (node.description.empty()) return std::nullopt;
-        return node.description;
-    }
-    if (attr == "AXEnabled") {
-        if (isApp) return true;
-        return State::has(node.states, State::enabled) || State::has(node.states, State::sensitive);
-    }
-    if (attr == "AXFocused") return State::has(node.states, State::focused);
-    if (attr == "AXSelected") return State::has(node.states, State::selected);
-    if (attr == "AXValue") {
-        if (node.text) return *node.text;
-        if (isToggle(node.role)) return State::has(node.states, State::checked) ? 1.0 : 0.0;
-        if (node.value) return *node.value;
-        return std::nullopt;
-    }
-    if (attr == "AXPlaceholderValue") {
-        if (!node.placeholder) return std::nullopt;
-        return *node.placeholder;
-    }
-    if (attr == "AXPosition" || attr == "AXSize") {
-        auto frame = usableExtents(node);
-        if (!frame) return std::nullopt;
-        if (attr == "AXPosition") return frame->origin();
-        return frame->size();
-    }
-    if (attr == "AXChildren") {
-        return elements(snapshot, isApp ? windowsFrontFirst(s) : node.children);
-    }
-    if (attr == "AXParent") {
-        if (node.parent < 0) return std::nullopt;
-        return elementOf(snapshot, node.parent);
-    }
-    if (isApp && attr == "AXWindows") return elements(snapshot, windowsFrontFirst(s));
-    if (isApp && attr == "AXFocusedWindow") {
-        for (int w : s.nodes[0].children) {
-            if (State::has(s.nodes[w].states, State::active)) return elementOf(snapshot, w);
-        }
-        return std::nullopt;
-    }
-    if (isWindow && attr == "AXModal") return windowIsModal(s, index);
-    // X11 has no sheets; a window's modal dialogs are windows of their own.
-    if (isWindow && attr == "AXSheets") return std::vector<AXElement>{};
-    return std::nullopt;
+    out.description = node.description;
+    out.value = node.text;
+    out.placeholder = node.placeholder;
+    out.frame = usableExtents(node);
+    out.enabled = isApp || State::has(node.states, State::enabled) ||
+                  State::has(node.states, State::sensitive);
+    out.focused = State::has(node.states, State::focused);
+    out.selected = State::has(node.states, State::selected);
+    out.checked = isToggle(node.role) && State::has(node.states, State::checked);
+    out.modal = isWindow && windowIsModal(s, index);
+    out.active = isWindow && State::has(node.states, State::active);
+    out.children = elements(snapshot, isApp ? windowsFrontFirst(s) : node.children);
+    return out;
 }
 
 }  // namespace nuvrel::atspi

@@ -11,93 +11,93 @@ namespace {
 
 struct Row {
     std::uint32_t atspi;
-    const char* role;
+    RoleKind role;
     const char* description;
 };
 
 // Roles that depend on context (menus, combo boxes, text, top-level windows) are settled in
 // axRoleOf; this table holds the rest.
 constexpr Row kRows[] = {
-    {Role::pushButton, "AXButton", "button"},
-    {Role::pushButtonMenu, "AXMenuButton", "menu button"},
-    {Role::toggleButton, "AXCheckBox", "toggle button"},
-    {Role::checkBox, "AXCheckBox", "check box"},
-    {Role::radioButton, "AXRadioButton", "radio button"},
-    {Role::entry, "AXTextField", "text field"},
-    {Role::passwordText, "AXTextField", "secure text field"},
-    {Role::terminal, "AXTextArea", "terminal"},
-    {Role::documentText, "AXTextArea", "text entry area"},
-    {Role::pageTab, "AXTab", "tab"},
-    {Role::pageTabList, "AXTabGroup", "tab group"},
-    {Role::menuItem, "AXMenuItem", "menu item"},
-    {Role::checkMenuItem, "AXMenuItem", "menu item"},
-    {Role::radioMenuItem, "AXMenuItem", "menu item"},
-    {Role::tearoffMenuItem, "AXMenuItem", "menu item"},
-    {Role::menuBar, "AXMenuBar", "menu bar"},
-    {Role::popupMenu, "AXMenu", "menu"},
-    {Role::link, "AXLink", "link"},
-    {Role::spinButton, "AXIncrementor", "stepper"},
-    {Role::slider, "AXSlider", "slider"},
-    {Role::dial, "AXSlider", "slider"},
-    {Role::image, "AXImage", "image"},
-    {Role::icon, "AXImage", "image"},
-    {Role::toolBar, "AXToolbar", "toolbar"},
-    {Role::label, "AXStaticText", "text"},
-    {Role::staticText, "AXStaticText", "text"},
-    {Role::caption, "AXStaticText", "text"},
-    {Role::paragraph, "AXStaticText", "text"},
-    {Role::heading, "AXHeading", "heading"},
-    {Role::panel, "AXGroup", "group"},
-    {Role::filler, "AXGroup", "group"},
-    {Role::section, "AXGroup", "group"},
-    {Role::grouping, "AXGroup", "group"},
-    {Role::form, "AXGroup", "group"},
-    {Role::header, "AXGroup", "group"},
-    {Role::footer, "AXGroup", "group"},
-    {Role::landmark, "AXGroup", "group"},
-    {Role::article, "AXGroup", "group"},
-    {Role::internalFrame, "AXGroup", "group"},
-    {Role::layeredPane, "AXGroup", "group"},
-    {Role::rootPane, "AXGroup", "group"},
-    {Role::optionPane, "AXGroup", "group"},
-    {Role::viewport, "AXGroup", "group"},
-    {Role::infoBar, "AXGroup", "group"},
-    {Role::notification, "AXGroup", "group"},
-    {Role::statusBar, "AXGroup", "group"},
-    {Role::calendar, "AXGroup", "group"},
-    {Role::canvas, "AXGroup", "group"},
-    {Role::drawingArea, "AXGroup", "group"},
-    {Role::fileChooser, "AXGroup", "group"},
-    {Role::colorChooser, "AXGroup", "group"},
-    {Role::fontChooser, "AXGroup", "group"},
-    {Role::alert, "AXGroup", "group"},
-    {Role::dialog, "AXGroup", "group"},
-    {Role::frame, "AXGroup", "group"},
-    {Role::window, "AXGroup", "group"},
-    {Role::splitPane, "AXSplitGroup", "split group"},
-    {Role::scrollPane, "AXScrollArea", "scroll area"},
-    {Role::scrollBar, "AXScrollBar", "scroll bar"},
-    {Role::separator, "AXSplitter", "splitter"},
-    {Role::table, "AXTable", "table"},
-    {Role::treeTable, "AXOutline", "outline"},
-    {Role::tree, "AXOutline", "outline"},
-    {Role::tableRow, "AXRow", "row"},
-    {Role::treeItem, "AXRow", "row"},
-    {Role::listItem, "AXRow", "row"},
-    {Role::tableCell, "AXCell", "cell"},
-    {Role::list, "AXList", "list"},
-    {Role::listBox, "AXList", "list"},
-    {Role::progressBar, "AXProgressIndicator", "progress indicator"},
-    {Role::animation, "AXBusyIndicator", "busy indicator"},
-    {Role::columnHeader, "AXButton", "sort button"},
-    {Role::tableColumnHeader, "AXButton", "sort button"},
-    {Role::rowHeader, "AXCell", "cell"},
-    {Role::tableRowHeader, "AXCell", "cell"},
-    {Role::levelBar, "AXLevelIndicator", "level indicator"},
-    {Role::documentWeb, "AXWebArea", "HTML content"},
-    {Role::documentFrame, "AXWebArea", "HTML content"},
-    {Role::toolTip, "AXHelpTag", "help tag"},
-    {Role::application, "AXApplication", "application"},
+    {Role::pushButton, RoleKind::button, "button"},
+    {Role::pushButtonMenu, RoleKind::menuButton, "menu button"},
+    {Role::toggleButton, RoleKind::checkBox, "toggle button"},
+    {Role::checkBox, RoleKind::checkBox, "check box"},
+    {Role::radioButton, RoleKind::radioButton, "radio button"},
+    {Role::entry, RoleKind::textField, "text field"},
+    {Role::passwordText, RoleKind::textField, "secure text field"},
+    {Role::terminal, RoleKind::textArea, "terminal"},
+    {Role::documentText, RoleKind::textArea, "text entry area"},
+    {Role::pageTab, RoleKind::tab, "tab"},
+    {Role::pageTabList, RoleKind::tabGroup, "tab group"},
+    {Role::menuItem, RoleKind::menuItem, "menu item"},
+    {Role::checkMenuItem, RoleKind::menuItem, "menu item"},
+    {Role::radioMenuItem, RoleKind::menuItem, "menu item"},
+    {Role::tearoffMenuItem, RoleKind::menuItem, "menu item"},
+    {Role::menuBar, RoleKind::menuBar, "menu bar"},
+    {Role::popupMenu, RoleKind::menu, "menu"},
+    {Role::link, RoleKind::link, "link"},
+    {Role::spinButton, RoleKind::incrementor, "stepper"},
+    {Role::slider, RoleKind::slider, "slider"},
+    {Role::dial, RoleKind::slider, "slider"},
+    {Role::image, RoleKind::image, "image"},
+    {Role::icon, RoleKind::image, "image"},
+    {Role::toolBar, RoleKind::toolbar, "toolbar"},
+    {Role::label, RoleKind::staticText, "text"},
+    {Role::staticText, RoleKind::staticText, "text"},
+    {Role::caption, RoleKind::staticText, "text"},
+    {Role::paragraph, RoleKind::staticText, "text"},
+    {Role::heading, RoleKind::heading, "heading"},
+    {Role::panel, RoleKind::group, "group"},
+    {Role::filler, RoleKind::group, "group"},
+    {Role::section, RoleKind::group, "group"},
+    {Role::grouping, RoleKind::group, "group"},
+    {Role::form, RoleKind::group, "group"},
+    {Role::header, RoleKind::group, "group"},
+    {Role::footer, RoleKind::group, "group"},
+    {Role::landmark, RoleKind::group, "group"},
+    {Role::article, RoleKind::group, "group"},
+    {Role::internalFrame, RoleKind::group, "group"},
+    {Role::layeredPane, RoleKind::group, "group"},
+    {Role::rootPane, RoleKind::group, "group"},
+    {Role::optionPane, RoleKind::group, "group"},
+    {Role::viewport, RoleKind::group, "group"},
+    {Role::infoBar, RoleKind::group, "group"},
+    {Role::notification, RoleKind::group, "group"},
+    {Role::statusBar, RoleKind::group, "group"},
+    {Role::calendar, RoleKind::group, "group"},
+    {Role::canvas, RoleKind::group, "group"},
+    {Role::drawingArea, RoleKind::group, "group"},
+    {Role::fileChooser, RoleKind::group, "group"},
+    {Role::colorChooser, RoleKind::group, "group"},
+    {Role::fontChooser, RoleKind::group, "group"},
+    {Role::alert, RoleKind::group, "group"},
+    {Role::dialog, RoleKind::group, "group"},
+    {Role::frame, RoleKind::group, "group"},
+    {Role::window, RoleKind::group, "group"},
+    {Role::splitPane, RoleKind::splitGroup, "split group"},
+    {Role::scrollPane, RoleKind::scrollArea, "scroll area"},
+    {Role::scrollBar, RoleKind::scrollBar, "scroll bar"},
+    {Role::separator, RoleKind::splitter, "splitter"},
+    {Role::table, RoleKind::table, "table"},
+    {Role::treeTable, RoleKind::outline, "outline"},
+    {Role::tree, RoleKind::outline, "outline"},
+    {Role::tableRow, RoleKind::row, "row"},
+    {Role::treeItem, RoleKind::row, "row"},
+    {Role::listItem, RoleKind::row, "row"},
+    {Role::tableCell, RoleKind::cell, "cell"},
+    {Role::list, RoleKind::list, "list"},
+    {Role::listBox, RoleKind::list, "list"},
+    {Role::progressBar, RoleKind::progressIndicator, "progress indicator"},
+    {Role::animation, RoleKind::busyIndicator, "busy indicator"},
+    {Role::columnHeader, RoleKind::button, "sort button"},
+    {Role::tableColumnHeader, RoleKind::button, "sort button"},
+    {Role::rowHeader, RoleKind::cell, "cell"},
+    {Role::tableRowHeader, RoleKind::cell, "cell"},
+    {Role::levelBar, RoleKind::levelIndicator, "level indicator"},
+    {Role::documentWeb, RoleKind::webArea, "HTML content"},
+    {Role::documentFrame, RoleKind::webArea, "HTML content"},
+    {Role::toolTip, RoleKind::helpTag, "help tag"},
+    {Role::application, RoleKind::application, "application"},
 };
 
 bool isDialogRole(std::uint32_t role) {
@@ -133,25 +133,25 @@ bool readsText(const AtspiNode& node) {
            node.role == Role::spinButton || node.role == Role::terminal;
 }
 
-AXRoleInfo axRoleOf(const AtspiSnapshot& snapshot, int index) {
+RoleInfo roleOf(const AtspiSnapshot& snapshot, int index) {
     const AtspiNode& node = snapshot.nodes[index];
-    if (index == 0) return {"AXApplication", "", "application"};
+    if (index == 0) return {RoleKind::application, SubroleKind::none, "application"};
     const bool topLevel = node.parent == 0;
     if (topLevel && node.role != Role::toolTip) {
         const auto& hint = snapshot.activeWindow;
         const bool active = State::has(node.states, State::active);
         const bool dialog = isDialogRole(node.role) || (active && hint && hint->dialog);
-        return {"AXWindow", dialog ? "AXDialog" : "AXStandardWindow",
+        return {RoleKind::window, dialog ? SubroleKind::dialog : SubroleKind::standardWindow,
                 dialog ? "dialog" : "standard window"};
     }
-    if (isAddressField(node)) return {"AXTextField", "AXURLField", "text field"};
+    if (isAddressField(node)) return {RoleKind::textField, SubroleKind::urlField, "text field"};
     switch (node.role) {
         case Role::menu: {
             const int parent = node.parent;
             if (parent >= 0 && snapshot.nodes[parent].role == Role::menuBar) {
-                return {"AXMenuBarItem", "", "menu bar item"};
+                return {RoleKind::menuBarItem, SubroleKind::none, "menu bar item"};
             }
-            return {"AXMenu", "", "menu"};
+            return {RoleKind::menu, SubroleKind::none, "menu"};
         }
         case Role::comboBox: {
             bool editable = State::has(node.states, State::editable);
@@ -159,22 +159,22 @@ AXRoleInfo axRoleOf(const AtspiSnapshot& snapshot, int index) {
                 const auto& c = snapshot.nodes[child];
                 editable = editable || c.role == Role::entry || c.role == Role::text;
             }
-            if (editable) return {"AXComboBox", "", "combo box"};
-            return {"AXPopUpButton", "", "pop up button"};
+            if (editable) return {RoleKind::comboBox, SubroleKind::none, "combo box"};
+            return {RoleKind::popUpButton, SubroleKind::none, "pop up button"};
         }
         case Role::text:
             if (State::has(node.states, State::multiLine))
-                return {"AXTextArea", "", "text entry area"};
-            return {"AXTextField", "", "text field"};
+                return {RoleKind::textArea, SubroleKind::none, "text entry area"};
+            return {RoleKind::textField, SubroleKind::none, "text field"};
         case Role::passwordText:
-            return {"AXTextField", "AXSecureTextField", "secure text field"};
+            return {RoleKind::textField, SubroleKind::secureTextField, "secure text field"};
         default:
             break;
     }
     for (const auto& row : kRows) {
-        if (row.atspi == node.role) return {row.role, "", row.description};
+        if (row.atspi == node.role) return {row.role, SubroleKind::none, row.description};
     }
-    return {"AXUnknown", "", "unknown"};
+    return {RoleKind::unknown, SubroleKind::none, "unknown"};
 }
 
 std::optional<Rect> usableExtents(const AtspiNode& node) {

@@ -5,19 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "core/records/ElementRole.h"
 #include "core/records/Geometry.h"
 #include "platform/linux/atspi/AtspiSnapshot.h"
 
 namespace nuvrel::atspi {
 
-struct AXRoleInfo {
-    std::string role;             // "AXButton"
-    std::string subrole;          // "AXURLField", "AXDialog", ... or empty
+struct RoleInfo {
+    ElementRole role;
+    ElementSubrole subrole;
     std::string roleDescription;  // "button"
 };
 
 // The core's role of node `index` (context: parent role, children, top-level position).
-AXRoleInfo axRoleOf(const AtspiSnapshot& snapshot, int index);
+RoleInfo roleOf(const AtspiSnapshot& snapshot, int index);
 
 // Frame of a node in top-left global coordinates; absent for AT-SPI's stand-ins for "no
 // extents": x or y at INT32_MIN (GTK, hidden widgets), a width or height of 0 or less (Qt's
