@@ -31,9 +31,9 @@ std::string CaptureContextBuilder::appId() {
 AppContext CaptureContextBuilder::appContext(const std::string& appId,
                                              const std::optional<CapturedScreen>& screenshot,
                                              bool includeBrowserURL) {
-    return AppContextBuilder::makeForActiveApp(
-        ax_, workspace_, appId, screenshot ? screenshot->windowTitle : std::nullopt,
-        includeBrowserURL);
+    return AppContextBuilder::makeForActiveApp(ax_, workspace_, appId,
+                                               screenshot ? screenshot->windowTitle : std::nullopt,
+                                               includeBrowserURL);
 }
 
 }  // namespace nuvrel
