@@ -20,12 +20,12 @@ void click(EventPosterPort& poster, Point p) {
     }
 }
 
-// The bounding box of the pixels around `frame` (6 px on every side) that differ from the
-// background, taken as the colour at that area's corner.
-std::optional<Rect> inkAround(const Image& image, const Rect& frame) {
-    const int x0 = std::max(0, int(frame.x) - 6), y0 = std::max(0, int(frame.y) - 6);
-    const int x1 = std::min(image.width, int(frame.maxX()) + 6);
-    const int y1 = std::min(image.height, int(frame.maxY()) + 6);
+// The bounding box of the pixels around `frame` (`margin` px on every side) that differ from
+// the background, taken as the colour at that area's corner.
+std::optional<Rect> inkAround(const Image& image, const Rect& frame, int margin = 6) {
+    const int x0 = std::max(0, int(frame.x) - margin), y0 = std::max(0, int(frame.y) - margin);
+    const int x1 = std::min(image.width, int(frame.maxX()) + margin);
+    const int y1 = std::min(image.height, int(frame.maxY()) + margin);
     const auto* bg = image.pixel(x0, y0);
     int minX = x1, minY = y1, maxX = -1, maxY = -1;
     for (int y = y0; y < y1; ++y) {
@@ -131,6 +131,42 @@ TEST_F(Gtk4Test, WidgetFactoryIsListedWhereTheScreenShowsIt) {
     });
     EXPECT_TRUE(findElement(after, "AXTab", "News"));
     EXPECT_FALSE(findElement(after, "AXCheckBox", "checkbutton"));
+}
+
+// The primary menu's popover shows on a surface of its own, apart from where GTK 4 says it is:
+// its items are listed where that surface shows them.
+TEST_F(Gtk4Test, AnOpenPopoverMenuIsListedWhereItShows) {
+    auto app = startGtk4WidgetFactory();
+    ASSERT_TRUE(waitForFrontmost(*desktop, app->pid()));
+    auto elements = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findFramed(all, "AXButton", "Minimize") != nullptr;
+    });
+    // The menu button is the last framed button of the header bar left of "Minimize".
+    const Rect minimize = *findFramed(elements, "AXButton", "Minimize")->frame;
+    const FoundElement* menu = nullptr;
+    for (const auto& e : elements) {
+        if (e.frame && e.frame->maxX() <= minimize.x && e.frame->x > minimize.x - 120 &&
+            e.frame->y < minimize.maxY() && e.frame->maxY() > minimize.y && e.frame->width > 20)
+            menu = &e;
+    }
+    ASSERT_TRUE(menu);
+    click(desktop->eventPoster(), menu->frame->center());
+    auto open = waitForTree(*desktop, app->pid(), [](auto& all) {
+        return findFramed(all, "AXMenuItem", "Fullscreen") != nullptr;
+    });
+    const FoundElement* item = findFramed(open, "AXMenuItem", "Fullscreen");
+    ASSERT_TRUE(item) << "the open menu's items are not listed";
+    const Rect frame = *item->frame;
+    // The item's text and shortcut are drawn inside its frame, on the menu's own background
+    // (the row above may be highlighted, so nothing around the frame is looked at).
+    auto display = desktop->windowSystem().mainDisplayImage();
+    ASSERT_TRUE(display);
+    const auto ink = inkAround(*display, frame, 0);
+    ASSERT_TRUE(ink) << "nothing drawn where the item is said to be";
+    EXPECT_GE(ink->width, 40) << "no text where the item is said to be";
+    EXPECT_NEAR(ink->midY(), frame.midY(), 3);
+    // Below the button it opens from, not on top of it.
+    EXPECT_GT(frame.y, menu->frame->maxY());
 }
 
 }  // namespace

@@ -144,6 +144,36 @@ TEST(Gtk4TreeTest, WindowWithoutPlacementKeepsItsElementsWithoutFrames) {
     EXPECT_FALSE(kept.count("row scrolled out"));  // judged inside the window all the same
 }
 
+// As gtk4-widget-factory's primary menu reads when open: the popover's node sits by its button
+// at the window's right edge, while its own surface (an unmanaged window of the same size)
+// shows lower left of it and beyond the window's bottom. Measured: node (1498, 5, 241 x 287),
+// surface (1523, 143) with the window's content at (127, 106).
+TEST(Gtk4TreeTest, AnOpenPopoverMovesToItsOwnSurface) {
+    Tree t;
+    const int window = t.add(0, "Factory", Role::frame, Rect{0, 0, 1666, 868});
+    const int button = t.add(window, "GtkMenuButton", Role::pushButton, Rect{1498, 5, 36, 34});
+    const int popover = t.add(button, "GtkPopoverMenu", Role::menu, Rect{1498, 5, 241, 287});
+    const int content = t.add(popover, "GtkPopoverContent", Role::filler, Rect{1507, 25, 223, 257});
+    t.add(content, "Fullscreen", Role::checkMenuItem, Rect{1519, 55, 199, 30});
+    // Inside the node, outside the surface's content: a row scrolled out of the menu.
+    t.add(content, "Scrolled out", Role::menuItem, Rect{1519, 300, 199, 30});
+    const std::vector<WindowPlacement> windows{{{122, 101, 1676, 878}, "Factory"},
+                                               {{500, 500, 100, 40}, "", true},  // a tooltip
+                                               {{1523, 143, 241, 287}, "", true}};
+    const auto kept = keptOf(narrowGtk4Tree(t.nodes, windows));
+    EXPECT_EQ(kept.at("GtkMenuButton").frame, (Rect{1625, 111, 36, 34}));
+    EXPECT_EQ(kept.at("GtkPopoverMenu").frame, (Rect{1523, 143, 241, 287}));
+    EXPECT_EQ(kept.at("GtkPopoverContent").frame, (Rect{1532, 163, 223, 257}));
+    EXPECT_EQ(kept.at("Fullscreen").frame, (Rect{1544, 193, 199, 30}));
+    EXPECT_FALSE(kept.count("Scrolled out"));
+
+    // Without its surface (the window system did not list it) the popover is judged as any
+    // other element, inside the button it hangs from: its items are not offered at a place
+    // where they do not show.
+    const auto unplaced = keptOf(narrowGtk4Tree(t.nodes, {windows[0]}));
+    EXPECT_FALSE(unplaced.count("Fullscreen"));
+}
+
 TEST(Gtk4TreeTest, WindowPlacementPrefersTheSameTitleThenTheClosestSize) {
     const Size reported{400, 300};
     const struct {

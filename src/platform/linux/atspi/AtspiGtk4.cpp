@@ -34,6 +34,30 @@ void dropExtents(AtspiNode& node) {
     node.height.reset();
 }
 
+// Whether `node` may be the content of a popover or popup menu, which GTK 4 draws on a surface
+// of its own: its role says so, or its class name does (GTK 4 names unlabelled widgets after
+// their class).
+bool mayBePopover(const AtspiNode& node) {
+    if (node.role == Role::menu || node.role == Role::popupMenu) return true;
+    const std::string_view name = node.name;
+    return name.starts_with("GtkPopover") && name != "GtkPopoverMenuBar" &&
+           name != "GtkPopoverContent";
+}
+
+// The unclaimed popup surface of exactly `size`, claimed now; null when there is none.
+const WindowPlacement* claimPopup(const Size& size, const std::vector<WindowPlacement>& windows,
+                                  std::vector<char>& claimed) {
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const auto& w = windows[k];
+        if (!w.popup || claimed[k] || w.bounds.width != size.width ||
+            w.bounds.height != size.height)
+            continue;
+        claimed[k] = 1;
+        return &w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool isGtk4(std::string_view toolkitName, std::string_view version) {
@@ -59,6 +83,7 @@ std::optional<Gtk4Window> placeGtk4Window(const Size& reported, const std::strin
         return std::pair{!title.empty() && w.title == title ? 0 : 1, spare};
     };
     for (const auto& w : windows) {
+        if (w.popup) continue;
         const double dw = w.bounds.width - reported.width;
         const double dh = w.bounds.height - reported.height;
         if (dw < 0 || dh < 0 || dw > kMaxMargin || dh > kMaxMargin) continue;
@@ -100,6 +125,7 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
     std::vector<std::optional<Rect>> clip(count);
     std::vector<std::optional<Point>> origin(count);
     std::vector<std::optional<Rect>> windowBounds(count);
+    std::vector<char> claimed(windows.size(), 0);
     kept[0] = 1;
     // Breadth-first order puts every parent before its children.
     for (std::size_t i = 1; i < count; ++i) {
@@ -117,6 +143,17 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             continue;
         }
         if (hidden[i]) continue;
+        // An open popover reports extents near the widget it pops up from, but shows on a
+        // surface of its own: its subtree moves there, and shows within that surface wherever
+        // its parent is.
+        if ((n.interfaces & Iface::component) && own && mayBePopover(n)) {
+            if (const auto* surface = claimPopup(own->size(), windows, claimed)) {
+                origin[i] = Point{surface->bounds.x - own->x, surface->bounds.y - own->y};
+                clip[i] = *own;
+                kept[i] = 1;
+                continue;
+            }
+        }
         clip[i] = clip[n.parent];
         origin[i] = origin[n.parent];
         if (!(n.interfaces & Iface::component)) {

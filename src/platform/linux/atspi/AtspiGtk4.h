@@ -19,6 +19,8 @@ namespace nuvrel::atspi {
 struct WindowPlacement {
     Rect bounds;
     std::string title;
+    // A window the window manager does not manage: a popover's or a menu's own surface.
+    bool popup = false;
 };
 
 // Whether the application names GTK 4 as its toolkit (ToolkitName "GTK", Version "4.x").
@@ -53,6 +55,8 @@ std::vector<char> inHiddenPages(const std::vector<AtspiNode>& nodes);
 // - whatever is not kept takes its subtree with it;
 // - a window takes the window system's bounds; one with no placement keeps its elements
 //   without extents;
+// - an open popover (a menu, or a "GtkPopover…") with a popup surface of its exact size moves
+//   to that surface with its subtree, which shows within it;
 // - class names stand for no name.
 std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
                                       const std::vector<WindowPlacement>& windows);

@@ -70,6 +70,10 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
         for (const auto& w : windows->onScreenWindows().value_or(std::vector<WindowInfo>{})) {
             if (w.ownerPid == pid && w.bounds) out.push_back({*w.bounds, w.name.value_or("")});
         }
+        // An open popover is a window of its own, placed apart from where its node says.
+        for (const auto& w : windows->popupWindows(pid)) {
+            out.push_back({*w.bounds, "", true});
+        }
         return out;
     };
     desktop->accessibility_ =

@@ -44,6 +44,29 @@ std::optional<std::vector<WindowInfo>> X11WindowSystem::onScreenWindows() {
     return out;
 }
 
+std::vector<WindowInfo> X11WindowSystem::popupWindows(std::int64_t pid) {
+    std::lock_guard lock(mutex_);
+    Display* d = x_->display();
+    XErrorTrap trap(d);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<WindowInfo> out;
+    if (!XQueryTree(d, x_->root(), &root, &parent, &children, &count)) return out;
+    // Children come bottom to top.
+    for (unsigned i = count; i-- > 0;) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || !a.override_redirect ||
+            a.map_state != IsViewable || a.width <= 1 || a.height <= 1)
+            continue;
+        if (windowPid(*x_, children[i]) != pid) continue;
+        out.push_back({pid, Rect{double(a.x), double(a.y), double(a.width), double(a.height)},
+                       static_cast<std::uint32_t>(children[i]), std::nullopt});
+    }
+    if (children) XFree(children);
+    return out;
+}
+
 ImageRef X11WindowSystem::grabLocked(const Rect& area) {
     XWindowAttributes root{};
     {

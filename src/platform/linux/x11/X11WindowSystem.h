@@ -32,6 +32,9 @@ class X11WindowSystem final : public WindowSystemPort {
     ~X11WindowSystem() override;
 
     std::optional<std::vector<WindowInfo>> onScreenWindows() override;
+    // The mapped windows of `pid` the window manager does not manage (menus, popovers,
+    // tooltips), in root coordinates, front to back.
+    std::vector<WindowInfo> popupWindows(std::int64_t pid);
     ImageRef windowImage(std::uint32_t windowId, const Rect& bounds) override;
     ImageRef mainDisplayImage() override;
     std::optional<Size> mainDisplaySize() override;
