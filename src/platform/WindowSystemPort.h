@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/records/Image.h"
 #include "core/runtime/MainQueue.h"
 #include "core/runtime/Observable.h"
+#include "platform/CaptureCurtain.h"
 
 namespace nuvrel {
 
@@ -59,6 +61,10 @@ class WindowSystemPort {
     // of every window and display image from now on, or lets it back in. Captures show what
     // lies below it. Any thread; windows the port cannot hide are ignored.
     virtual void excludeFromCaptures(std::uint32_t /*windowId*/, bool /*excluded*/) {}
+    // Closes `curtain` around every window and display image from now on (null: no curtain),
+    // for our own surfaces that have no window to exclude. Any thread; ports whose captures
+    // never see such surfaces ignore it.
+    virtual void setCaptureCurtain(std::shared_ptr<CaptureCurtain> /*curtain*/) {}
 };
 
 }  // namespace nuvrel

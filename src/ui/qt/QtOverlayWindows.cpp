@@ -7,6 +7,7 @@
 #include "platform/WindowSystemPort.h"
 #include "ui/OverlayManager.h"
 #include "ui/qt/FeedbackWindow.h"
+#include "ui/qt/OverlaySceneSource.h"
 #include "ui/qt/OverlayWidget.h"
 
 namespace nuvrel::qt {
@@ -106,34 +107,17 @@ void QtOverlayWindows::raiseAbove() {
 void QtOverlayWindows::bind(OverlayManager& manager) {
     manager_ = &manager;
     subscriptions_.clear();
-    auto changed = [this](const auto&) { sceneChanged(); };
-    auto& companion = manager.companionManager();
-    subscriptions_.push_back(manager.state.observe(changed));
-    subscriptions_.push_back(manager.streamingText.observe(changed));
-    subscriptions_.push_back(companion.isActive.observe(changed));
-    subscriptions_.push_back(companion.cursorPosition.observe(changed));
-    subscriptions_.push_back(companion.companionState.observe(changed));
-    subscriptions_.push_back(companion.flightScale.observe(changed));
-    subscriptions_.push_back(companion.rotation.observe(changed));
+    subscriptions_ = observeOverlayScene(manager, [this] { sceneChanged(); });
     sceneChanged();
 }
 
 void QtOverlayWindows::sceneChanged() {
     if (!manager_) return;
-    auto& companion = manager_->companionManager();
-    OverlayScene scene;
-    scene.companionActive = companion.isActive.get();
-    scene.cursorPosition = companion.cursorPosition.get();
-    scene.companionState = companion.companionState.get();
-    scene.flightScale = companion.flightScale.get();
-    scene.rotation = companion.rotation.get();
-    scene.streamingText = manager_->streamingText.get();
-    scene.overlayState = manager_->state.get();
+    Size mainScreen = ViewLayout::kFallbackScreen;
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        scene.mainScreen = {double(primary->geometry().width()),
-                            double(primary->geometry().height())};
+        mainScreen = {double(primary->geometry().width()), double(primary->geometry().height())};
     }
-    animator_.setScene(scene);
+    animator_.setScene(overlaySceneOf(*manager_, mainScreen));
 }
 
 }  // namespace nuvrel::qt

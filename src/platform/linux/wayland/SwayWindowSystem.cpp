@@ -86,7 +86,24 @@ ImageRef SwayWindowSystem::captureRegion(const std::optional<Rect>& region) {
                   "without screenshots");
         return nullptr;
     }
-    return region ? capture_->capture(*region) : nullptr;
+    if (!region) return nullptr;
+    std::shared_ptr<CaptureCurtain> curtain;
+    {
+        std::lock_guard lock(curtainMutex_);
+        curtain = curtain_;
+    }
+    if (!curtain) return capture_->capture(*region);
+    curtain->close();
+    struct Reopen {
+        CaptureCurtain& curtain;
+        ~Reopen() { curtain.open(); }
+    } reopen{*curtain};
+    return capture_->capture(*region);
+}
+
+void SwayWindowSystem::setCaptureCurtain(std::shared_ptr<CaptureCurtain> curtain) {
+    std::lock_guard lock(curtainMutex_);
+    curtain_ = std::move(curtain);
 }
 
 // What lies in front of the window shows too, as it does on the screen.

@@ -50,6 +50,7 @@ class SwayWindowSystem : public WindowSystemPort {
     bool screenCaptureAllowed() override;
     [[nodiscard]] Subscription observeScreenParametersChanged(
         MainQueue& queue, std::function<void()> handler) override;
+    void setCaptureCurtain(std::shared_ptr<CaptureCurtain> curtain) override;
 
   private:
     std::optional<SwayLayout> readLayout();
@@ -61,6 +62,8 @@ class SwayWindowSystem : public WindowSystemPort {
     SwayIpc ipc_;
     std::unique_ptr<LayoutCapture> capture_;
     std::atomic<bool> captureNoted_{false};
+    std::mutex curtainMutex_;  // guards curtain_
+    std::shared_ptr<CaptureCurtain> curtain_;
     std::atomic<bool> readFailureNoted_{false};
     std::mutex mutex_;  // guards events_ and known_
     std::unique_ptr<SwayEvents> events_;

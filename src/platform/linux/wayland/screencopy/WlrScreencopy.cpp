@@ -1,19 +1,15 @@
 #include "platform/linux/wayland/screencopy/WlrScreencopy.h"
 
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 
 #include <wayland-client.h>
 
-#include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/client/WaylandClient.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -130,10 +126,6 @@ const zwlr_screencopy_frame_v1_listener kFrameListener = {
     },
 };
 
-const wl_callback_listener kSyncListener = {
-    [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
-};
-
 // Shared memory for one frame, released with it.
 struct ShmBuffer {
     int fd = -1;
@@ -152,14 +144,7 @@ struct ShmBuffer {
 }  // namespace
 
 std::unique_ptr<WlrScreencopy> WlrScreencopy::connect() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!name || !*name || std::strchr(name, '/'))
-        throw std::runtime_error("WAYLAND_DISPLAY is not a display name in the runtime folder");
-    const std::string path = std::string(runtime ? runtime : "") + "/" + name;
-    checkedSocketPath(path.c_str(), runtime, ::getuid());  // throws SwayIpcError
-    wl_display* display = wl_display_connect(name);
-    if (!display) throw std::runtime_error("cannot connect to the Wayland display");
+    wl_display* display = connectOwnDisplay();
     std::unique_ptr<WlrScreencopy> self(new WlrScreencopy(display));
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     // The first round brings the globals, the second the outputs' positions and names.
@@ -186,36 +171,11 @@ WlrScreencopy::~WlrScreencopy() {
 }
 
 bool WlrScreencopy::dispatchUntil(const std::function<bool()>& done, Clock::time_point deadline) {
-    while (!done()) {
-        while (wl_display_prepare_read(display_) != 0) {
-            if (wl_display_dispatch_pending(display_) < 0) return false;
-        }
-        if (done()) {
-            wl_display_cancel_read(display_);
-            return true;
-        }
-        wl_display_flush(display_);
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-        int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
-        if (ready <= 0) {
-            wl_display_cancel_read(display_);
-            if (ready < 0 && errno == EINTR) continue;
-            return false;
-        }
-        if (wl_display_read_events(display_) != 0) return false;
-        if (wl_display_dispatch_pending(display_) < 0) return false;
-    }
-    return true;
+    return sway::dispatchUntil(display_, done, deadline);
 }
 
 bool WlrScreencopy::roundtrip(Clock::time_point deadline) {
-    bool done = false;
-    wl_callback* callback = wl_display_sync(display_);
-    wl_callback_add_listener(callback, &kSyncListener, &done);
-    bool ok = dispatchUntil([&] { return done; }, deadline);
-    wl_callback_destroy(callback);
-    return ok;
+    return sway::roundtrip(display_, deadline);
 }
 
 std::vector<OutputArea> WlrScreencopy::outputs() {
