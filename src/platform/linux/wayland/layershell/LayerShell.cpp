@@ -403,6 +403,8 @@ void LayerSurface::configure(std::uint32_t serial, std::uint32_t width, std::uin
     if (!(size == size_)) {
         buffers_.clear();  // the compositor keeps its own copy of what it shows
         size_ = size;
+        shown_ = {0, 0, whole(size.width) * std::max(1, options_.scale),
+                  whole(size.height) * std::max(1, options_.scale)};
     }
     // A configured surface shows only once a buffer is committed.
     paint();
@@ -458,8 +460,12 @@ void LayerSurface::paint() {
                   buffer->stride,
                   std::max(1, options_.scale),
                   buffer->drawn};
-    const std::vector<PixelRect> damage = draw(canvas);
+    std::vector<PixelRect> damage = draw(canvas);
     buffer->drawn = canvas.drawn;
+    // The compositor may keep its copy of the last frame and update only what is damaged: what
+    // that frame showed changes too, whatever this buffer held before.
+    damage.push_back(shown_);
+    shown_ = canvas.drawn;
     wl_surface_attach(handles_->surface, buffer->buffer, 0, 0);
     const bool bufferDamage = wl_surface_get_version(handles_->surface) >= 4;
     for (const PixelRect& r : damage) {

@@ -66,7 +66,8 @@ class LayerSurface {
     LayerSurface(const LayerSurface&) = delete;
     LayerSurface& operator=(const LayerSurface&) = delete;
 
-    // Draws a frame; returns the areas it changed, in buffer pixels.
+    // Draws a frame; returns the areas it changed in the buffer, in buffer pixels (what the
+    // previous frame showed is damaged anyway).
     std::function<std::vector<PixelRect>(Canvas&)> draw;
     // A left-button release over the surface, surface-local logical pixels.
     std::function<void(Point)> onClick;
@@ -97,6 +98,7 @@ class LayerSurface {
     std::unique_ptr<Handles> handles_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Size size_;
+    PixelRect shown_;  // what the last committed frame drew, buffer pixels
     bool closed_ = false;
 };
 
