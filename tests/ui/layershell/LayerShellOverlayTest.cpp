@@ -255,5 +255,45 @@ TEST_F(LayerShellOverlay, FeedbackButtonsTakeTheirClicksAndNothingElse) {
     EXPECT_EQ(probe->lineCount(), from);
 }
 
+// Last: it leaves a second output behind for the rest of this session.
+TEST_F(LayerShellOverlay, SurfacesGoOnTheOutputHoldingTheirFrameAtItsScale) {
+    sway::SwayIpc ipc(sway::socketPathFromEnvironment());
+    ASSERT_TRUE(ipc.command("create_output").at(0).success);
+    std::string added;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& s : ipc.outputs())
+            if (s.name != "HEADLESS-1") added = s.name;
+        return !added.empty();
+    }));
+    ASSERT_TRUE(ipc.command("output " + added + " resolution 1000x600 position 1280 0 scale 2")
+                    .at(0)
+                    .success);
+    // The overlay follows its frame onto the new output once the compositor has announced it.
+    windows->createOverlay({1280, 0, 500, 300});
+    windows->orderOverlayFront();
+    EXPECT_TRUE(pumpUntil([&] {
+        windows->setOverlayFrame({1280, 0, 500, 300});
+        return windows->overlayOutput() == added;
+    }));
+    windows->setOverlayFrame({0, 0, 1280, 800});
+    EXPECT_EQ(windows->overlayOutput(), "HEADLESS-1");
+
+    // The feedback buttons 20 points right of the output's left edge, drawn in its pixels.
+    std::vector<std::string> taps;
+    windows->showFeedbackWindow({1300, 100, 80, 36},
+                                [&](const std::string& v) { taps.push_back(v); });
+    ImageRef shot;
+    EXPECT_TRUE(pumpUntil([&] {
+        shot = grimCapture(added);
+        return shot && shot->width == 1000 && isCream(shot->pixel(2 * 28, 2 * 118)) &&
+               isCream(shot->pixel(2 * 92, 2 * 118));
+    }));
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(isCream(shot->pixel(2 * 18, 2 * 118))) << "left of the capsule";
+    pointer = std::make_unique<VirtualPointer>(Size{1780, 800});
+    pointer->click({1356, 118});  // thumbs down
+    EXPECT_TRUE(pumpUntil([&] { return taps == std::vector<std::string>{"bad"}; }));
+}
+
 }  // namespace
 }  // namespace nuvrel::test
