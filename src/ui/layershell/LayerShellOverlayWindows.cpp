@@ -89,7 +89,6 @@ LayerShellOverlayWindows::LayerShellOverlayWindows(
 LayerShellOverlayWindows::~LayerShellOverlayWindows() {
     if (captures_) captures_->setCaptureCurtain(nullptr);
     curtain_->detach();
-    *alive_ = false;
     notifier_.reset();
     overlay_.reset();
     feedback_.reset();
@@ -208,8 +207,7 @@ void LayerShellOverlayWindows::showFeedbackWindow(const Rect& frame,
     sway::LayerSurfaceOptions options;
     options.output = output->id;
     options.area =
-        Rect{frame.x - output->logical.x, frame.y - output->logical.y,
-             OverlayManager::feedbackWindowSize.width, OverlayManager::feedbackWindowSize.height};
+        Rect{frame.x - output->logical.x, frame.y - output->logical.y, frame.width, frame.height};
     options.inputRegion = {kFeedbackButtons};
     options.scale = output->scale;  // vector drawing: crisp on scaled outputs
     options.role = "nuvrel-feedback";

@@ -77,7 +77,7 @@ class LayerShellOverlayWindows final : public OverlayWindowPort {
     OverlayPainter painter_;
     OverlayAnimator animator_;
     std::shared_ptr<OverlayCurtain> curtain_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // expires with the windows
 
     std::optional<Rect> overlayFrame_;
     bool orderedFront_ = false;
