@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "platform/linux/wayland/SwayWindowSystem.h"
@@ -18,27 +19,6 @@
 
 namespace nuvrel::sway {
 namespace {
-
-// A binary PPM (P6, maxval 255) as grim writes it.
-ImageRef readPpm(const std::string& bytes) {
-    std::istringstream in(bytes);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();  // the single whitespace before the pixels
-    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return nullptr;
-    auto image = std::make_shared<Image>();
-    image->width = width;
-    image->height = height;
-    image->rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        char rgb[3];
-        if (!in.read(rgb, 3)) return nullptr;
-        for (int c = 0; c < 3; ++c) image->rgba[i * 4 + c] = static_cast<std::uint8_t>(rgb[c]);
-        image->rgba[i * 4 + 3] = 255;
-    }
-    return image;
-}
 
 // The share of pixels of `a` that differ from `b` at offset (dx, dy) of `b`.
 double differing(const Image& a, const Image& b, int dx = 0, int dy = 0) {
@@ -90,7 +70,7 @@ TEST_F(ScreencopyLive, ScreenAndWindowMatchGrimsCapture) {
             if (test::runProgram(
                     {"grim", "-t", "ppm", "-o", "HEADLESS-1", (dir / "grim.ppm").string()}) != 0)
                 return false;
-            reference = readPpm(test::readFile(dir / "grim.ppm"));
+            reference = test::readPpm(test::readFile(dir / "grim.ppm"));
             return ours && reference && colours(*ours) > 20 && ours->width == reference->width &&
                    ours->height == reference->height && differing(*ours, *reference) < 0.002;
         },
