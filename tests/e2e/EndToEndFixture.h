@@ -57,6 +57,11 @@ constexpr double kTipTolerance = 4;
 
 const auto sse = contentEvent;
 
+// The ports' key codes (ANSI positions) of the keys the suites press.
+constexpr std::uint16_t kKeyA = 0;
+constexpr std::uint16_t kKeyOption = 58;
+constexpr std::uint16_t kKeyControl = 59;
+
 // Where the companion stands on a screenshot: the arrow (the brand's orange, drawn upright
 // once it has landed, so its tip is the top-left corner of its shape) and the cream caption
 // bubble beside it.
@@ -118,6 +123,20 @@ inline bool errorPillShown(const Image& screen) {
     return false;
 }
 
+// The application a suite puts in front, and the name of the check box it asks about.
+struct FrontApplication {
+    std::function<std::unique_ptr<ChildProcess>()> start;
+    std::string checkBoxTitle;
+    std::string name;
+};
+
+inline FrontApplication gtkWidgetFactory() {
+    return {startWidgetFactory, "checkbutton", "gtk3-widget-factory"};
+}
+inline FrontApplication qtProbe() {
+    return {[] { return startProbe(); }, "Probe check", "the Qt probe"};
+}
+
 // Everything the suite starts once: the application in front, the two servers and the app.
 struct Desktop {
     TempDir folder;
@@ -129,6 +148,8 @@ struct Desktop {
     std::unique_ptr<ChildProcess> factory;
     std::unique_ptr<NuvrelProcess> app;
     std::vector<std::string> appEnvironment;
+    // The application in front and the name of its check boxes.
+    FrontApplication front = gtkWidgetFactory();
     Rect checkBox;                // the one the model points at: enabled and unchecked
     std::vector<Rect> namesakes;  // every enabled check box with the same name
     Rect display;
@@ -137,7 +158,7 @@ struct Desktop {
 
 class EndToEndTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { desktop_ = start(); }
+    static void SetUpTestSuite() { desktop_ = start(gtkWidgetFactory()); }
     static void TearDownTestSuite() {
         if (!desktop_) return;
         desktop_->app.reset();
@@ -147,8 +168,9 @@ class EndToEndTest : public ::testing::Test {
         desktop_.reset();
     }
 
-    static std::unique_ptr<Desktop> start() {
+    static std::unique_ptr<Desktop> start(FrontApplication front) {
         auto d = std::make_unique<Desktop>();
+        d->front = std::move(front);
         if (!inDesktopSession()) {
             d->setupError = "run inside scripts/test-session";
             return d;
@@ -164,7 +186,7 @@ class EndToEndTest : public ::testing::Test {
             d->setupError = "no accessibility bus: " + error;
             return d;
         }
-        d->factory = startWidgetFactory();
+        d->factory = d->front.start();
         d->setupError = findCheckBox(*d);
         if (!d->setupError.empty()) return d;
 
@@ -180,9 +202,11 @@ class EndToEndTest : public ::testing::Test {
         settings.setHasCompletedOnboarding(true);
         serveUpdateFeed(*d->model);
 
-        // Held away from the check box, so that the companion has somewhere to fly from.
-        runProgram({"xdotool", "mousemove", std::to_string(int(d->display.maxX()) - 200),
-                    std::to_string(int(d->display.maxY()) - 200)});
+        // Held away from the check box, so that the companion has somewhere to fly from (on
+        // Wayland no program moves or reads the pointer: the companion starts mid-screen).
+        if (!inSwaySession())
+            runProgram({"xdotool", "mousemove", std::to_string(int(d->display.maxX()) - 200),
+                        std::to_string(int(d->display.maxY()) - 200)});
         d->appEnvironment = {
             "XDG_CONFIG_HOME=" + config.string(),
             "XDG_DATA_HOME=" + (d->folder / "data").string(),
@@ -207,15 +231,15 @@ class EndToEndTest : public ::testing::Test {
     static std::string findCheckBox(Desktop& d) {
         if (!waitForFrontmost(*d.ports, d.factory->pid()) ||
             !waitForSettledWindow(*d.ports, d.factory->pid()))
-            return "gtk3-widget-factory did not come to the front";
-        const auto elements = waitForTree(*d.ports, d.factory->pid(), [](auto& all) {
-            return findElement(all, "AXCheckBox", "checkbutton") != nullptr;
+            return d.front.name + " did not come to the front";
+        const std::string& title = d.front.checkBoxTitle;
+        const auto elements = waitForTree(*d.ports, d.factory->pid(), [&](auto& all) {
+            return findElement(all, "AXCheckBox", title) != nullptr;
         });
         d.checkBox = {};
         d.namesakes.clear();
         for (const auto& e : elements) {
-            if (e.role != "AXCheckBox" || e.title != "checkbutton" || !e.enabled || !e.frame)
-                continue;
+            if (e.role != "AXCheckBox" || e.title != title || !e.enabled || !e.frame) continue;
             d.namesakes.push_back(*e.frame);
             if (d.checkBox.width <= 0 && numericValue(e.value) == 0.0) d.checkBox = *e.frame;
         }
@@ -290,15 +314,52 @@ class EndToEndTest : public ::testing::Test {
             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, from, timeout);
     }
 
+    // The keys a user presses, sent as the session takes synthetic input: through XTest on
+    // X11, through the compositor's virtual keyboard (our own event poster) on sway.
+    static void postKey(std::uint16_t code, bool down, std::uint64_t flags) {
+        auto& poster = desktop_->ports->eventPoster();
+        auto event = poster.createKeyboardEvent(code, down);
+        ASSERT_TRUE(event) << "no keyboard event";
+        event->flags = flags;
+        poster.post(*event);
+    }
+    static void holdHotkey() {
+        if (!inSwaySession()) {
+            runProgram({"xdotool", "keydown", "ctrl", "keydown", "alt"});
+            return;
+        }
+        postKey(kKeyControl, true, EventFlags::control);
+        postKey(kKeyOption, true, EventFlags::control | EventFlags::option);
+    }
+    static void releaseHotkey() {
+        if (!inSwaySession()) {
+            runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
+            return;
+        }
+        postKey(kKeyOption, false, EventFlags::control);
+        postKey(kKeyControl, false, 0);
+    }
+    // Alt+A, the act-mode key.
+    static void pressActKey() {
+        if (!inSwaySession()) {
+            runProgram({"xdotool", "key", "alt+a"});
+            return;
+        }
+        postKey(kKeyOption, true, EventFlags::option);
+        postKey(kKeyA, true, EventFlags::option);
+        postKey(kKeyA, false, EventFlags::option);
+        postKey(kKeyOption, false, 0);
+    }
+
     // Holds Control+Alt, speaks `phrase` into the microphone, lets go. Returns the log line
     // number from which the question's lines follow.
     std::size_t ask(const std::string& phrase) {
         const auto wav = spokenWav(desktop_->folder.path(), phrase);
         const std::size_t from = app().output().lineCount();
-        runProgram({"xdotool", "keydown", "ctrl", "keydown", "alt"});
+        holdHotkey();
         EXPECT_TRUE(loggedStartingWith("[Nuvrel] Recording started", from, 10s)) << app().log();
         EXPECT_EQ(runProgram({"paplay", wav.string()}), 0);
-        runProgram({"xdotool", "keyup", "alt", "keyup", "ctrl"});
+        releaseHotkey();
         EXPECT_TRUE(logged("[Nuvrel] Hotkey RELEASED", from, 10s));
         return from;
     }
@@ -329,7 +390,7 @@ class EndToEndTest : public ::testing::Test {
     [[nodiscard]] std::shared_ptr<void> actModeOffAtScopeEnd() {
         return std::shared_ptr<void>(nullptr, [this](void*) {
             const auto at = app().output().lineCount();
-            runProgram({"xdotool", "key", "alt+a"});
+            pressActKey();
             EXPECT_TRUE(logged("[Nuvrel] Act mode toggled off", at, 10s));
         });
     }

@@ -139,7 +139,7 @@ TEST_F(EndToEndTest, ThumbsUpTeachesTheAnswerSoTheSameQuestionSkipsTheModel) {
 
 TEST_F(EndToEndTest, ActModeClicksTheCheckBoxAndAPressCancelsTheLoop) {
     auto from = app().output().lineCount();
-    runProgram({"xdotool", "key", "alt+a"});
+    pressActKey();
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
     EXPECT_TRUE(overlaySays("Agentic mode on"));
     const auto off = actModeOffAtScopeEnd();
@@ -239,7 +239,7 @@ TEST_F(EndToEndTest, ActLoopDoesNotTakeItsOwnCaptionsForAChangeOfTheScreen) {
     runProgram({"xdotool", "mousemove", std::to_string(int(window.x) + 10),
                 std::to_string(int(window.y) + 30)});
     auto from = app().output().lineCount();
-    runProgram({"xdotool", "key", "alt+a"});
+    pressActKey();
     ASSERT_TRUE(logged("[Nuvrel] Act mode toggled on", from, 10s));
     const auto off = actModeOffAtScopeEnd();
 

@@ -284,7 +284,7 @@ class RecoveryTest : public EndToEndTest {
             desktop_->setupError = "trayer did not take the tray selection";
             return;
         }
-        desktop_ = start();
+        desktop_ = start(gtkWidgetFactory());
     }
     static void TearDownTestSuite() {
         EndToEndTest::TearDownTestSuite();

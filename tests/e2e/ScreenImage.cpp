@@ -1,5 +1,8 @@
 #include "ScreenImage.h"
 
+#include "GrimScreen.h"
+#include "LinuxTestSupport.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,6 +32,11 @@ int channelShift(unsigned long mask) {
 
 Image grabScreen() {
     Image out;
+    // On sway the X server of the session shows nothing of the Wayland desktop.
+    if (inSwaySession()) {
+        if (auto screen = grimScreen()) out = *screen;
+        return out;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) return out;
     const Window root = DefaultRootWindow(display);

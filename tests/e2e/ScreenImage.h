@@ -13,7 +13,8 @@
 
 namespace nuvrel::test {
 
-// The whole root window as RGBA, or an empty image when the display cannot be read.
+// The whole screen as RGBA (the X root window; grim's capture on sway), or an empty image when
+// the display cannot be read.
 Image grabScreen();
 
 bool savePng(const Image& image, const std::filesystem::path& path);

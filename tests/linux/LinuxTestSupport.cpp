@@ -134,24 +134,37 @@ std::size_t ChildProcess::lineCount() const {
     return lines_.size();
 }
 
+bool inSwaySession() {
+    const char* sway = std::getenv("SWAYSOCK");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return sway && *sway && wayland && *wayland;
+}
+
 std::unique_ptr<ChildProcess> startProbe(std::vector<std::string> args) {
     std::vector<std::string> argv{NUVREL_PROBE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     auto child = std::make_unique<ChildProcess>(
-        argv,
-        std::vector<std::string>{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"});
+        argv, std::vector<std::string>{
+                  "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                  inSwaySession() ? "QT_QPA_PLATFORM=wayland" : "QT_QPA_PLATFORM=xcb"});
     EXPECT_TRUE(child->waitForLine("ready")) << "the probe did not start";
     return child;
 }
 
+namespace {
+std::string gdkBackend() {
+    return inSwaySession() ? "GDK_BACKEND=wayland" : "GDK_BACKEND=x11";
+}
+}  // namespace
+
 std::unique_ptr<ChildProcess> startWidgetFactory() {
     return std::make_unique<ChildProcess>(std::vector<std::string>{"gtk3-widget-factory"},
-                                          std::vector<std::string>{"GDK_BACKEND=x11"});
+                                          std::vector<std::string>{gdkBackend()});
 }
 
 std::unique_ptr<ChildProcess> startGtk4WidgetFactory() {
     return std::make_unique<ChildProcess>(std::vector<std::string>{"gtk4-widget-factory"},
-                                          std::vector<std::string>{"GDK_BACKEND=x11"});
+                                          std::vector<std::string>{gdkBackend()});
 }
 
 bool waitForFrontmost(DesktopPorts& desktop, pid_t pid, std::chrono::milliseconds timeout) {

@@ -58,6 +58,11 @@ class ChildProcess {
     std::vector<std::string> lines_;
 };
 
+// Whether the session runs a headless sway (NUVREL_SESSION_WAYLAND=1): applications then run
+// natively on Wayland, and the desktop is read through sway.
+bool inSwaySession();
+
+// The applications below run on the session's own display server: X11, or Wayland on sway.
 // The Qt probe (tests/linux/apps) with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; waits for "ready".
 std::unique_ptr<ChildProcess> startProbe(std::vector<std::string> args = {});
 // gtk3-widget-factory.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
 #include "linux/WaylandTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"

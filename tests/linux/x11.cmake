@@ -19,7 +19,8 @@ target_link_libraries(nuvrel_probe PRIVATE Qt6::Widgets)
 nuvrel_warnings(nuvrel_probe)
 
 # Only the Linux adapters, not the whole program's wiring.
-add_library(nuvrel_linux_testsupport STATIC ${CMAKE_CURRENT_SOURCE_DIR}/LinuxTestSupport.cpp)
+add_library(nuvrel_linux_testsupport STATIC ${CMAKE_CURRENT_SOURCE_DIR}/LinuxTestSupport.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/GrimScreen.cpp)
 target_link_libraries(nuvrel_linux_testsupport PUBLIC nuvrel_linux_desktop nuvrel_screen
   nuvrel_testsupport GTest::gtest)
 target_compile_definitions(nuvrel_linux_testsupport PUBLIC
