@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
-#include "linux/WaylandTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "platform/linux/wayland/SwayWindowSystem.h"
 #include "platform/linux/wayland/screencopy/WlrScreencopy.h"

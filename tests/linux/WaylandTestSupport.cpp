@@ -4,45 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
 #include <wayland-client.h>
 
-#include "linux/LinuxTestSupport.h"
 #include "platform/linux/wayland/client/WaylandClient.h"
-#include "support/TestSupport.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace nuvrel::test {
-
-ImageRef readPpm(const std::string& bytes) {
-    std::istringstream in(bytes);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();  // the single whitespace before the pixels
-    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return nullptr;
-    auto image = std::make_shared<Image>();
-    image->width = width;
-    image->height = height;
-    image->rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        char rgb[3];
-        if (!in.read(rgb, 3)) return nullptr;
-        for (int c = 0; c < 3; ++c) image->rgba[i * 4 + c] = static_cast<std::uint8_t>(rgb[c]);
-        image->rgba[i * 4 + 3] = 255;
-    }
-    return image;
-}
-
-ImageRef grimCapture(const std::string& output) {
-    TempDir dir;
-    const auto file = (dir / "grim.ppm").string();
-    if (runProgram({"grim", "-t", "ppm", "-o", output, file}) != 0) return nullptr;
-    return readPpm(readFile(file));
-}
 
 struct VirtualPointer::Globals {
     wl_display* display = nullptr;

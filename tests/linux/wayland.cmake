@@ -10,7 +10,7 @@ if(TARGET nuvrel_linux_wayland)
   set_tests_properties(wayland_sway_tests PROPERTIES LABELS "linux;wayland")
 endif()
 
-# grim's captures and a virtual pointer, for the live suites below.
+# A virtual pointer that clicks, for the live suites below.
 if(TARGET nuvrel_wayland_client)
   add_library(nuvrel_wayland_testsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/WaylandTestSupport.cpp)
   target_link_libraries(nuvrel_wayland_testsupport PUBLIC nuvrel_wayland_client
@@ -22,7 +22,7 @@ endif()
 if(TARGET nuvrel_wayland_capture)
   nuvrel_test(wayland_capture_tests LABEL linux OWN_SESSION TIMEOUT 180
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreencopyLiveTest.cpp
-    DEPS nuvrel_wayland_capture nuvrel_wayland_testsupport
+    DEPS nuvrel_wayland_capture nuvrel_linux_testsupport
     ENV NUVREL_SESSION_WAYLAND=1)
   set_tests_properties(wayland_capture_tests PROPERTIES LABELS "linux;wayland")
 endif()

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
 #include "linux/WaylandTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"
@@ -100,10 +101,7 @@ class LayerShellOverlay : public ::testing::Test {
 
     // A native Qt window filling the workspace, reporting its input; waits until it is shown.
     std::unique_ptr<ChildProcess> startProbeBelow(Rect& bounds) {
-        auto probe =
-            std::make_unique<ChildProcess>(std::vector<std::string>{NUVREL_PROBE_PATH},
-                                           std::vector<std::string>{"QT_QPA_PLATFORM=wayland"});
-        EXPECT_TRUE(probe->waitForLine("ready"));
+        auto probe = startProbe();  // native on Wayland in a sway session
         EXPECT_TRUE(waitUntil(
             [&] {
                 auto list = captures->onScreenWindows();
@@ -127,7 +125,7 @@ class LayerShellOverlay : public ::testing::Test {
     ImageRef screenWhere(const std::function<bool(const Image&)>& wanted) {
         ImageRef shot;
         pumpUntil([&] {
-            shot = grimCapture();
+            shot = grimScreen("HEADLESS-1");
             return shot && wanted(*shot);
         });
         return shot;
@@ -284,7 +282,7 @@ TEST_F(LayerShellOverlay, SurfacesGoOnTheOutputHoldingTheirFrameAtItsScale) {
                                 [&](const std::string& v) { taps.push_back(v); });
     ImageRef shot;
     EXPECT_TRUE(pumpUntil([&] {
-        shot = grimCapture(added);
+        shot = grimScreen(added);
         return shot && shot->width == 1000 && isCream(shot->pixel(2 * 28, 2 * 118)) &&
                isCream(shot->pixel(2 * 92, 2 * 118));
     }));
