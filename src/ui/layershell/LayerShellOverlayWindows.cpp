@@ -67,7 +67,6 @@ LayerShellOverlayWindows::LayerShellOverlayWindows(
     : queue_(queue),
       images_(std::move(images)),
       connection_(std::move(connection)),
-      painter_(images_),
       animator_(queue,
                 [this](const OverlayFrame&) {
                     if (overlay_) overlay_->paint();
@@ -162,7 +161,10 @@ void LayerShellOverlayWindows::showOverlaySurface() {
     overlayOutput_ = *output;
     sway::LayerSurfaceOptions options;
     options.output = output->id;
+    options.scale = output->scale;    // drawn in the output's own pixels
     options.role = "nuvrel-overlay";  // no input region: click-through
+    if (!painter_ || painter_->devicePixelRatio() != output->scale)
+        painter_ = std::make_unique<OverlayPainter>(images_, output->scale);
     overlay_ = connection_->createSurface(std::move(options));
     overlay_->draw = [this](sway::Canvas& canvas) { return drawOverlay(canvas); };
     overlay_->onClosed = [this] {
@@ -176,18 +178,21 @@ std::vector<sway::PixelRect> LayerShellOverlayWindows::drawOverlay(sway::Canvas&
     QImage image = canvasImage(canvas);
     std::vector<sway::PixelRect> damage;
     if (auto cleared = clearDrawn(image, canvas)) damage.push_back(*cleared);
-    if (curtain_->isClosed() || !overlayFrame_) return damage;
-    const OverlayLayer layer = painter_.render(animator_.frame(), false);
+    if (curtain_->isClosed() || !overlayFrame_ || !painter_) return damage;
+    const OverlayLayer layer = painter_->render(animator_.frame(), false);
     if (layer.image.isNull()) return damage;
     // View coordinates start at the overlay frame's corner, the surface at its output's.
     const QPoint shift(int(std::lround(overlayFrame_->x - overlayOutput_.logical.x)),
                        int(std::lround(overlayFrame_->y - overlayOutput_.logical.y)));
-    const QPoint at = layer.origin + shift;
-    const QRect area = QRect(at, layer.image.size()) & image.rect();
+    // The layer comes in the surface's pixels: placed pixel for pixel.
+    const QPoint at = (layer.origin + shift) * canvas.scale;
+    QImage pixels = layer.image;
+    pixels.setDevicePixelRatio(1);
+    const QRect area = QRect(at, pixels.size()) & image.rect();
     if (area.isEmpty()) return damage;
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(at, layer.image);
+    p.drawImage(at, pixels);
     canvas.drawn = toPixelRect(area);
     damage.push_back(canvas.drawn);
     return damage;

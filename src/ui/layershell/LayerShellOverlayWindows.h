@@ -74,7 +74,7 @@ class LayerShellOverlayWindows final : public OverlayWindowPort {
     std::shared_ptr<const OverlayImages> images_;
     std::unique_ptr<sway::LayerShellConnection> connection_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    OverlayPainter painter_;
+    std::unique_ptr<OverlayPainter> painter_;  // at the overlay's output's scale
     OverlayAnimator animator_;
     std::shared_ptr<OverlayCurtain> curtain_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // expires with the windows

@@ -85,8 +85,9 @@ struct ShadowStyle {
 };
 
 // Draws `paint` (a view of `size`) into a sprite, under its shadow unless `shadow` is null.
+// `dpr` device pixels per point: the sprite's image has that many, for sharp scaled screens.
 template <class Paint>
-Sprite makeSprite(QSizeF size, const ShadowStyle* shadow, Paint paint) {
+Sprite makeSprite(QSizeF size, const ShadowStyle* shadow, double dpr, Paint paint) {
     const int pad = shadow
                         ? int(std::ceil(shadow->radius + std::max(std::abs(shadow->offset.x()),
                                                                   std::abs(shadow->offset.y())))) +
@@ -94,7 +95,9 @@ Sprite makeSprite(QSizeF size, const ShadowStyle* shadow, Paint paint) {
                         : 1;
     const QSize pixels(int(std::ceil(size.width())) + 2 * pad,
                        int(std::ceil(size.height())) + 2 * pad);
-    QImage view(pixels, QImage::Format_ARGB32_Premultiplied);
+    const QSize devicePixels = (QSizeF(pixels) * dpr).toSize();
+    QImage view(devicePixels, QImage::Format_ARGB32_Premultiplied);
+    view.setDevicePixelRatio(dpr);
     view.fill(Qt::transparent);
     {
         QPainter p(&view);
@@ -104,11 +107,14 @@ Sprite makeSprite(QSizeF size, const ShadowStyle* shadow, Paint paint) {
         paint(p);
     }
     if (!shadow) return {view, QPointF(pad, pad), size};
-    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage out(devicePixels, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     {
-        QImage blur = blurredAlpha(view, int(std::round(shadow->radius)));
-        QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
+        QImage blur = blurredAlpha(view, int(std::round(shadow->radius * dpr)));
+        blur.setDevicePixelRatio(dpr);
+        QImage tinted(devicePixels, QImage::Format_ARGB32_Premultiplied);
+        tinted.setDevicePixelRatio(dpr);
         tinted.fill(shadow->color);
         QPainter t(&tinted);
         t.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -143,15 +149,17 @@ struct OverlayPainter::Sprites {
     }
 };
 
-OverlayPainter::OverlayPainter(std::shared_ptr<const OverlayImages> images)
-    : images_(std::move(images)), sprites_(std::make_unique<Sprites>()) {}
+OverlayPainter::OverlayPainter(std::shared_ptr<const OverlayImages> images, int devicePixelRatio)
+    : images_(std::move(images)),
+      sprites_(std::make_unique<Sprites>()),
+      dpr_(std::max(1, devicePixelRatio)) {}
 
 OverlayPainter::~OverlayPainter() = default;
 
 namespace {
 
-Sprite arrowSprite(QSvgRenderer* cursor, bool shadow) {
-    return makeSprite(QSizeF(20, 29), shadow ? &kArrowShadow : nullptr, [&](QPainter& p) {
+Sprite arrowSprite(QSvgRenderer* cursor, bool shadow, double dpr) {
+    return makeSprite(QSizeF(20, 29), shadow ? &kArrowShadow : nullptr, dpr, [&](QPainter& p) {
         if (!cursor) return;
         // The 43 x 64 image centred in the 20 x 29 box, scaled 0.45 about the box's centre.
         p.translate(10, 14.5);
@@ -161,13 +169,14 @@ Sprite arrowSprite(QSvgRenderer* cursor, bool shadow) {
 }
 
 // A horizontal stack (spacing 6, centred) of an 8 x 8 dot and a 12-point label in a bubble.
-Sprite dotPillSprite(const QString& text, QColor dot, double radius, const ShadowStyle* shadow) {
+Sprite dotPillSprite(const QString& text, QColor dot, double radius, const ShadowStyle* shadow,
+                     double dpr) {
     const QFont font = uiFont(12);
     const QFontMetricsF fm(font);
     const double textWidth = fm.horizontalAdvance(text);
     const double contentHeight = std::max(8.0, fm.height());
     const QSizeF size(12 + 8 + 6 + textWidth + 12, 6 + contentHeight + 6);
-    return makeSprite(size, shadow, [&](QPainter& p) {
+    return makeSprite(size, shadow, dpr, [&](QPainter& p) {
         fillBubble(p, size, radius, color(Brand::cream));
         p.setPen(Qt::NoPen);
         p.setBrush(dot);
@@ -179,7 +188,7 @@ Sprite dotPillSprite(const QString& text, QColor dot, double radius, const Shado
     });
 }
 
-Sprite captionSprite(const QString& text, bool shadow) {
+Sprite captionSprite(const QString& text, bool shadow, double dpr) {
     const QFont font = uiFont(13);
     const QFontMetricsF fm(font);
     constexpr double kMaxText = 220 - 24;
@@ -187,7 +196,7 @@ Sprite captionSprite(const QString& text, bool shadow) {
     const QSizeF textSize(std::min(kMaxText, std::ceil(bounds.width())),
                           std::ceil(bounds.height()));
     const QSizeF size(textSize.width() + 24, textSize.height() + 12);
-    return makeSprite(size, shadow ? &kBubbleShadow : nullptr, [&](QPainter& p) {
+    return makeSprite(size, shadow ? &kBubbleShadow : nullptr, dpr, [&](QPainter& p) {
         fillBubble(p, size, 10, color(Brand::cream));
         p.setFont(font);
         p.setPen(color(Brand::ink));
@@ -196,7 +205,7 @@ Sprite captionSprite(const QString& text, bool shadow) {
 }
 
 // At most two lines at most 400 wide; a longer text ends in an ellipsis.
-Sprite streamedSprite(const QString& text, bool opaque) {
+Sprite streamedSprite(const QString& text, bool opaque, double dpr) {
     const QFont font = monoFont();
     const QFontMetricsF fm(font);
     constexpr double kMaxText = 400 - 20;
@@ -222,7 +231,7 @@ Sprite streamedSprite(const QString& text, bool opaque) {
     const double lineHeight = fm.lineSpacing();
     const QSizeF size(std::min(kMaxText, std::ceil(widest)) + 20,
                       std::ceil(lineHeight * std::max<qsizetype>(1, lines.size())) + 8);
-    return makeSprite(size, opaque ? nullptr : &kBubbleShadow, [&](QPainter& p) {
+    return makeSprite(size, opaque ? nullptr : &kBubbleShadow, dpr, [&](QPainter& p) {
         fillBubble(p, size, 8, color(Brand::cream, opaque ? 1 : 0.92));
         p.setFont(font);
         p.setPen(color(Brand::ink, 0.8));
@@ -278,14 +287,14 @@ OverlayLayer OverlayPainter::render(const OverlayFrame& frame, bool opaque) {
         if (opacity <= 0 || s.image.isNull()) return;
         QTransform t = QTransform::fromTranslate(-s.anchor.x(), -s.anchor.y()) * local;
         items.push_back({&s, t, opacity});
-        bounds |= t.mapRect(QRectF(QPointF(0, 0), QSizeF(s.image.size())));
+        bounds |= t.mapRect(QRectF(QPointF(0, 0), s.image.deviceIndependentSize()));
     };
 
     double waveformOpacity = 0;
     if (frame.companionVisible) {
         QSvgRenderer* cursor = images_->image("cursor");
-        add(sprites.get(mode + "arrow", [&] { return arrowSprite(cursor, !opaque); }), companion,
-            frame.arrowOpacity);
+        add(sprites.get(mode + "arrow", [&] { return arrowSprite(cursor, !opaque, dpr_); }),
+            companion, frame.arrowOpacity);
         if (images_->image("waveform")) waveformOpacity = shown(frame.waveformOpacity, opaque);
         if (waveformOpacity > 0) bounds |= companion.mapRect(QRectF(0, 0, 47, 44));
         if (frame.thinkingOpacity > 0) {
@@ -296,20 +305,21 @@ OverlayLayer OverlayPainter::render(const OverlayFrame& frame, bool opaque) {
                 add(sprites.get(mode + "thinking",
                                 [&] {
                                     return dotPillSprite(texts::thinking, color(Brand::barOrange),
-                                                         10, opaque ? nullptr : &kBubbleShadow);
+                                                         10, opaque ? nullptr : &kBubbleShadow,
+                                                         dpr_);
                                 }),
                     local, frame.thinkingOpacity);
             } else {
                 const auto text = ViewLayout::streamedTextShown(frame.streamingText);
                 add(sprites.get(
                         mode + "stream:" + text,
-                        [&] { return streamedSprite(QString::fromStdString(text), opaque); }),
+                        [&] { return streamedSprite(QString::fromStdString(text), opaque, dpr_); }),
                     local, frame.thinkingOpacity);
             }
         }
         if (frame.captionOpacity > 0) {
             const Sprite& s = sprites.get(mode + "caption:" + frame.caption, [&] {
-                return captionSprite(QString::fromStdString(frame.caption), !opaque);
+                return captionSprite(QString::fromStdString(frame.caption), !opaque, dpr_);
             });
             // Grows from its centre while it appears.
             const QPointF c(s.size.width() / 2, s.size.height() / 2);
@@ -325,16 +335,18 @@ OverlayLayer OverlayPainter::render(const OverlayFrame& frame, bool opaque) {
         const Sprite& s =
             frame.messageIsError
                 ? sprites.get(mode + "error:" + frame.messageText,
-                              [&] { return dotPillSprite(text, kSystemGray, 8, nullptr); })
+                              [&] { return dotPillSprite(text, kSystemGray, 8, nullptr, dpr_); })
                 : sprites.get(mode + "message:" + frame.messageText,
-                              [&] { return captionSprite(text, !opaque); });
+                              [&] { return captionSprite(text, !opaque, dpr_); });
         add(s, QTransform::fromTranslate(frame.messagePosition.x, frame.messagePosition.y),
             frame.messageOpacity);
     }
 
     if (bounds.isEmpty()) return {};
     const QRect area = bounds.toAlignedRect().adjusted(-1, -1, 1, 1);
-    OverlayLayer layer{QImage(area.size(), QImage::Format_ARGB32_Premultiplied), area.topLeft()};
+    OverlayLayer layer{QImage(area.size() * dpr_, QImage::Format_ARGB32_Premultiplied),
+                       area.topLeft()};
+    layer.image.setDevicePixelRatio(dpr_);
     layer.image.fill(Qt::transparent);
     QPainter p(&layer.image);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);

@@ -19,13 +19,15 @@ class QPainter;
 namespace nuvrel::qt {
 
 struct OverlayLayer {
-    QImage image;   // premultiplied ARGB; null when nothing is drawn
+    QImage image;   // premultiplied ARGB at the painter's pixel ratio; null when nothing is drawn
     QPoint origin;  // top-left of the image in view coordinates
 };
 
 class OverlayPainter {
   public:
-    explicit OverlayPainter(std::shared_ptr<const OverlayImages> images);
+    // `devicePixelRatio`: device pixels per point of the images drawn (a scaled screen's scale).
+    explicit OverlayPainter(std::shared_ptr<const OverlayImages> images, int devicePixelRatio = 1);
+    int devicePixelRatio() const { return dpr_; }
     ~OverlayPainter();
 
     // `opaque`: for a screen without compositing, where every drawn pixel is either fully
@@ -43,6 +45,7 @@ class OverlayPainter {
     struct Sprites;
     std::shared_ptr<const OverlayImages> images_;
     std::unique_ptr<Sprites> sprites_;
+    int dpr_ = 1;
 };
 
 }  // namespace nuvrel::qt

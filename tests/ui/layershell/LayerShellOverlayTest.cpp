@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,41 @@ TEST_F(LayerShellOverlay, SurfacesGoOnTheOutputHoldingTheirFrameAtItsScale) {
     pointer = std::make_unique<VirtualPointer>(Size{1780, 800});
     pointer->click({1356, 118});  // thumbs down
     EXPECT_TRUE(pumpUntil([&] { return taps == std::vector<std::string>{"bad"}; }));
+    windows->closeFeedbackWindow();
+
+    // The overlay there draws in the output's own pixels, as sharp as the painter's picture at
+    // twice the scale (an upscaled picture would blur the text's edges).
+    bindManager();
+    manager->showMessage("Sharp on a scaled screen");
+    windows->setOverlayFrame({1280, 0, 500, 300});  // as if the pointer had moved there
+    ASSERT_EQ(windows->overlayOutput(), added);
+    qt::OverlayPainter painter(qt::OverlayImages::shared(), 2);
+    const qt::OverlayLayer layer = painter.render(
+        qt::OverlayAnimator::settledFrame(qt::overlaySceneOf(*manager, {500, 300})), false);
+    QImage expected(1000, 600, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QImage pixels = layer.image;
+        pixels.setDevicePixelRatio(1);
+        QPainter p(&expected);
+        p.drawImage(layer.origin * 2, pixels);
+    }
+    const QRect bubble = creamArea(expected);
+    ASSERT_GT(bubble.width(), 200);
+    EXPECT_TRUE(pumpUntil([&] {
+        shot = grimScreen(added);
+        return shot && creamArea(*shot) == bubble;
+    })) << describe(shot ? creamArea(*shot) : QRect())
+        << " != " << describe(bubble);
+    int differing = 0;
+    for (int y = bubble.top(); y <= bubble.bottom(); ++y)
+        for (int x = bubble.left(); x <= bubble.right(); ++x) {
+            const QRgb c = expected.pixel(x, y);
+            const std::uint8_t e[3] = {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
+                                       std::uint8_t(qBlue(c))};
+            if ((qAlpha(c) == 255 && isCream(e)) != isCream(shot->pixel(x, y))) ++differing;
+        }
+    EXPECT_LT(differing, bubble.width() * bubble.height() / 200);
 }
 
 }  // namespace
