@@ -1,0 +1,31 @@
+#!/usr/bin/python3
+# A GTK 3 window the Wayland input tests drive: with "check" one check button fills it and each
+# toggle prints "toggled 1" or "toggled 0"; with "entry" a text entry has the focus and prints
+# "text UTF8" after each change. "ready" once the window is mapped.
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+window = Gtk.Window(title="Nuvrel input target")
+window.set_default_size(400, 300)
+window.connect("destroy", Gtk.main_quit)
+if sys.argv[1:] == ["check"]:
+    widget = Gtk.CheckButton(label="Probe check")
+    widget.connect("toggled", lambda b: say("toggled %d" % int(b.get_active())))
+else:
+    widget = Gtk.Entry()
+    widget.connect("changed", lambda e: say("text " + e.get_text()))
+window.add(widget)
+window.connect("map-event", lambda *a: GLib.idle_add(lambda: say("ready")) and False)
+window.show_all()
+widget.grab_focus()
+Gtk.main()
