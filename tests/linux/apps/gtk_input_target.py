@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A GTK 3 window the Wayland input tests drive: with "check" one check button fills it and each
 # toggle prints "toggled 1" or "toggled 0"; with "entry" a text entry has the focus and prints
-# "text UTF8" after each change. "ready" once the window is mapped.
+# "text UTF8" after each change. "ready" once the window is mapped, "size W H" once a frame
+# of a new size is on screen.
 import sys
 
 import gi
@@ -25,6 +26,19 @@ else:
     widget = Gtk.Entry()
     widget.connect("changed", lambda e: say("text " + e.get_text()))
 window.add(widget)
+# Where a click lands is known only once the window shows itself at the size sway gave it: the
+# size is told after a frame drawn at it went out.
+drawn = [None]
+
+
+def after_paint(clock):
+    size = (window.get_allocated_width(), window.get_allocated_height())
+    if size != drawn[0]:
+        drawn[0] = size
+        GLib.idle_add(lambda: say("size %d %d" % size) and False)
+
+
+window.connect("realize", lambda w: w.get_frame_clock().connect("after-paint", after_paint))
 window.connect("map-event", lambda *a: GLib.idle_add(lambda: say("ready")) and False)
 window.show_all()
 widget.grab_focus()
