@@ -172,6 +172,38 @@ TEST_F(WaylandInputLive, ChordsAndTheActKeyThroughTheVirtualKeyboardReachTheTap)
     }
 }
 
+TEST_F(WaylandInputLive, KeysOfOurOwnPosterDoNotFireTheHotkeysWhileAnotherKeyboardDoes) {
+    auto ours = std::make_shared<x11::PostedKeys>();
+    std::string error;
+    auto own = openWaylandEventPoster(
+        error, [this] { return windows->screens(); }, ours);
+    ASSERT_TRUE(own) << error;
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    std::vector<TapEvent> seen;
+    auto tap = openSwayEventTap(queue, path, ours);
+    ASSERT_TRUE(tap->install([&](const TapEvent& e) {
+        seen.push_back(e);
+        return TapDecision::pass;
+    }));
+    // Act mode typing a model's Alt+A and Ctrl+Alt+Delete.
+    for (auto [code, flags] : {std::pair<std::uint16_t, std::uint64_t>{0, EventFlags::option},
+                               {117, EventFlags::control | EventFlags::option},
+                               {58, EventFlags::control}}) {
+        auto down = own->createKeyboardEvent(code, true);
+        down->flags = flags;
+        own->post(*down);
+        own->post(*own->createKeyboardEvent(code, false));
+    }
+    // Someone else's keyboard (wtype's virtual one) types Alt+A.
+    ASSERT_EQ(test::runProgram({"wtype", "-M", "alt", "a", "-m", "alt"}), 0);
+    ASSERT_TRUE(queue.runUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));
+    queue.runUntilIdle();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, TapEvent::keyDown);
+    EXPECT_EQ(seen[0].flags, EventFlags::option);
+}
+
 TEST_F(WaylandInputLive, BindingsACrashedRunLeftBehindGoAtTheNextInstall) {
     // What a run killed with the act key on Alt+S leaves: the binding and its record.
     sway::SwayIpc ipc(path);

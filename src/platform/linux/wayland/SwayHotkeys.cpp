@@ -11,15 +11,16 @@ namespace {
 
 struct Modifier {
     std::uint64_t flag;
-    const char* name;  // in a binding's modifier list
-    const char* key;   // the left-hand key's symbol
+    const char* name;    // in a binding's modifier list
+    const char* key;     // the left-hand key's symbol
+    std::uint16_t code;  // and its virtual key code
 };
 
 constexpr Modifier kModifiers[] = {
-    {EventFlags::control, "Control", "Control_L"},
-    {EventFlags::option, "Mod1", "Alt_L"},
-    {EventFlags::shift, "Shift", "Shift_L"},
-    {EventFlags::command, "Mod4", "Super_L"},
+    {EventFlags::control, "Control", "Control_L", 59},
+    {EventFlags::option, "Mod1", "Alt_L", 58},
+    {EventFlags::shift, "Shift", "Shift_L", 56},
+    {EventFlags::command, "Mod4", "Super_L", 55},
 };
 constexpr std::uint64_t kAllModifiers =
     EventFlags::control | EventFlags::option | EventFlags::shift | EventFlags::command;
@@ -63,15 +64,20 @@ std::vector<HotkeyBinding> hotkeyBindings(const std::vector<std::uint64_t>& chor
         for (const auto& last : kModifiers) {
             if (!(chord & last.flag)) continue;
             const std::string keys = modifierList(chord & ~last.flag) + last.key;
-            add(out, {{keys, tagFor("press", keys), false}, {TapEvent::flagsChanged, chord, 0}});
-            add(out, {{keys, tagFor("release", keys), true}, {TapEvent::flagsChanged, 0, 0}});
+            add(out, {{keys, tagFor("press", keys), false},
+                      {TapEvent::flagsChanged, chord, 0},
+                      last.code});
+            add(out,
+                {{keys, tagFor("release", keys), true}, {TapEvent::flagsChanged, 0, 0}, last.code});
         }
     }
     if (act && !(act->modifiers & ~kAllModifiers) && validKeys(act->keysym)) {
         for (std::uint64_t shift : {std::uint64_t{0}, std::uint64_t{EventFlags::shift}}) {
             const std::uint64_t mods = act->modifiers | shift;
             const std::string keys = modifierList(mods) + act->keysym;
-            add(out, {{keys, tagFor("act", keys), false}, {TapEvent::keyDown, mods, act->keyCode}});
+            add(out, {{keys, tagFor("act", keys), false},
+                      {TapEvent::keyDown, mods, act->keyCode},
+                      act->keyCode});
         }
     }
     return out;

@@ -21,10 +21,13 @@ struct HotkeyBinding {
     // release is all of them up, since sway says nothing about the modifiers still held once
     // one of them goes up; the act key is a key-down with its modifiers.
     TapEvent event;
+    // The ports' virtual key code of the key whose press (or release) fires the binding.
+    std::uint16_t completingKey = 0;
     bool operator==(const HotkeyBinding& o) const {
         return binding.keys == o.binding.keys && binding.tag == o.binding.tag &&
                binding.onRelease == o.binding.onRelease && event.type == o.event.type &&
-               event.flags == o.event.flags && event.keyCode == o.event.keyCode;
+               event.flags == o.event.flags && event.keyCode == o.event.keyCode &&
+               completingKey == o.completingKey;
     }
 };
 

@@ -21,9 +21,11 @@ bool sameKeys(const sway::KeyBinding& a, const sway::KeyBinding& b) {
 
 }  // namespace
 
-SwayEventTap::SwayEventTap(MainQueue& queue, std::string socketPath)
+SwayEventTap::SwayEventTap(MainQueue& queue, std::string socketPath,
+                           std::shared_ptr<x11::PostedKeys> ours)
     : queue_(queue),
       path_(std::move(socketPath)),
+      ours_(std::move(ours)),
       chords_{EventFlags::control | EventFlags::option,
               EventFlags::control | EventFlags::option | EventFlags::command},
       act_(sway::ActKey{EventFlags::option, "a", 0}) {}
@@ -115,7 +117,9 @@ void SwayEventTap::onEvent(const std::string& payload) {
     std::lock_guard lock(mutex_);
     auto it = std::find_if(bound_.begin(), bound_.end(),
                            [&](const sway::HotkeyBinding& b) { return b.binding.tag == *tag; });
-    if (it != bound_.end() && delivery_) delivery_->fire(it->event);
+    if (it == bound_.end() || !delivery_) return;
+    if (ours_ && ours_->takeIfPosted(it->completingKey, !it->binding.onRelease)) return;
+    delivery_->fire(it->event);
 }
 
 void SwayEventTap::unbindLocked(const sway::KeyBinding& binding) {

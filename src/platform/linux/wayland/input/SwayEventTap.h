@@ -18,14 +18,18 @@
 #include "platform/linux/wayland/SwayHotkeyDelivery.h"
 #include "platform/linux/wayland/SwayHotkeys.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/x11/PostedKeys.h"
 
 namespace nuvrel::wl {
 
 class SwayEventTap final : public EventTapPort {
   public:
     // `socketPath` is sway's checked IPC socket (sway::socketPathFromEnvironment()); `queue`
-    // runs the handler and must outlive the tap.
-    SwayEventTap(MainQueue& queue, std::string socketPath);
+    // runs the handler and must outlive the tap. sway runs bindings for the keys of every
+    // keyboard, our own virtual one included: a binding that `ours` says our poster completed
+    // (act mode typing a model's "alt+a") is not reported.
+    SwayEventTap(MainQueue& queue, std::string socketPath,
+                 std::shared_ptr<x11::PostedKeys> ours = nullptr);
     ~SwayEventTap() override;
 
     bool install(Handler handler) override;
@@ -49,6 +53,7 @@ class SwayEventTap final : public EventTapPort {
 
     MainQueue& queue_;
     std::string path_;
+    std::shared_ptr<x11::PostedKeys> ours_;
     mutable std::mutex mutex_;
     std::unique_ptr<sway::SwayIpc> ipc_;
     std::unique_ptr<sway::SwayEvents> events_;

@@ -90,6 +90,14 @@ std::optional<std::uint32_t> VirtualKeymap::keyFor(std::uint16_t virtualKeyCode)
     return kc - kEvdevOffset;
 }
 
+std::optional<std::uint16_t> VirtualKeymap::codeOf(std::uint32_t key) const {
+    const char* name = xkb_keymap_key_get_name(keymap_, key + kEvdevOffset);
+    if (!name) return std::nullopt;
+    const x11::KeyPosition* position = x11::keyPositionForXkbName(name);
+    if (!position) return std::nullopt;
+    return position->code;
+}
+
 std::optional<std::uint32_t> VirtualKeymap::modifierKey(std::uint64_t flag) const {
     // The left-hand keys come first in the table's order of codes for Shift, Alt and Control;
     // Super's left key is code 55, after the right one.

@@ -33,6 +33,8 @@ class VirtualKeymap {
     xkb_keymap* keymap() const { return keymap_; }
     // The key at a virtual key code's ANSI position.
     std::optional<std::uint32_t> keyFor(std::uint16_t virtualKeyCode) const;
+    // The virtual key code at a key's position, if it has one.
+    std::optional<std::uint16_t> codeOf(std::uint32_t key) const;
     // The left-hand key that holds a modifier flag (EventFlags bit).
     std::optional<std::uint32_t> modifierKey(std::uint64_t flag) const;
     // How the current keymap types `keysym`: a key alone or with Shift.

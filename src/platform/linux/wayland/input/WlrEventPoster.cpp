@@ -65,7 +65,8 @@ const wl_callback_listener kSyncListener = {
 
 }  // namespace
 
-std::unique_ptr<WlrEventPoster> WlrEventPoster::open(std::string& error, ScreensSource screens) {
+std::unique_ptr<WlrEventPoster> WlrEventPoster::open(std::string& error, ScreensSource screens,
+                                                     std::shared_ptr<x11::PostedKeys> posted) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!name || !*name || std::strchr(name, '/')) {
@@ -86,7 +87,7 @@ std::unique_ptr<WlrEventPoster> WlrEventPoster::open(std::string& error, Screens
     }
     std::unique_ptr<WlrEventPoster> self;
     try {
-        self.reset(new WlrEventPoster(display, std::move(screens)));
+        self.reset(new WlrEventPoster(display, std::move(screens), std::move(posted)));
     } catch (const std::exception& e) {
         wl_display_disconnect(display);
         error = e.what();
@@ -112,8 +113,12 @@ std::unique_ptr<WlrEventPoster> WlrEventPoster::open(std::string& error, Screens
     return self;
 }
 
-WlrEventPoster::WlrEventPoster(wl_display* display, ScreensSource screens)
-    : display_(display), globals_(std::make_unique<Globals>()), screens_(std::move(screens)) {
+WlrEventPoster::WlrEventPoster(wl_display* display, ScreensSource screens,
+                               std::shared_ptr<x11::PostedKeys> posted)
+    : display_(display),
+      globals_(std::make_unique<Globals>()),
+      screens_(std::move(screens)),
+      posted_(std::move(posted)) {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, globals_.get());
 }
@@ -297,7 +302,21 @@ void WlrEventPoster::sendKeymapLocked() {
     for (std::uint32_t key : down_) xkb_state_update_key(state_, key + 8, XKB_KEY_DOWN);
 }
 
-void WlrEventPoster::sendKeyLocked(std::uint32_t key, bool down) {
+void WlrEventPoster::sendKeyLocked(std::uint32_t key, bool down,
+                                   std::optional<std::uint16_t> code) {
+    if (posted_ && code && state_) {
+        // Held by another key than this one: a modifier key going up releases only itself.
+        const x11::KeyPosition* position = x11::keyPositionForCode(*code);
+        const std::uint64_t own = position ? position->modifier : 0;
+        auto held = [&](std::uint64_t flag, const char* name) {
+            return flag != own &&
+                   xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_DEPRESSED) > 0;
+        };
+        if (held(EventFlags::control, XKB_MOD_NAME_CTRL) ||
+            held(EventFlags::option, XKB_MOD_NAME_ALT) ||
+            held(EventFlags::command, XKB_MOD_NAME_LOGO))
+            posted_->willPost(*code, down);
+    }
     auto held = std::find(down_.begin(), down_.end(), key);
     if (down && held == down_.end()) down_.push_back(key);
     if (!down && held != down_.end()) down_.erase(held);
@@ -336,17 +355,17 @@ void WlrEventPoster::keyLocked(const SyntheticEvent& event, bool down) {
             auto mk = keymap_.modifierKey(flag);
             if (mk && mk != key) modifiers.push_back(*mk);
         }
-        for (std::uint32_t mk : modifiers) sendKeyLocked(mk, true);
-        if (key) sendKeyLocked(*key, true);
+        for (std::uint32_t mk : modifiers) sendKeyLocked(mk, true, keymap_.codeOf(mk));
+        if (key) sendKeyLocked(*key, true, event.keyCode);
         auto& held = heldFor_[event.keyCode];
         held.insert(held.end(), modifiers.begin(), modifiers.end());
         return;
     }
-    if (key) sendKeyLocked(*key, false);
+    if (key) sendKeyLocked(*key, false, event.keyCode);
     auto held = heldFor_.find(event.keyCode);
     if (held != heldFor_.end()) {
         for (auto it = held->second.rbegin(); it != held->second.rend(); ++it)
-            sendKeyLocked(*it, false);
+            sendKeyLocked(*it, false, keymap_.codeOf(*it));
         heldFor_.erase(held);
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/EventPosterPort.h"
 #include "platform/WindowSystemPort.h"
 #include "platform/linux/wayland/input/VirtualKeymap.h"
+#include "platform/linux/x11/PostedKeys.h"
 #include "platform/linux/x11/WheelSteps.h"
 
 struct wl_display;
@@ -32,8 +33,11 @@ class WlrEventPoster final : public EventPosterPort {
 
     // Connects to $WAYLAND_DISPLAY (a socket of this user in the private runtime folder). Null
     // with `error` set when there is no such compositor or it offers no virtual pointer or
-    // virtual keyboard.
-    static std::unique_ptr<WlrEventPoster> open(std::string& error, ScreensSource screens);
+    // virtual keyboard. `posted`, when given, learns (by virtual key code) every key this poster
+    // sends while it holds Control, Alt or Super, before it is sent: such keys may complete a
+    // hotkey binding, which the hotkey tap must then not report.
+    static std::unique_ptr<WlrEventPoster> open(std::string& error, ScreensSource screens,
+                                                std::shared_ptr<x11::PostedKeys> posted = nullptr);
     ~WlrEventPoster() override;
     WlrEventPoster(const WlrEventPoster&) = delete;
     WlrEventPoster& operator=(const WlrEventPoster&) = delete;
@@ -47,7 +51,8 @@ class WlrEventPoster final : public EventPosterPort {
     struct Globals;  // what the registry handed out
 
   private:
-    WlrEventPoster(wl_display* display, ScreensSource screens);
+    WlrEventPoster(wl_display* display, ScreensSource screens,
+                   std::shared_ptr<x11::PostedKeys> posted);
     bool roundtrip(std::chrono::steady_clock::time_point deadline);
     std::uint32_t timestamp() const;
     void moveLocked(Point at);
@@ -55,7 +60,8 @@ class WlrEventPoster final : public EventPosterPort {
     void scrollLocked(std::int32_t pixels);
     void keyLocked(const SyntheticEvent& event, bool down);
     void typeLocked(const std::u16string& text);
-    void sendKeyLocked(std::uint32_t key, bool down);
+    // `code`: the key's virtual key code, when it has one.
+    void sendKeyLocked(std::uint32_t key, bool down, std::optional<std::uint16_t> code = {});
     void sendKeymapLocked();
 
     std::mutex mutex_;
@@ -63,6 +69,7 @@ class WlrEventPoster final : public EventPosterPort {
     wl_registry* registry_ = nullptr;
     std::unique_ptr<Globals> globals_;
     ScreensSource screens_;
+    std::shared_ptr<x11::PostedKeys> posted_;
     VirtualKeymap keymap_;
     xkb_state* state_ = nullptr;       // the keyboard as the compositor sees it
     std::vector<std::uint32_t> down_;  // keys we hold, in press order
