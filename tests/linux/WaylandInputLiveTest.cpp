@@ -132,7 +132,7 @@ TEST_F(WaylandInputLive, ChordsAndTheActKeyThroughTheVirtualKeyboardReachTheTap)
         e->flags = flags;
         poster->post(*e);
     };
-    constexpr std::uint16_t kAlt = 58, kControl = 59;
+    constexpr std::uint16_t kAlt = 58, kControl = 59, kRightControl = 62;
     constexpr std::uint64_t kTalk = EventFlags::control | EventFlags::option;
 
     key(kAlt, EventFlags::control, true);  // Control, then Alt
@@ -146,13 +146,19 @@ TEST_F(WaylandInputLive, ChordsAndTheActKeyThroughTheVirtualKeyboardReachTheTap)
     key(0, EventFlags::option, true);  // Alt+A
     key(0, EventFlags::option, false);
     events(5);
-    ASSERT_EQ(seen.size(), 5u);
+    key(kRightControl, EventFlags::option | EventFlags::command, true);  // the companion chord
+    events(6);
+    key(kRightControl, EventFlags::option | EventFlags::command, false);
+    events(7);
+    ASSERT_EQ(seen.size(), 7u);
     const std::vector<std::pair<std::uint32_t, std::uint64_t>> expected = {
         {TapEvent::flagsChanged, kTalk},
         {TapEvent::flagsChanged, 0},
         {TapEvent::flagsChanged, kTalk},
         {TapEvent::flagsChanged, 0},
-        {TapEvent::keyDown, EventFlags::option}};
+        {TapEvent::keyDown, EventFlags::option},
+        {TapEvent::flagsChanged, kTalk | EventFlags::command},
+        {TapEvent::flagsChanged, 0}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(seen[i].type, expected[i].first) << i;
         EXPECT_EQ(seen[i].flags, expected[i].second) << i;
@@ -161,8 +167,8 @@ TEST_F(WaylandInputLive, ChordsAndTheActKeyThroughTheVirtualKeyboardReachTheTap)
 
     // Gone on uninstall: removing any of them again finds nothing.
     auto bound = static_cast<SwayEventTap&>(*tap).bindings();
-    ASSERT_EQ(bound.size(),
-              12u);  // 2 + 3 chord keys, press and release; Alt+A with and without Shift
+    // 2 + 3 chord keys, each left and right, press and release; Alt+A with and without Shift.
+    ASSERT_EQ(bound.size(), 22u);
     tap->uninstall();
     sway::SwayIpc ipc(path);
     for (const auto& b : bound) {

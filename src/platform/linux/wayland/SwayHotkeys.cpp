@@ -11,16 +11,18 @@ namespace {
 
 struct Modifier {
     std::uint64_t flag;
-    const char* name;    // in a binding's modifier list
-    const char* key;     // the left-hand key's symbol
-    std::uint16_t code;  // and its virtual key code
+    const char* name;      // in a binding's modifier list
+    const char* key;       // the left-hand key's symbol
+    std::uint16_t code;    // and its virtual key code
+    const char* rightKey;  // the same for the right-hand key
+    std::uint16_t rightCode;
 };
 
 constexpr Modifier kModifiers[] = {
-    {EventFlags::control, "Control", "Control_L", 59},
-    {EventFlags::option, "Mod1", "Alt_L", 58},
-    {EventFlags::shift, "Shift", "Shift_L", 56},
-    {EventFlags::command, "Mod4", "Super_L", 55},
+    {EventFlags::control, "Control", "Control_L", 59, "Control_R", 62},
+    {EventFlags::option, "Mod1", "Alt_L", 58, "Alt_R", 61},
+    {EventFlags::shift, "Shift", "Shift_L", 56, "Shift_R", 60},
+    {EventFlags::command, "Mod4", "Super_L", 55, "Super_R", 54},
 };
 constexpr std::uint64_t kAllModifiers =
     EventFlags::control | EventFlags::option | EventFlags::shift | EventFlags::command;
@@ -63,12 +65,15 @@ std::vector<HotkeyBinding> hotkeyBindings(const std::vector<std::uint64_t>& chor
         if (chord == 0 || (chord & ~kAllModifiers)) continue;
         for (const auto& last : kModifiers) {
             if (!(chord & last.flag)) continue;
-            const std::string keys = modifierList(chord & ~last.flag) + last.key;
-            add(out, {{keys, tagFor("press", keys), false},
-                      {TapEvent::flagsChanged, chord, 0},
-                      last.code});
-            add(out,
-                {{keys, tagFor("release", keys), true}, {TapEvent::flagsChanged, 0, 0}, last.code});
+            for (auto [key, code] :
+                 {std::pair{last.key, last.code}, {last.rightKey, last.rightCode}}) {
+                const std::string keys = modifierList(chord & ~last.flag) + key;
+                add(out, {{keys, tagFor("press", keys), false},
+                          {TapEvent::flagsChanged, chord, 0},
+                          code});
+                add(out,
+                    {{keys, tagFor("release", keys), true}, {TapEvent::flagsChanged, 0, 0}, code});
+            }
         }
     }
     if (act && !(act->modifiers & ~kAllModifiers) && validKeys(act->keysym)) {

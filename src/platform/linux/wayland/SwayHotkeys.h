@@ -1,8 +1,9 @@
 #pragma once
 // The hotkeys as sway bindings. sway reports a binding when its key goes down (or up) with
 // exactly its modifiers held, and says nothing about modifiers alone, so each modifier chord
-// becomes one binding per key that can complete it (Control+Alt: "Control+Alt_L" when Alt comes
-// last, "Mod1+Control_L" when Control does), each in a press and a release form; the act key
+// becomes one binding per key that can complete it (Control+Alt: "Control+Alt_L" or
+// "Control+Alt_R" when Alt comes last, "Mod1+Control_L" or "Mod1+Control_R" when Control
+// does), each in a press and a release form; the act key
 // becomes a press binding with and without Shift. Pure: the tags map back to the tap events.
 
 #include <cstdint>
@@ -37,9 +38,9 @@ struct ActKey {
     std::uint16_t keyCode = 0;    // the ports' virtual key code
 };
 
-// The bindings for `chords` (EventFlags masks; the left-hand modifier keys complete them) and
-// the act key. Chords with bits outside the four modifiers, repeats and an act key whose
-// symbol sway could not read are left out.
+// The bindings for `chords` (EventFlags masks; a left- or right-hand modifier key completes them)
+// and the act key. Chords with bits outside the four modifiers, repeats and an act key whose symbol
+// sway could not read are left out.
 std::vector<HotkeyBinding> hotkeyBindings(const std::vector<std::uint64_t>& chords,
                                           const std::optional<ActKey>& act);
 

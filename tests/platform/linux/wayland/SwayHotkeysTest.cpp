@@ -20,45 +20,52 @@ TEST(SwayHotkeys, EachChordKeyCanCompleteItInPressAndReleaseFormAndTheActKeyTake
     auto bindings = hotkeyBindings({kCtrl | kAlt, kCtrl | kAlt | kSuper}, ActKey{kAlt, "a", 0});
     struct Row {
         const char* keys;
-        bool onRelease;
-        const char* tag;
+        std::uint16_t completing;  // virtual key code of the last key
         std::uint32_t type;
-        std::uint64_t flags;
+        std::uint64_t flags;  // of the press
     };
-    const Row expected[] = {
-        {"Mod1+Control_L", false, "nuvrel-press-mod1-control-l", TapEvent::flagsChanged,
-         kCtrl | kAlt},
-        {"Mod1+Control_L", true, "nuvrel-release-mod1-control-l", TapEvent::flagsChanged, 0},
-        {"Control+Alt_L", false, "nuvrel-press-control-alt-l", TapEvent::flagsChanged,
-         kCtrl | kAlt},
-        {"Control+Alt_L", true, "nuvrel-release-control-alt-l", TapEvent::flagsChanged, 0},
-        {"Mod1+Mod4+Control_L", false, "nuvrel-press-mod1-mod4-control-l", TapEvent::flagsChanged,
-         kCtrl | kAlt | kSuper},
-        {"Mod1+Mod4+Control_L", true, "nuvrel-release-mod1-mod4-control-l", TapEvent::flagsChanged,
-         0},
-        {"Control+Mod4+Alt_L", false, "nuvrel-press-control-mod4-alt-l", TapEvent::flagsChanged,
-         kCtrl | kAlt | kSuper},
-        {"Control+Mod4+Alt_L", true, "nuvrel-release-control-mod4-alt-l", TapEvent::flagsChanged,
-         0},
-        {"Control+Mod1+Super_L", false, "nuvrel-press-control-mod1-super-l", TapEvent::flagsChanged,
-         kCtrl | kAlt | kSuper},
-        {"Control+Mod1+Super_L", true, "nuvrel-release-control-mod1-super-l",
-         TapEvent::flagsChanged, 0},
-        {"Mod1+a", false, "nuvrel-act-mod1-a", TapEvent::keyDown, kAlt},
-        {"Mod1+Shift+a", false, "nuvrel-act-mod1-shift-a", TapEvent::keyDown, kAlt | kShift},
+    constexpr std::uint64_t kCompanion = kCtrl | kAlt | kSuper;
+    const Row presses[] = {
+        {"Mod1+Control_L", 59, TapEvent::flagsChanged, kCtrl | kAlt},
+        {"Mod1+Control_R", 62, TapEvent::flagsChanged, kCtrl | kAlt},
+        {"Control+Alt_L", 58, TapEvent::flagsChanged, kCtrl | kAlt},
+        {"Control+Alt_R", 61, TapEvent::flagsChanged, kCtrl | kAlt},
+        {"Mod1+Mod4+Control_L", 59, TapEvent::flagsChanged, kCompanion},
+        {"Mod1+Mod4+Control_R", 62, TapEvent::flagsChanged, kCompanion},
+        {"Control+Mod4+Alt_L", 58, TapEvent::flagsChanged, kCompanion},
+        {"Control+Mod4+Alt_R", 61, TapEvent::flagsChanged, kCompanion},
+        {"Control+Mod1+Super_L", 55, TapEvent::flagsChanged, kCompanion},
+        {"Control+Mod1+Super_R", 54, TapEvent::flagsChanged, kCompanion},
+        {"Mod1+a", 0, TapEvent::keyDown, kAlt},
+        {"Mod1+Shift+a", 0, TapEvent::keyDown, kAlt | kShift},
     };
-    ASSERT_EQ(bindings.size(), std::size(expected));
-    for (std::size_t i = 0; i < bindings.size(); ++i) {
-        const auto& b = bindings[i];
-        SCOPED_TRACE(expected[i].keys);
-        EXPECT_EQ(b.binding.keys, expected[i].keys);
-        EXPECT_EQ(b.binding.onRelease, expected[i].onRelease);
-        EXPECT_EQ(b.binding.tag, expected[i].tag);
-        EXPECT_EQ(tagOfCommand("nop " + b.binding.tag), b.binding.tag);  // reads back
-        EXPECT_EQ(b.event.type, expected[i].type);
-        EXPECT_EQ(b.event.flags, expected[i].flags);
-        EXPECT_EQ(b.event.keyCode, 0);
+    // Each chord binding in its press form, then its release form; the act key presses only.
+    std::size_t i = 0;
+    for (const auto& row : presses) {
+        SCOPED_TRACE(row.keys);
+        const bool chord = row.type == TapEvent::flagsChanged;
+        for (bool release : chord ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            ASSERT_LT(i, bindings.size());
+            const auto& b = bindings[i++];
+            EXPECT_EQ(b.binding.keys, row.keys);
+            EXPECT_EQ(b.binding.onRelease, release);
+            EXPECT_EQ(b.completingKey, row.completing);
+            EXPECT_EQ(b.event.type, row.type);
+            // A release says every modifier is up: sway does not tell which are still held.
+            EXPECT_EQ(b.event.flags, release ? 0 : row.flags);
+            EXPECT_EQ(b.event.keyCode, 0);
+            EXPECT_EQ(tagOfCommand("nop " + b.binding.tag), b.binding.tag);  // reads back
+        }
     }
+    EXPECT_EQ(i, bindings.size());
+    EXPECT_EQ(bindings[0].binding.tag, "nuvrel-press-mod1-control-l");
+    EXPECT_EQ(bindings[1].binding.tag, "nuvrel-release-mod1-control-l");
+    EXPECT_EQ(bindings.back().binding.tag, "nuvrel-act-mod1-shift-a");
+    // Every tag is different, so each event names one binding.
+    std::vector<std::string> tags;
+    for (const auto& b : bindings) tags.push_back(b.binding.tag);
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(std::unique(tags.begin(), tags.end()), tags.end());
 }
 
 TEST(SwayHotkeys, ChosenCombinationsAndWhatIsLeftOut) {
@@ -67,13 +74,15 @@ TEST(SwayHotkeys, ChosenCombinationsAndWhatIsLeftOut) {
     std::vector<std::string> keys;
     for (const auto& b : chosen)
         if (!b.binding.onRelease) keys.push_back(b.binding.keys);
-    EXPECT_EQ(keys, (std::vector<std::string>{"Shift+Alt_L", "Mod1+Shift_L", "Mod4+Control_L",
-                                              "Control+Super_L", "Mod4+F5", "Shift+Mod4+F5"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Shift+Alt_L", "Shift+Alt_R", "Mod1+Shift_L",
+                                              "Mod1+Shift_R", "Mod4+Control_L", "Mod4+Control_R",
+                                              "Control+Super_L", "Control+Super_R", "Mod4+F5",
+                                              "Shift+Mod4+F5"}));
     EXPECT_EQ(chosen.back().event.keyCode, 96);
 
     // A repeated chord binds once; no chord, bits that are no modifier and a symbol that could
     // end the command are left out.
-    EXPECT_EQ(hotkeyBindings({kCtrl | kAlt, kCtrl | kAlt}, std::nullopt).size(), 4u);
+    EXPECT_EQ(hotkeyBindings({kCtrl | kAlt, kCtrl | kAlt}, std::nullopt).size(), 8u);
     EXPECT_TRUE(hotkeyBindings({0, 0x1}, std::nullopt).empty());
     EXPECT_TRUE(hotkeyBindings({}, ActKey{kAlt, "a;exec xterm", 0}).empty());
 }
