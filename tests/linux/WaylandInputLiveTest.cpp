@@ -90,6 +90,15 @@ TEST_F(WaylandInputLive, ClickThroughTheVirtualPointerTogglesAGtkCheckButton) {
     post(poster->createMouseEvent(K::leftMouseUp, at));
     EXPECT_TRUE(target->waitForLine("toggled 0", seen));
     EXPECT_EQ(target->lineCount(), seen + 1);
+
+    // The wheel: 120 pixels make a click; less is kept for the next scroll.
+    const std::size_t before = target->lineCount();
+    post(poster->createScrollEvent(60));
+    post(poster->createScrollEvent(60));
+    EXPECT_TRUE(target->waitForLine("scroll up", before));
+    const std::size_t up = target->lineCount();
+    post(poster->createScrollEvent(-120));
+    EXPECT_TRUE(target->waitForLine("scroll down", up));
 }
 
 TEST_F(WaylandInputLive, TextWithCharactersTheLayoutLacksArrivesInAGtkEntry) {
