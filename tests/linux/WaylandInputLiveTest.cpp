@@ -72,7 +72,7 @@ class WaylandInputLive : public ::testing::Test {
     std::unique_ptr<EventPosterPort> poster;
 };
 
-TEST_F(WaylandInputLive, ClickThroughTheVirtualPointerTogglesAGtkCheckButton) {
+TEST_F(WaylandInputLive, ClickThroughTheVirtualPointerTogglesAGtkCheckButtonAndTheWheelScrolls) {
     auto target = startTarget("check");
     auto area = focusedArea(*target);
     ASSERT_TRUE(area);
