@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace nuvrel {
 
@@ -36,6 +37,10 @@ class EventTapPort {
         (void)modifiers;
         (void)keyCode;
     }
+    // The modifier chords the handler acts on (EventFlags masks: talk, companion). A tap that
+    // reports every change of the held modifiers needs no list; one that sees only the
+    // combinations it asks for reports these.
+    virtual void setWatchedChords(const std::vector<std::uint64_t>& chords) { (void)chords; }
 };
 
 }  // namespace nuvrel

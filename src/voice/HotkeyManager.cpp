@@ -31,6 +31,8 @@ void HotkeyManager::setupEventTap() {
         return;
     }
     hasEventTap_ = true;
+    tap_.setWatchedChords(
+        {machine_.bindings().talk.modifiers, machine_.bindings().companion.modifiers});
     const HotkeyCombo& act = machine_.bindings().act;
     tap_.setSwallowedCombo(act.modifiers, act.key.value_or(HotkeyStateMachine::keyCodeA));
     tap_.setEnabled(true);
@@ -38,9 +40,11 @@ void HotkeyManager::setupEventTap() {
 
 void HotkeyManager::setBindings(const HotkeyBindings& bindings) {
     machine_.setBindings(bindings);
-    if (hasEventTap_)
+    if (hasEventTap_) {
+        tap_.setWatchedChords({bindings.talk.modifiers, bindings.companion.modifiers});
         tap_.setSwallowedCombo(bindings.act.modifiers,
                                bindings.act.key.value_or(HotkeyStateMachine::keyCodeA));
+    }
 }
 
 void HotkeyManager::control(HotkeyVerb verb) {

@@ -36,3 +36,15 @@ if(TARGET nuvrel_ui_layershell)
     ENV NUVREL_SESSION_WAYLAND=1)
   set_tests_properties(wayland_overlay_tests PROPERTIES LABELS "linux;wayland")
 endif()
+
+# Synthetic input through the virtual pointer and keyboard, and the hotkeys through sway's key
+# bindings, against native GTK windows.
+if(TARGET nuvrel_wayland_input)
+  nuvrel_test(wayland_input_tests LABEL linux OWN_SESSION TIMEOUT 180
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/WaylandInputLiveTest.cpp
+    DEPS nuvrel_wayland_input nuvrel_linux_testsupport
+    ENV NUVREL_SESSION_WAYLAND=1)
+  target_compile_definitions(wayland_input_tests PRIVATE
+    NUVREL_GTK_INPUT_TARGET="${CMAKE_CURRENT_LIST_DIR}/apps/gtk_input_target.py")
+  set_tests_properties(wayland_input_tests PROPERTIES LABELS "linux;wayland")
+endif()

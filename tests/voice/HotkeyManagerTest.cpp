@@ -296,12 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
                      chosen()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HotkeyTest, TheTapTakesTheChosenActKey) {
+TEST_F(HotkeyTest, TheTapTakesTheChosenActKeyAndWatchesTheChosenChords) {
     HotkeyManager manager(tap, accessibility, queue, callbacks());
     using Combo = std::pair<std::uint64_t, std::uint16_t>;
+    using Chords = std::vector<std::uint64_t>;
     EXPECT_EQ(tap.swallowedCombo(), Combo(kOption, kKeyA));
+    EXPECT_EQ(tap.watchedChords(), (Chords{kControl | kOption, kControl | kOption | kCommand}));
     manager.setBindings(chosen());
     EXPECT_EQ(tap.swallowedCombo(), Combo(kControl | kShift, kKeyK));
+    EXPECT_EQ(tap.watchedChords(), (Chords{kControl | kCommand, kControl | kOption | kCommand}));
     tap.pressModifiers(kOption);
     EXPECT_EQ(tap.keyDown(kKeyA), TapDecision::pass);
     tap.releaseModifiers(kOption);

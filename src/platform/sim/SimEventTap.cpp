@@ -130,6 +130,16 @@ void SimEventTap::setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCo
     swallowedCombo_ = {modifiers, keyCode};
 }
 
+void SimEventTap::setWatchedChords(const std::vector<std::uint64_t>& chords) {
+    std::lock_guard lock(mutex_);
+    watchedChords_ = chords;
+}
+
+std::vector<std::uint64_t> SimEventTap::watchedChords() const {
+    std::lock_guard lock(mutex_);
+    return watchedChords_;
+}
+
 std::optional<std::pair<std::uint64_t, std::uint16_t>> SimEventTap::swallowedCombo() const {
     std::lock_guard lock(mutex_);
     return swallowedCombo_;

@@ -19,6 +19,7 @@ class SimEventTap final : public EventTapPort {
     void setEnabled(bool enabled) override;
     void uninstall() override;
     void setSwallowedCombo(std::uint64_t modifiers, std::uint16_t keyCode) override;
+    void setWatchedChords(const std::vector<std::uint64_t>& chords) override;
 
     // Script: the next installs fail (no tap can be created) while set.
     void setInstallFails(bool fails);
@@ -46,6 +47,8 @@ class SimEventTap final : public EventTapPort {
     std::vector<bool> enableCalls() const;  // every setEnabled argument, in order
     // The combination the program last said the tap takes: modifiers and key code.
     std::optional<std::pair<std::uint64_t, std::uint16_t>> swallowedCombo() const;
+    // The chords the program last said it acts on.
+    std::vector<std::uint64_t> watchedChords() const;
     // Events the handler swallowed.
     std::vector<TapEvent> swallowed() const;
 
@@ -63,6 +66,7 @@ class SimEventTap final : public EventTapPort {
     std::vector<bool> enableCalls_;
     std::vector<TapEvent> swallowed_;
     std::optional<std::pair<std::uint64_t, std::uint16_t>> swallowedCombo_;
+    std::vector<std::uint64_t> watchedChords_;
 };
 
 }  // namespace nuvrel
