@@ -10,14 +10,6 @@ if(TARGET nuvrel_linux_wayland)
   set_tests_properties(wayland_sway_tests PROPERTIES LABELS "linux;wayland")
 endif()
 
-# A virtual pointer that clicks, for the live suites below.
-if(TARGET nuvrel_wayland_client)
-  add_library(nuvrel_wayland_testsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/WaylandTestSupport.cpp)
-  target_link_libraries(nuvrel_wayland_testsupport PUBLIC nuvrel_wayland_client
-    nuvrel_linux_testsupport)
-  nuvrel_warnings(nuvrel_wayland_testsupport)
-endif()
-
 # Screen capture through wlr-screencopy, compared with grim's capture of the same screen.
 if(TARGET nuvrel_wayland_capture)
   nuvrel_test(wayland_capture_tests LABEL linux OWN_SESSION TIMEOUT 180
@@ -29,10 +21,11 @@ endif()
 
 # The overlay's layer surfaces: seen by grim, not by our captures, click-through, and the
 # feedback buttons taking their clicks (a native Qt window below records the others).
-if(TARGET nuvrel_ui_layershell)
+if(TARGET nuvrel_ui_layershell AND TARGET nuvrel_wayland_input)
   nuvrel_test(wayland_overlay_tests LABEL linux OWN_SESSION TIMEOUT 180
     SOURCES ${PROJECT_SOURCE_DIR}/tests/ui/layershell/LayerShellOverlayTest.cpp
-    DEPS nuvrel_ui_layershell nuvrel_wayland_capture nuvrel_wayland_testsupport nuvrel_sim
+    DEPS nuvrel_ui_layershell nuvrel_wayland_capture nuvrel_wayland_input
+         nuvrel_linux_testsupport nuvrel_sim
     ENV NUVREL_SESSION_WAYLAND=1)
   set_tests_properties(wayland_overlay_tests PROPERTIES LABELS "linux;wayland")
 endif()

@@ -15,9 +15,9 @@
 
 #include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
-#include "linux/WaylandTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "platform/linux/wayland/SwayWindowSystem.h"
+#include "platform/linux/wayland/input/WaylandInput.h"
 #include "platform/linux/wayland/screencopy/WlrScreencopy.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestSupport.h"
@@ -80,7 +80,9 @@ class LayerShellOverlay : public ::testing::Test {
         queue = std::make_unique<qt::QtMainQueue>();
         captures = std::make_unique<sway::SwayWindowSystem>(sway::socketPathFromEnvironment(),
                                                             sway::WlrScreencopy::connect());
-        pointer = std::make_unique<VirtualPointer>();
+        std::string pointerError;
+        poster = wl::openWaylandEventPoster(pointerError, [this] { return captures->screens(); });
+        ASSERT_TRUE(poster) << pointerError;
         std::string error;
         windows = qt::LayerShellOverlayWindows::open(*queue, qt::OverlayImages::shared(), error);
         ASSERT_TRUE(windows) << error;
@@ -89,7 +91,7 @@ class LayerShellOverlay : public ::testing::Test {
     void TearDown() override {
         manager.reset();
         windows.reset();
-        pointer.reset();
+        poster.reset();
         captures.reset();
         queue.reset();
         QCoreApplication::processEvents();
@@ -114,6 +116,17 @@ class LayerShellOverlay : public ::testing::Test {
         return probe;
     }
 
+    // Moves to `at` (layout coordinates) and clicks the left button there, through the virtual
+    // pointer (the headless sway has no pointing device of its own).
+    void click(Point at) {
+        using Kind = SyntheticEvent::Kind;
+        for (const Kind kind : {Kind::mouseMoved, Kind::leftMouseDown, Kind::leftMouseUp}) {
+            auto event = poster->createMouseEvent(kind, at);
+            ASSERT_TRUE(event);
+            poster->post(*event);
+        }
+    }
+
     // Pumps the Qt loop until `done` holds (at most 20 s).
     static bool pumpUntil(const std::function<bool()>& done) {
         QElapsedTimer timer;
@@ -134,7 +147,7 @@ class LayerShellOverlay : public ::testing::Test {
 
     std::unique_ptr<qt::QtMainQueue> queue;
     std::unique_ptr<sway::SwayWindowSystem> captures;
-    std::unique_ptr<VirtualPointer> pointer;
+    std::unique_ptr<EventPosterPort> poster;
     std::unique_ptr<qt::LayerShellOverlayWindows> windows;
     SimWorkspace workspace;
     std::shared_ptr<OverlayManager> manager;
@@ -209,7 +222,7 @@ TEST_F(LayerShellOverlay, ClicksOnTheOverlayReachTheWindowBelow) {
 
     // The window below reports the press (where its own decorations put it).
     const std::size_t from = probe->lineCount();
-    pointer->click({double(inBubble.x()), double(inBubble.y())});
+    click({double(inBubble.x()), double(inBubble.y())});
     auto press = probe->waitForLine(
         [](const std::string& line) { return line.rfind("press left", 0) == 0; }, from);
     EXPECT_TRUE(press) << "the click stopped at the overlay";
@@ -234,20 +247,20 @@ TEST_F(LayerShellOverlay, FeedbackButtonsTakeTheirClicksAndNothingElse) {
 
     // The capsule's corner lies outside the buttons: that click goes to the window below.
     std::size_t from = probe->lineCount();
-    pointer->click({401, 301});
+    click({401, 301});
     EXPECT_TRUE(probe->waitForLine(
         [](const std::string& line) { return line.rfind("press left", 0) == 0; }, from));
     EXPECT_TRUE(taps.empty());
 
     from = probe->lineCount();
-    pointer->click({424, 318});  // thumbs up
+    click({424, 318});  // thumbs up
     ASSERT_TRUE(pumpUntil([&] { return !taps.empty(); }));
     EXPECT_EQ(taps, std::vector<std::string>{"good"});
     windows->closeFeedbackWindow();
     EXPECT_TRUE(screenWhere([](const Image& s) { return !isCream(s.pixel(408, 318)); }));
 
     show();
-    pointer->click({456, 318});  // thumbs down
+    click({456, 318});  // thumbs down
     ASSERT_TRUE(pumpUntil([&] { return taps.size() == 2; }));
     EXPECT_EQ(taps.back(), "bad");
     // Neither button click reached the window below.
@@ -289,8 +302,7 @@ TEST_F(LayerShellOverlay, SurfacesGoOnTheOutputHoldingTheirFrameAtItsScale) {
     }));
     ASSERT_TRUE(shot);
     EXPECT_FALSE(isCream(shot->pixel(2 * 18, 2 * 118))) << "left of the capsule";
-    pointer = std::make_unique<VirtualPointer>(Size{1780, 800});
-    pointer->click({1356, 118});  // thumbs down
+    click({1356, 118});  // thumbs down
     EXPECT_TRUE(pumpUntil([&] { return taps == std::vector<std::string>{"bad"}; }));
     windows->closeFeedbackWindow();
 

@@ -1,12 +1,10 @@
 #include "platform/linux/wayland/input/WlrEventPoster.h"
 
 #include <linux/input-event-codes.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -15,7 +13,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "core/text/Utf8.h"
-#include "platform/linux/wayland/SwayIpc.h"
+#include "platform/linux/wayland/client/WaylandClient.h"
 #include "platform/linux/wayland/input/PointerExtent.h"
 #include "platform/linux/x11/KeyPositions.h"
 #include "platform/linux/x11/XTestEventPoster.h"
@@ -59,30 +57,15 @@ const wl_registry_listener kRegistryListener = {
     [](void*, wl_registry*, uint32_t) {},
 };
 
-const wl_callback_listener kSyncListener = {
-    [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
-};
-
 }  // namespace
 
 std::unique_ptr<WlrEventPoster> WlrEventPoster::open(std::string& error, ScreensSource screens,
                                                      std::shared_ptr<x11::PostedKeys> posted) {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!name || !*name || std::strchr(name, '/')) {
-        error = "WAYLAND_DISPLAY is not a display name in the runtime folder";
-        return nullptr;
-    }
+    wl_display* display = nullptr;
     try {
-        const std::string path = std::string(runtime ? runtime : "") + "/" + name;
-        sway::checkedSocketPath(path.c_str(), runtime, ::getuid());
+        display = sway::connectOwnDisplay();
     } catch (const std::exception& e) {
         error = e.what();
-        return nullptr;
-    }
-    wl_display* display = wl_display_connect(name);
-    if (!display) {
-        error = "cannot connect to the Wayland display";
         return nullptr;
     }
     std::unique_ptr<WlrEventPoster> self;
@@ -148,36 +131,7 @@ WlrEventPoster::~WlrEventPoster() {
 }
 
 bool WlrEventPoster::roundtrip(Clock::time_point deadline) {
-    bool done = false;
-    wl_callback* callback = wl_display_sync(display_);
-    wl_callback_add_listener(callback, &kSyncListener, &done);
-    bool ok = true;
-    while (!done && ok) {
-        while (wl_display_prepare_read(display_) != 0) {
-            if (wl_display_dispatch_pending(display_) < 0) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok) break;
-        if (done) {
-            wl_display_cancel_read(display_);
-            break;
-        }
-        wl_display_flush(display_);
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-        int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
-        if (ready <= 0) {
-            wl_display_cancel_read(display_);
-            if (ready < 0 && errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        ok = wl_display_read_events(display_) == 0 && wl_display_dispatch_pending(display_) >= 0;
-    }
-    wl_callback_destroy(callback);
-    return ok && done;
+    return sway::roundtrip(display_, deadline);
 }
 
 std::uint32_t WlrEventPoster::timestamp() const {
