@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/atspi/AtspiPlacement.h"
 #include "platform/linux/atspi/AtspiRoleMap.h"
 
 namespace nuvrel::atspi {
@@ -20,18 +21,6 @@ std::optional<Rect> overlap(const Rect& a, const Rect& b) {
     const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
     if (right <= x || bottom <= y) return std::nullopt;
     return Rect{x, y, right - x, bottom - y};
-}
-
-void shift(AtspiNode& node, Point by) {
-    node.x = static_cast<std::int32_t>(std::lround(*node.x + by.x));
-    node.y = static_cast<std::int32_t>(std::lround(*node.y + by.y));
-}
-
-void dropExtents(AtspiNode& node) {
-    node.x.reset();
-    node.y.reset();
-    node.width.reset();
-    node.height.reset();
 }
 
 // Whether `node` may be the content of a popover or popup menu, which GTK 4 draws on a surface
@@ -181,7 +170,7 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             node.height = static_cast<std::int32_t>(b.height);
         } else if (i > 0) {
             if (origin[i] && usableExtents(node)) {
-                shift(node, *origin[i]);
+                shiftExtents(node, *origin[i]);
             } else {
                 dropExtents(node);
             }

@@ -21,6 +21,9 @@ struct WindowPlacement {
     std::string title;
     // A window the window manager does not manage: a popover's or a menu's own surface.
     bool popup = false;
+    // The window is a native Wayland surface: its toolkit knows no global position and reports
+    // every extent relative to the window, whatever coordinates are asked for.
+    bool windowRelative = false;
 };
 
 // Whether the application names GTK 4 as its toolkit (ToolkitName "GTK", Version "4.x").
