@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <sstream>
 
 #include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"

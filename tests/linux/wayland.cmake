@@ -18,3 +18,21 @@ if(TARGET nuvrel_wayland_capture)
     ENV NUVREL_SESSION_WAYLAND=1)
   set_tests_properties(wayland_capture_tests PROPERTIES LABELS "linux;wayland")
 endif()
+
+# Which desktop an environment is, and native windows' AT-SPI trees placed by sway's rectangles.
+nuvrel_test(wayland_logic_tests LABEL linux
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/WaylandLogicTest.cpp
+  DEPS nuvrel_linux_desktop)
+set_tests_properties(wayland_logic_tests PROPERTIES LABELS "linux;wayland")
+
+# nuvrel-cli on sway with native GTK 3 and Qt 6 windows: frames against grim's screenshot.
+if(TARGET nuvrel-cli AND TARGET nuvrel_wayland_capture)
+  nuvrel_test(wayland_desktop_tests LABEL linux OWN_SESSION TIMEOUT 240
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/WaylandDesktopLiveTest.cpp
+    DEPS nuvrel_linux_testsupport nlohmann_json::nlohmann_json
+    ENV NUVREL_SESSION_WAYLAND=1)
+  target_compile_definitions(wayland_desktop_tests PRIVATE
+    NUVREL_CLI_PATH="$<TARGET_FILE:nuvrel-cli>")
+  add_dependencies(wayland_desktop_tests nuvrel-cli)
+  set_tests_properties(wayland_desktop_tests PROPERTIES LABELS "linux;wayland")
+endif()

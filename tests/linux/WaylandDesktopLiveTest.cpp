@@ -1,0 +1,180 @@
+// nuvrel-cli on a real headless sway with native Wayland applications in front: `ax dump` gives
+// frames in global coordinates that lie exactly on the widgets of a grim screenshot, for GTK 3
+// (tiled, then floating with its client-side shadow) and Qt 6; `capture` gives the screen.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "linux/LinuxTestSupport.h"
+#include "platform/linux/wayland/SwayIpc.h"
+#include "support/CliRun.h"
+#include "support/TestSupport.h"
+
+namespace nuvrel::sway {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb at(const Image& image, int x, int y) {
+    const std::uint8_t* p = image.pixel(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+// Why the pixels do not show a widget of colour `inside` exactly on `frame` (its outermost
+// pixel rows and columns are that colour, the ones just outside are not); empty when they do.
+// `inside` answers for each pixel of the frame's edge which colour it must have.
+std::string frameMismatch(const Image& image, const Rect& frame,
+                          const std::function<Rgb(int x, int y)>& inside) {
+    const int left = static_cast<int>(frame.x), top = static_cast<int>(frame.y);
+    const int right = left + static_cast<int>(frame.width) - 1;
+    const int bottom = top + static_cast<int>(frame.height) - 1;
+    if (left < 1 || top < 1 || right + 1 >= image.width || bottom + 1 >= image.height)
+        return "the frame is not inside the screen";
+    std::ostringstream why;
+    auto check = [&](int x, int y, int ox, int oy) {
+        const Rgb want = inside(x, y);
+        if (at(image, x, y) != want) why << " edge pixel " << x << "," << y << " differs;";
+        if (at(image, ox, oy) == want) why << " outside pixel " << ox << "," << oy << " matches;";
+    };
+    for (int x = left; x <= right; ++x) {
+        check(x, top, x, top - 1);
+        check(x, bottom, x, bottom + 1);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        check(left, y, left - 1, y);
+        check(right, y, right + 1, y);
+    }
+    return why.str().substr(0, 400);
+}
+
+class WaylandDesktopLive : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::getenv("SWAYSOCK") && std::getenv("WAYLAND_DISPLAY"))
+            << "run inside NUVREL_SESSION_WAYLAND=1 scripts/test-session";
+        ipc = std::make_unique<SwayIpc>(socketPathFromEnvironment());
+    }
+
+    // Waits until `pid` owns sway's focused window.
+    bool waitForFocus(pid_t pid) {
+        return test::waitUntil(
+            [&] {
+                for (const auto& w : ipc->tree().windows)
+                    if (w.focused && w.pid == pid) return true;
+                return false;
+            },
+            std::chrono::seconds(20));
+    }
+
+    // The element `label` of role `role` from nuvrel-cli's dump of the frontmost application
+    // (the one nearest the top when several share the label).
+    static std::optional<Rect> dumpedFrame(const std::string& role, const std::string& label) {
+        auto run = test::runProgram(NUVREL_CLI_PATH, "ax dump");
+        if (run.status != 0) return std::nullopt;
+        std::optional<Rect> found;
+        for (const auto& e : Json::parse(run.out, nullptr, false)) {
+            if (!e.is_object() || e.value("role", "") != role || e.value("label", "") != label ||
+                !e["frame"].is_array())
+                continue;
+            const Rect frame{e["frame"][0], e["frame"][1], e["frame"][2], e["frame"][3]};
+            if (!found || frame.y < found->y) found = frame;
+        }
+        return found;
+    }
+
+    ImageRef screenshot() {
+        if (test::runProgram({"grim", "-t", "ppm", "-o", "HEADLESS-1",
+                              (dir / "grim.ppm").string()}) != 0)
+            return nullptr;
+        return test::readPpm(test::readFile(dir / "grim.ppm"));
+    }
+
+    // Polls until the dumped frame of the element lies on its pixels (the window may still be
+    // settling after a change); fails with what was seen last.
+    void expectFrameOnPixels(const std::string& role, const std::string& label,
+                             const std::function<Rgb(const Rect&, int x, int y)>& inside,
+                             std::optional<Rect>* seen = nullptr) {
+        std::optional<Rect> frame;
+        std::string why = "no element";
+        const bool ok = test::waitUntil(
+            [&] {
+                frame = dumpedFrame(role, label);
+                auto image = screenshot();
+                if (!frame || !image) return false;
+                why = frameMismatch(*image, *frame,
+                                    [&](int x, int y) { return inside(*frame, x, y); });
+                return why.empty();
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(ok) << label << " at "
+                        << (frame ? std::to_string(frame->x) + "," + std::to_string(frame->y) +
+                                        " " + std::to_string(frame->width) + "x" +
+                                        std::to_string(frame->height)
+                                  : std::string("-"))
+                        << ":" << why;
+        if (seen) *seen = frame;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<SwayIpc> ipc;
+};
+
+TEST_F(WaylandDesktopLive, Gtk3FramesLieOnTheirWidgetsTiledAndFloating) {
+    // Buttons painted one flat colour, edge to edge, so that their pixels show where they are.
+    test::TempDir config;
+    std::filesystem::create_directories(config / "gtk-3.0");
+    test::writeFile(config / "gtk-3.0" / "gtk.css",
+                    "button { background: #ff0000; background-image: none; border: none; "
+                    "border-radius: 0; box-shadow: none; outline: none; margin: 0; }\n");
+    test::ChildProcess factory({"gtk3-widget-factory"},
+                               {"GDK_BACKEND=wayland", "XDG_CONFIG_HOME=" + config.path().string()});
+    ASSERT_TRUE(waitForFocus(factory.pid())) << "gtk3-widget-factory never took the focus";
+    auto red = [](const Rect&, int, int) { return Rgb{255, 0, 0}; };
+
+    // Tiled: the window fills its tile, with no shadow.
+    std::optional<Rect> tiled;
+    expectFrameOnPixels("AXCheckBox", "togglebutton", red, &tiled);
+
+    // Floating: GTK draws its shadow around the window, inside the surface it reports.
+    ASSERT_TRUE(ipc->command("[pid=" + std::to_string(factory.pid()) +
+                             "] floating enable, move position 40 30")
+                    .at(0)
+                    .success);
+    std::optional<Rect> floating;
+    expectFrameOnPixels("AXCheckBox", "togglebutton", red, &floating);
+    ASSERT_TRUE(tiled && floating);
+    EXPECT_NE(tiled->origin(), floating->origin());
+
+    // The screen as nuvrel-cli captures it.
+    auto run = test::runProgram(
+        NUVREL_CLI_PATH, "capture --display --out " + test::shellQuoted((dir / "s.jpg").string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto out = Json::parse(run.out);
+    EXPECT_EQ(out["frame"], Json::parse("[0.0, 0.0, 1280.0, 800.0]")) << run.out;
+    EXPECT_GT(std::filesystem::file_size(dir / "s.jpg"), 10000u);
+}
+
+TEST_F(WaylandDesktopLive, Qt6FramesLieOnTheirWidgets) {
+    test::ChildProcess probe({NUVREL_PROBE_PATH, "--pattern"},
+                             {"QT_QPA_PLATFORM=wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    ASSERT_TRUE(probe.waitForLine("ready"));
+    ASSERT_TRUE(waitForFocus(probe.pid())) << "the Qt probe never took the focus";
+    // Four quadrants: red, green / blue, white.
+    auto quadrant = [](const Rect& frame, int x, int y) {
+        const bool right = x >= frame.x + frame.width / 2, lower = y >= frame.y + frame.height / 2;
+        if (!lower) return right ? Rgb{0, 255, 0} : Rgb{255, 0, 0};
+        return right ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
+    };
+    expectFrameOnPixels("AXGroup", "Probe pattern", quadrant);
+}
+
+}  // namespace
+}  // namespace nuvrel::sway
