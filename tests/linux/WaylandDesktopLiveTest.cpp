@@ -91,8 +91,8 @@ class WaylandDesktopLive : public ::testing::Test {
     }
 
     ImageRef screenshot() {
-        if (test::runProgram({"grim", "-t", "ppm", "-o", "HEADLESS-1",
-                              (dir / "grim.ppm").string()}) != 0)
+        if (test::runProgram(
+                {"grim", "-t", "ppm", "-o", "HEADLESS-1", (dir / "grim.ppm").string()}) != 0)
             return nullptr;
         return test::readPpm(test::readFile(dir / "grim.ppm"));
     }
@@ -134,8 +134,9 @@ TEST_F(WaylandDesktopLive, Gtk3FramesLieOnTheirWidgetsTiledAndFloating) {
     test::writeFile(config / "gtk-3.0" / "gtk.css",
                     "button { background: #ff0000; background-image: none; border: none; "
                     "border-radius: 0; box-shadow: none; outline: none; margin: 0; }\n");
-    test::ChildProcess factory({"gtk3-widget-factory"},
-                               {"GDK_BACKEND=wayland", "XDG_CONFIG_HOME=" + config.path().string()});
+    test::ChildProcess factory(
+        {"gtk3-widget-factory"},
+        {"GDK_BACKEND=wayland", "XDG_CONFIG_HOME=" + config.path().string()});
     ASSERT_TRUE(waitForFocus(factory.pid())) << "gtk3-widget-factory never took the focus";
     auto red = [](const Rect&, int, int) { return Rgb{255, 0, 0}; };
 
