@@ -1,9 +1,11 @@
 // nuvrel-cli on a real headless sway with native Wayland applications in front: `ax dump` gives
 // frames in global coordinates that lie exactly on the widgets of a grim screenshot, for GTK 3
-// (tiled, then floating with its client-side shadow) and Qt 6; `capture` gives the screen.
+// (tiled, then floating with its client-side shadow) and Qt 6; `capture` gives the screen; and
+// `nuvrel` itself starts there on Qt's Wayland platform.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -175,6 +177,39 @@ TEST_F(WaylandDesktopLive, Qt6FramesLieOnTheirWidgets) {
         return right ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
     };
     expectFrameOnPixels("AXGroup", "Probe pattern", quadrant);
+}
+
+// The program itself: its panel on Qt's Wayland platform, the desktop opened on sway; the panel
+// closes when another application takes the focus, and opens again on a second start.
+TEST_F(WaylandDesktopLive, NuvrelShowsItsPanelAsANativeWindowAndQuits) {
+    // Its log goes to standard error.
+    test::ChildProcess nuvrel({"/bin/sh", "-c", "exec \"$0\" 2>&1", NUVREL_PROGRAM_PATH});
+    ASSERT_TRUE(nuvrel.waitForLine(
+        [](const std::string& line) { return line.find("sway on Wayland:") != std::string::npos; },
+        0, std::chrono::seconds(20)));
+    // No tray in a bare sway: the panel opens as a window, a Wayland one.
+    auto panel = [&]() -> std::optional<SwayWindow> {
+        for (const auto& w : ipc->tree().windows)
+            if (w.pid == nuvrel.pid()) return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(panel()->xwayland);
+    EXPECT_EQ(panel()->title, "Nuvrel");
+    // Wayland shows no program the presses on other windows: the panel closes when another
+    // application takes the focus.
+    EXPECT_TRUE(panel()->focused);
+    {
+        test::ChildProcess other({"gtk3-widget-factory"}, {"GDK_BACKEND=wayland"});
+        ASSERT_TRUE(waitForFocus(other.pid()));
+        EXPECT_TRUE(test::waitUntil([&] { return !panel(); }, std::chrono::seconds(10)))
+            << "the panel stayed open";
+    }
+    // A second start asks the running one to open its panel again.
+    test::ChildProcess second({NUVREL_PROGRAM_PATH});
+    EXPECT_TRUE(test::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(::kill(nuvrel.pid(), SIGTERM), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !panel(); }, std::chrono::seconds(10)));
 }
 
 }  // namespace

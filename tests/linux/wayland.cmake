@@ -25,14 +25,15 @@ nuvrel_test(wayland_logic_tests LABEL linux
   DEPS nuvrel_linux_desktop)
 set_tests_properties(wayland_logic_tests PROPERTIES LABELS "linux;wayland")
 
-# nuvrel-cli on sway with native GTK 3 and Qt 6 windows: frames against grim's screenshot.
-if(TARGET nuvrel-cli AND TARGET nuvrel_wayland_capture)
+# nuvrel-cli on sway with native GTK 3 and Qt 6 windows: frames against grim's screenshot; nuvrel
+# starting there.
+if(TARGET nuvrel-cli AND TARGET nuvrel AND TARGET nuvrel_wayland_capture)
   nuvrel_test(wayland_desktop_tests LABEL linux OWN_SESSION TIMEOUT 240
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/WaylandDesktopLiveTest.cpp
     DEPS nuvrel_linux_testsupport nlohmann_json::nlohmann_json
     ENV NUVREL_SESSION_WAYLAND=1)
   target_compile_definitions(wayland_desktop_tests PRIVATE
-    NUVREL_CLI_PATH="$<TARGET_FILE:nuvrel-cli>")
-  add_dependencies(wayland_desktop_tests nuvrel-cli)
+    NUVREL_CLI_PATH="$<TARGET_FILE:nuvrel-cli>" NUVREL_PROGRAM_PATH="$<TARGET_FILE:nuvrel>")
+  add_dependencies(wayland_desktop_tests nuvrel-cli nuvrel)
   set_tests_properties(wayland_desktop_tests PROPERTIES LABELS "linux;wayland")
 endif()
