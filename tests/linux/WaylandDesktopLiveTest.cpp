@@ -165,6 +165,26 @@ TEST_F(WaylandDesktopLive, Gtk3FramesLieOnTheirWidgetsTiledAndFloating) {
     EXPECT_GT(std::filesystem::file_size(dir / "s.jpg"), 10000u);
 }
 
+// GTK 4 is placed the same way; tiled, its window is wider than its tile and cut off.
+TEST_F(WaylandDesktopLive, Gtk4TiledWiderThanItsTileKeepsWhatShows) {
+    test::TempDir config;
+    std::filesystem::create_directories(config / "gtk-4.0");
+    // GTK 4.8 reports a button's extents without its padding: none, so that they are the
+    // button's.
+    test::writeFile(config / "gtk-4.0" / "gtk.css",
+                    "button { background: #ff0000; background-image: none; border: none; "
+                    "border-radius: 0; box-shadow: none; outline: none; margin: 0; padding: 0; "
+                    "min-height: 0; min-width: 0; }\n");
+    test::ChildProcess factory(
+        {"gtk4-widget-factory"},
+        {"GDK_BACKEND=wayland", "XDG_CONFIG_HOME=" + config.path().string()});
+    ASSERT_TRUE(waitForFocus(factory.pid())) << "gtk4-widget-factory never took the focus";
+    // GTK 4.8 names its toggle buttons plain buttons.
+    expectFrameOnPixels("AXButton", "togglebutton", [](const Rect&, int, int) {
+        return Rgb{255, 0, 0};
+    });
+}
+
 TEST_F(WaylandDesktopLive, Qt6FramesLieOnTheirWidgets) {
     test::ChildProcess probe({NUVREL_PROBE_PATH, "--pattern"},
                              {"QT_QPA_PLATFORM=wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});

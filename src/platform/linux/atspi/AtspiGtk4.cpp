@@ -71,18 +71,22 @@ std::optional<Gtk4Window> placeGtk4Window(const Size& reported, const std::strin
             (w.bounds.width - reported.width) + (w.bounds.height - reported.height);
         return std::pair{!title.empty() && w.title == title ? 0 : 1, spare};
     };
+    // A tiling compositor may give a window less room than its smallest size and cut off what
+    // does not fit: the window then starts at the placement's corner.
+    const double least = -kMaxMargin;
     for (const auto& w : windows) {
         if (w.popup) continue;
         const double dw = w.bounds.width - reported.width;
         const double dh = w.bounds.height - reported.height;
-        if (dw < 0 || dh < 0 || dw > kMaxMargin || dh > kMaxMargin) continue;
+        const double smallest = w.windowRelative ? least : 0;
+        if (dw < smallest || dh < smallest || dw > kMaxMargin || dh > kMaxMargin) continue;
         if (!best || rank(w) < rank(*best)) best = &w;
     }
     if (!best) return std::nullopt;
     const Rect& b = best->bounds;
     return Gtk4Window{b,
-                      {b.x + std::floor((b.width - reported.width) / 2),
-                       b.y + std::floor((b.height - reported.height) / 2)}};
+                      {b.x + std::max(0.0, std::floor((b.width - reported.width) / 2)),
+                       b.y + std::max(0.0, std::floor((b.height - reported.height) / 2))}};
 }
 
 std::vector<char> inHiddenPages(const std::vector<AtspiNode>& nodes) {
@@ -128,6 +132,9 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             if (auto placed = placeGtk4Window(own->size(), n.name, windows)) {
                 origin[i] = placed->origin;
                 windowBounds[i] = placed->bounds;
+                // What the compositor cut off is not on screen.
+                clip[i] = Rect{0, 0, std::min(own->width, placed->bounds.width),
+                               std::min(own->height, placed->bounds.height)};
             }
             continue;
         }

@@ -33,7 +33,9 @@ bool isGtk4(std::string_view toolkitName, std::string_view version);
 // the same title and a size that can hold it, else the one closest in size. What the placement
 // holds beyond the reported size is a margin GTK draws around its content without declaring
 // it (a resize border when no compositor runs), split evenly on both sides: `origin` is where
-// the window's own coordinates start. Absent when no placement can hold the window.
+// the window's own coordinates start. A window-relative placement may also be smaller (a tile
+// narrower than the window's smallest size, cut off by the compositor): the window starts at
+// its corner. Absent when no placement fits the window.
 struct Gtk4Window {
     Rect bounds;   // the window system's
     Point origin;  // global position of the window's (0, 0)
