@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/runtime/ManualMainQueue.h"
 #include "linux/LinuxTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "support/CliRun.h"
@@ -197,6 +198,40 @@ TEST_F(WaylandDesktopLive, Qt6FramesLieOnTheirWidgets) {
         return right ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
     };
     expectFrameOnPixels("AXGroup", "Probe pattern", quadrant);
+}
+
+// The workspace: the focused window's application, its switches as sway's focus events, and
+// what `permissions` says here.
+TEST_F(WaylandDesktopLive, WorkspaceFollowsTheFocusAndPermissionsNameSway) {
+    std::string error;
+    auto desktop = openDesktop(error);
+    ASSERT_TRUE(desktop) << error;
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    int switches = 0;
+    auto subscription =
+        desktop->workspace().observeApplicationActivated(queue, [&] { ++switches; });
+
+    test::ChildProcess first({"gtk3-widget-factory"}, {"GDK_BACKEND=wayland"});
+    ASSERT_TRUE(waitForFocus(first.pid()));
+    ASSERT_TRUE(queue.runUntil([&] { return switches >= 1; }));
+    auto front = desktop->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, first.pid());
+    EXPECT_EQ(front->appId, "gtk3-widget-factory");
+
+    test::ChildProcess probe({NUVREL_PROBE_PATH}, {"QT_QPA_PLATFORM=wayland"});
+    ASSERT_TRUE(waitForFocus(probe.pid()));
+    ASSERT_TRUE(queue.runUntil([&] { return switches >= 2; }));
+    EXPECT_EQ(desktop->workspace().frontmostApplication()->pid, probe.pid());
+    const auto running = desktop->workspace().runningApplications();
+    EXPECT_EQ(running.size(), 2u);
+
+    auto run = test::runProgram(NUVREL_CLI_PATH, "permissions");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto out = Json::parse(run.out);
+    EXPECT_EQ(out["desktop"]["name"], "sway (Wayland)");
+    EXPECT_TRUE(out["screen_recording"].get<bool>()) << run.out;
 }
 
 // The program itself: its panel on Qt's Wayland platform, the desktop opened on sway; the panel
