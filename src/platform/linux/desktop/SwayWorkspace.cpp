@@ -99,6 +99,7 @@ std::optional<atspi::ActiveWindowHints> SwayWorkspace::activeWindowHints() {
     // sway names no window type for native windows; their modality comes from AT-SPI alone.
     atspi::ActiveWindowHints hints;
     hints.pid = focused->pid;
+    hints.dialog = focused->dialog;
     if (!focused->title.empty()) hints.title = focused->title;
     return hints;
 }
