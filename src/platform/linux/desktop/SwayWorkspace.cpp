@@ -30,7 +30,7 @@ SwayWorkspace::~SwayWorkspace() {
         std::lock_guard lock(mutex_);
         events = std::move(events_);
     }
-    events.reset();  // joined outside the lock: its handler takes no lock, but stays safe
+    events.reset();  // its thread joined outside the lock
 }
 
 std::optional<SwayLayout> SwayWorkspace::layout() {
