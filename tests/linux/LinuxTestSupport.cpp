@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string_view>
 
 #include "core/Log.h"
@@ -266,27 +265,6 @@ int runProgram(std::vector<std::string> argv) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A binary PPM (P6, maxval 255) as grim writes it.
-ImageRef readPpm(const std::string& bytes) {
-    std::istringstream in(bytes);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();  // the single whitespace before the pixels
-    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return nullptr;
-    auto image = std::make_shared<Image>();
-    image->width = width;
-    image->height = height;
-    image->rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        char rgb[3];
-        if (!in.read(rgb, 3)) return nullptr;
-        for (int c = 0; c < 3; ++c) image->rgba[i * 4 + c] = static_cast<std::uint8_t>(rgb[c]);
-        image->rgba[i * 4 + 3] = 255;
-    }
-    return image;
 }
 
 }  // namespace nuvrel::test

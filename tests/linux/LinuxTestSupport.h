@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/records/Image.h"
 #include "platform/AccessibilityPort.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 
@@ -115,8 +114,5 @@ class DesktopTest : public ::testing::Test {
 
 // Runs a program to the end (xdotool); returns its exit status.
 int runProgram(std::vector<std::string> argv);
-
-// A binary PPM (P6, maxval 255) as grim writes it; null when it is not one.
-ImageRef readPpm(const std::string& bytes);
 
 }  // namespace nuvrel::test

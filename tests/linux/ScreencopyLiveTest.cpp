@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
