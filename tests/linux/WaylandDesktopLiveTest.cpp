@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/runtime/ManualMainQueue.h"
+#include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "support/CliRun.h"
@@ -93,13 +94,6 @@ class WaylandDesktopLive : public ::testing::Test {
         return found;
     }
 
-    ImageRef screenshot() {
-        if (test::runProgram(
-                {"grim", "-t", "ppm", "-o", "HEADLESS-1", (dir / "grim.ppm").string()}) != 0)
-            return nullptr;
-        return test::readPpm(test::readFile(dir / "grim.ppm"));
-    }
-
     // Polls until the dumped frame of the element lies on its pixels (the window may still be
     // settling after a change); fails with what was seen last.
     void expectFrameOnPixels(const std::string& role, const std::string& label,
@@ -110,7 +104,7 @@ class WaylandDesktopLive : public ::testing::Test {
         const bool ok = test::waitUntil(
             [&] {
                 frame = dumpedFrame(role, label);
-                auto image = screenshot();
+                auto image = test::grimScreen("HEADLESS-1");
                 if (!frame || !image) return false;
                 why = frameMismatch(*image, *frame,
                                     [&](int x, int y) { return inside(*frame, x, y); });
@@ -187,10 +181,8 @@ TEST_F(WaylandDesktopLive, Gtk4TiledWiderThanItsTileKeepsWhatShows) {
 }
 
 TEST_F(WaylandDesktopLive, Qt6FramesLieOnTheirWidgets) {
-    test::ChildProcess probe({NUVREL_PROBE_PATH, "--pattern"},
-                             {"QT_QPA_PLATFORM=wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
-    ASSERT_TRUE(probe.waitForLine("ready"));
-    ASSERT_TRUE(waitForFocus(probe.pid())) << "the Qt probe never took the focus";
+    auto probe = test::startProbe({"--pattern"});
+    ASSERT_TRUE(waitForFocus(probe->pid())) << "the Qt probe never took the focus";
     // Four quadrants: red, green / blue, white.
     auto quadrant = [](const Rect& frame, int x, int y) {
         const bool right = x >= frame.x + frame.width / 2, lower = y >= frame.y + frame.height / 2;
@@ -212,18 +204,18 @@ TEST_F(WaylandDesktopLive, WorkspaceFollowsTheFocusAndPermissionsNameSway) {
     auto subscription =
         desktop->workspace().observeApplicationActivated(queue, [&] { ++switches; });
 
-    test::ChildProcess first({"gtk3-widget-factory"}, {"GDK_BACKEND=wayland"});
-    ASSERT_TRUE(waitForFocus(first.pid()));
+    auto first = test::startWidgetFactory();
+    ASSERT_TRUE(waitForFocus(first->pid()));
     ASSERT_TRUE(queue.runUntil([&] { return switches >= 1; }));
     auto front = desktop->workspace().frontmostApplication();
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->pid, first.pid());
+    EXPECT_EQ(front->pid, first->pid());
     EXPECT_EQ(front->appId, "gtk3-widget-factory");
 
-    test::ChildProcess probe({NUVREL_PROBE_PATH}, {"QT_QPA_PLATFORM=wayland"});
-    ASSERT_TRUE(waitForFocus(probe.pid()));
+    auto probe = test::startProbe();
+    ASSERT_TRUE(waitForFocus(probe->pid()));
     ASSERT_TRUE(queue.runUntil([&] { return switches >= 2; }));
-    EXPECT_EQ(desktop->workspace().frontmostApplication()->pid, probe.pid());
+    EXPECT_EQ(desktop->workspace().frontmostApplication()->pid, probe->pid());
     const auto running = desktop->workspace().runningApplications();
     EXPECT_EQ(running.size(), 2u);
 
@@ -255,8 +247,8 @@ TEST_F(WaylandDesktopLive, NuvrelShowsItsPanelAsANativeWindowAndQuits) {
     // application takes the focus.
     EXPECT_TRUE(panel()->focused);
     {
-        test::ChildProcess other({"gtk3-widget-factory"}, {"GDK_BACKEND=wayland"});
-        ASSERT_TRUE(waitForFocus(other.pid()));
+        auto other = test::startWidgetFactory();
+        ASSERT_TRUE(waitForFocus(other->pid()));
         EXPECT_TRUE(test::waitUntil([&] { return !panel(); }, std::chrono::seconds(10)))
             << "the panel stayed open";
     }
