@@ -37,3 +37,16 @@ if(TARGET nuvrel-cli AND TARGET nuvrel AND TARGET nuvrel_wayland_capture)
   add_dependencies(wayland_desktop_tests nuvrel-cli nuvrel)
   set_tests_properties(wayland_desktop_tests PROPERTIES LABELS "linux;wayland")
 endif()
+
+# nuvrel-cli ask's suite again on sway: GTK 3 and GTK 4 natively on Wayland, the answer
+# snapped to the widget the model points at. Act mode clicks through the virtual pointer, which
+# this desktop does not have yet: its cases are left out here.
+function(nuvrel_register_wayland_ask_tests)
+  if(TARGET linux_ask_tests)
+    add_test(NAME wayland_ask_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-session
+      $<TARGET_FILE:linux_ask_tests> --gtest_brief=1 --gtest_filter=-*ActClicks*)
+    set_tests_properties(wayland_ask_tests PROPERTIES LABELS "linux;wayland" TIMEOUT 240
+      ENVIRONMENT NUVREL_SESSION_WAYLAND=1)
+  endif()
+endfunction()
+cmake_language(DEFER CALL nuvrel_register_wayland_ask_tests)
