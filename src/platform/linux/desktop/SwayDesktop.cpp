@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/SwayDesktop.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "core/Log.h"
