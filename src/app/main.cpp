@@ -24,8 +24,10 @@
 #include "core/runtime/TrackedClock.h"
 #include "nuvrel/Version.h"
 #include "platform/linux/audio/PulseAudioInput.h"
+#include "platform/linux/desktop/DesktopSession.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "platform/linux/desktop/ProcessMemory.h"
+#include "platform/linux/desktop/SwayDesktop.h"
 #include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "platform/linux/store/UserFolders.h"
@@ -100,8 +102,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     nuvrel::keepFreedMemoryForReuse();
+    // sway runs Wayland all through; every other desktop is reached over X11.
+    const bool onSway =
+        nuvrel::decideDesktop(nuvrel::sessionFromEnvironment()).kind == nuvrel::DesktopKind::sway;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
+    if (!onSway && (!display || !*display)) {
         std::fprintf(
             stderr,
             "nuvrel: no X display (DISPLAY is not set); start it inside a desktop session\n");
@@ -122,8 +127,9 @@ int main(int argc, char** argv) {
     // Only the running instance owns the marker of a run in progress.
     nuvrel::CrashTrace crashTrace(nuvrel::userFolder("XDG_STATE_HOME", ".local/state") / "nuvrel");
 
-    // The overlay is drawn on X11; the tray and panel follow the same platform.
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The overlay is drawn on X11 (on sway by our own layer-shell client); the tray and panel
+    // follow the session's platform.
+    qputenv("QT_QPA_PLATFORM", onSway ? "wayland" : "xcb");
     std::string error;
     auto desktop = nuvrel::openDesktop(error);
     if (!desktop) {
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
     nuvrel::PulseAudioInput audioInput;
 
     std::unique_ptr<nuvrel::qt::QtOverlayWindows> overlayWindows;
+    std::unique_ptr<nuvrel::OverlayWindowPort> swayOverlay;
     auto lifecycle = std::make_unique<nuvrel::AppLifecycle>(nuvrel::AppLifecycle::Parts{
         *desktop,
         *eventTap,
@@ -213,6 +220,10 @@ int main(int argc, char** argv) {
             });
         },
         [&]() -> nuvrel::OverlayWindowPort& {
+            if (onSway) {
+                swayOverlay = nuvrel::sway::placeholderSwayOverlay();
+                return *swayOverlay;
+            }
             overlayWindows = std::make_unique<nuvrel::qt::QtOverlayWindows>(
                 mainQueue, nuvrel::qt::OverlayImages::shared(), *windowStacking);
             // Every capture (the press-time window, the request's display, each act-loop step
@@ -223,7 +234,7 @@ int main(int argc, char** argv) {
         });
     // Held here so the windows' subscriptions end on a living manager at exit.
     auto overlayManager = lifecycle->overlayManager();
-    overlayWindows->bind(*overlayManager);
+    if (overlayWindows) overlayWindows->bind(*overlayManager);
 
     const int status = QApplication::exec();
     // Cancelled work returns within moments; a worker stuck in a hung application's reply
@@ -243,6 +254,7 @@ int main(int argc, char** argv) {
     }
     lifecycle.reset();
     overlayWindows.reset();
+    swayOverlay.reset();
     overlayManager.reset();
     return status;
 }

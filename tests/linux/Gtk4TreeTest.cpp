@@ -190,6 +190,8 @@ TEST(Gtk4TreeTest, WindowPlacementPrefersTheSameTitleThenTheClosestSize) {
          {{{0, 0, 440, 340}, "B"}, {{10, 10, 420, 320}, "C"}},
          Point{20, 20}},
         {"too small", {{{0, 0, 390, 300}, "A"}}, std::nullopt},
+        // sway's tile narrower than the window's smallest size: cut off on the right.
+        {"smaller Wayland tile", {{{2, 25, 390, 280}, "A", false, true}}, Point{2, 25}},
         {"nothing", {}, std::nullopt},
     };
     for (const auto& c : cases) {

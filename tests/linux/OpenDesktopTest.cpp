@@ -1,4 +1,5 @@
-// Opening the desktop where it cannot be opened: no X display, a Wayland session, no session
+// Opening the desktop where it cannot be opened: no X display, a Wayland desktop other than sway,
+// a sway socket that fails its check, no session
 // or accessibility bus. Each is an error that says which, never a crash or a hang.
 
 #include <gtest/gtest.h>
@@ -58,9 +59,24 @@ TEST(OpenDesktopTest, MissingPiecesAreErrorsThatNameThem) {
          {{"DISPLAY", ":919"}, {"WAYLAND_DISPLAY", std::nullopt}},
          "cannot open X display :919"},
         {"Wayland only",
-         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "wayland-0"}},
-         "this is a Wayland session without X11 (DISPLAY is unset); Nuvrel needs an X11 session "
-         "or XWayland"},
+         {{"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", "wayland-0"},
+          {"SWAYSOCK", std::nullopt},
+          {"XDG_CURRENT_DESKTOP", std::nullopt}},
+         "a Wayland compositor is not supported yet: there is no sway IPC socket (SWAYSOCK is "
+         "unset) to learn where windows are, and no XWayland (DISPLAY is unset). Use sway or an "
+         "X11 session."},
+        {"GNOME on Wayland, XWayland or not",
+         {{"WAYLAND_DISPLAY", "wayland-0"},
+          {"SWAYSOCK", std::nullopt},
+          {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}},
+         "GNOME on Wayland is not supported yet: it lets no ordinary program read where other "
+         "applications' windows are, capture the screen or click for the user, except through "
+         "the desktop portals, which Nuvrel does not use yet. Log in to an X11 session instead "
+         "(\"GNOME on Xorg\" on the login screen): everything works there."},
+        {"sway socket elsewhere",
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"SWAYSOCK", (dir / "sway.sock").string()}},
+         "sway's IPC socket cannot be used: "},
         {"no session bus",
          {{"DBUS_SESSION_BUS_ADDRESS", noSocket}, {"AT_SPI_BUS_ADDRESS", std::nullopt}},
          "no D-Bus session bus"},
@@ -73,17 +89,23 @@ TEST(OpenDesktopTest, MissingPiecesAreErrorsThatNameThem) {
         ScopedEnvironment env(c.env);
         std::string error;
         EXPECT_EQ(openDesktop(error), nullptr);
-        EXPECT_EQ(error, c.error);
+        // The socket's own fault follows the prefix.
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error);
     }
 
-    // XWayland: the desktop opens, and the log says what it cannot reach.
-    ScopedEnvironment env(Environment{{"WAYLAND_DISPLAY", "wayland-0"}});
+    // Another compositor with XWayland: the desktop opens, and the log says what it cannot
+    // reach.
+    ScopedEnvironment env(Environment{{"WAYLAND_DISPLAY", "wayland-0"},
+                                      {"SWAYSOCK", std::nullopt},
+                                      {"XDG_CURRENT_DESKTOP", "Hyprland"}});
     LogCapture log;
     std::string error;
     EXPECT_NE(openDesktop(error), nullptr) << error;
     EXPECT_TRUE(
-        log.contains("[Nuvrel] Wayland session: only applications running on XWayland "
-                     "can be read, captured and clicked"));
+        log.contains("[Nuvrel] Hyprland on Wayland without sway's IPC socket (SWAYSOCK is "
+                     "unset): only applications running on XWayland can be read, captured and "
+                     "clicked; native Wayland windows are not seen. sway or an X11 session "
+                     "works fully."));
 }
 
 }  // namespace

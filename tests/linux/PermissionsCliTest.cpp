@@ -15,7 +15,8 @@ TEST(PermissionsCliTest, PrintsTheThreeChecksWithDetails) {
     std::vector<std::string> keys;
     for (auto& [key, value] : out.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"accessibility", "screen_recording", "microphone",
-                                              "all_granted", "details"}));
+                                              "all_granted", "details", "desktop"}));
+    EXPECT_EQ(out["desktop"]["name"], "X11") << run.out;
     EXPECT_TRUE(out["accessibility"].get<bool>()) << run.out;
     EXPECT_TRUE(out["screen_recording"].get<bool>()) << run.out;
     EXPECT_TRUE(out["microphone"].get<bool>()) << run.out;

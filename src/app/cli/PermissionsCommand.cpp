@@ -1,4 +1,5 @@
-// nuvrel-cli permissions: the setup screen's three checks on this desktop, with what was found.
+// nuvrel-cli permissions: the setup screen's three checks on this desktop, with what was found,
+// and which desktop this is with what works there.
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@ int runPermissions(const std::vector<std::string>& args) {
     out["details"] = {{"accessibility", accessibility.detail},
                       {"screen_recording", screen.detail},
                       {"microphone", microphone.detail}};
+    const auto desktop = LinuxPermissions::desktop();
+    out["desktop"] = {{"name", desktop.desktop}, {"works", desktop.summary}};
     std::cout << out.dump() << std::endl;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/linux/atspi/AtspiAttributes.h"
 #include "platform/linux/atspi/AtspiBackgroundRead.h"
+#include "platform/linux/atspi/AtspiPlacement.h"
 #include "platform/linux/atspi/AtspiReplies.h"
 
 namespace nuvrel::atspi {
@@ -10,11 +11,13 @@ namespace nuvrel::atspi {
 std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(std::string& error,
                                                                 ActiveWindowSource activeWindow,
                                                                 TreeLimits limits,
-                                                                WindowPlacementSource placements) {
+                                                                WindowPlacementSource placements,
+                                                                bool placesEveryToolkit) {
     auto bus = AtspiBus::connect(error);
     if (!bus) return nullptr;
-    return std::unique_ptr<AtspiAccessibility>(new AtspiAccessibility(
-        std::move(bus), std::move(activeWindow), limits, std::move(placements)));
+    return std::unique_ptr<AtspiAccessibility>(
+        new AtspiAccessibility(std::move(bus), std::move(activeWindow), limits,
+                               std::move(placements), placesEveryToolkit));
 }
 
 bool AtspiAccessibility::isProcessTrusted() {
@@ -120,9 +123,9 @@ AXTreeRead AtspiAccessibility::readApplication(std::int64_t pid) {
     }
     // An application that stopped in the middle of the read still gave the elements read
     // before: the caller works with those rather than with nothing.
-    if (!nodes.empty() && isGtk4(reader.toolkit(), reader.toolkitVersion())) {
-        nodes =
-            narrowGtk4Tree(nodes, placements_ ? placements_(pid) : std::vector<WindowPlacement>{});
+    if (!nodes.empty()) {
+        nodes = placeTree(std::move(nodes), reader.toolkit(), reader.toolkitVersion(),
+                          placementsOf(pid), placesEveryToolkit_);
     }
     if (nodes.empty()) {
         if (!incomplete) incomplete = "the application gave no tree";
@@ -145,9 +148,8 @@ AXTreeRead AtspiAccessibility::readBackgroundApplication(std::int64_t pid) {
     std::optional<std::string> why;
     const auto busName = readableBusNameLocked(pid, now, why);
     if (!busName) return {{}, std::move(why)};
-    auto read = readBackground(*bus_, *busName, pid, limits_, [&] {
-        return placements_ ? placements_(pid) : std::vector<WindowPlacement>{};
-    });
+    auto read =
+        readBackground(*bus_, *busName, pid, limits_, placementsOf(pid), placesEveryToolkit_);
     if (read.stalled) backOffLocked(pid, now);
     return std::move(read.tree);
 }

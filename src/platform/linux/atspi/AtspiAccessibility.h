@@ -31,11 +31,14 @@ class AtspiAccessibility final : public AccessibilityPort {
     // relative to the window need it).
     using WindowPlacementSource = std::function<std::vector<WindowPlacement>(std::int64_t pid)>;
 
-    // Null with `error` set when the accessibility bus cannot be reached.
+    // Null with `error` set when the accessibility bus cannot be reached. With
+    // `placesEveryToolkit` (a Wayland desktop) the placements place every toolkit's windows
+    // that they mark window-relative, not only GTK 4's.
     static std::unique_ptr<AtspiAccessibility> connect(std::string& error,
                                                        ActiveWindowSource activeWindow = {},
                                                        TreeLimits limits = {},
-                                                       WindowPlacementSource placements = {});
+                                                       WindowPlacementSource placements = {},
+                                                       bool placesEveryToolkit = false);
 
     bool isProcessTrusted() override;
     AXElement applicationElement(std::int64_t pid) override;
@@ -55,11 +58,16 @@ class AtspiAccessibility final : public AccessibilityPort {
 
   private:
     AtspiAccessibility(std::unique_ptr<AtspiBus> bus, ActiveWindowSource activeWindow,
-                       TreeLimits limits, WindowPlacementSource placements)
+                       TreeLimits limits, WindowPlacementSource placements, bool placesEveryToolkit)
         : bus_(std::move(bus)),
           activeWindow_(std::move(activeWindow)),
           placements_(std::move(placements)),
+          placesEveryToolkit_(placesEveryToolkit),
           limits_(limits) {}
+    std::function<std::vector<WindowPlacement>()> placementsOf(std::int64_t pid) const {
+        if (!placements_) return {};
+        return [this, pid] { return placements_(pid); };
+    }
     std::optional<std::string> busNameOfLocked(std::int64_t pid);
     // A new connection once the accessibility bus has restarted; false while there is none.
     bool reconnectLocked();
@@ -76,6 +84,7 @@ class AtspiAccessibility final : public AccessibilityPort {
     std::unique_ptr<AtspiBus> bus_;
     ActiveWindowSource activeWindow_;
     WindowPlacementSource placements_;
+    bool placesEveryToolkit_ = false;
     TreeLimits limits_;
     // The frontmost application's peer connection when it offers one, else the bus; null
     // when the application does not answer.

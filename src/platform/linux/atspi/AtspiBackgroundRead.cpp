@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "platform/linux/atspi/AtspiAttributes.h"
+#include "platform/linux/atspi/AtspiPlacement.h"
 
 namespace nuvrel::atspi {
 
 BackgroundRead readBackground(AtspiBus& bus, const std::string& busName, std::int64_t pid,
                               const TreeLimits& limits,
-                              const std::function<std::vector<WindowPlacement>()>& placements) {
+                              const std::function<std::vector<WindowPlacement>()>& placements,
+                              bool placesEveryToolkit) {
     BackgroundRead out;
     AtspiTreeReader reader(bus, busName, limits);
     auto nodes = reader.read();
@@ -18,8 +20,9 @@ BackgroundRead readBackground(AtspiBus& bus, const std::string& busName, std::in
         out.stalled
             ? std::optional<std::string>("the application stopped answering during the read")
             : reader.missed();
-    if (!nodes.empty() && isGtk4(reader.toolkit(), reader.toolkitVersion())) {
-        nodes = narrowGtk4Tree(nodes, placements ? placements() : std::vector<WindowPlacement>{});
+    if (!nodes.empty()) {
+        nodes = placeTree(std::move(nodes), reader.toolkit(), reader.toolkitVersion(), placements,
+                          placesEveryToolkit);
     }
     if (nodes.empty()) {
         if (!incomplete) incomplete = "the application gave no tree";

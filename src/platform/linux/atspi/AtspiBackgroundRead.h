@@ -20,10 +20,11 @@ struct BackgroundRead {
     bool stalled = false;  // the application stopped answering during the read
 };
 
-// The application's visible tree read in bulk under `limits`, GTK 4 trees narrowed to what
-// `placements` (its windows) show; the reason the read may have missed elements when it did.
+// The application's visible tree read in bulk under `limits`, placed by placeTree on
+// `placements` (its windows); the reason the read may have missed elements when it did.
 BackgroundRead readBackground(AtspiBus& bus, const std::string& busName, std::int64_t pid,
                               const TreeLimits& limits,
-                              const std::function<std::vector<WindowPlacement>()>& placements);
+                              const std::function<std::vector<WindowPlacement>()>& placements,
+                              bool placesEveryToolkit);
 
 }  // namespace nuvrel::atspi

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/linux/atspi/AtspiConstants.h"
+#include "platform/linux/atspi/AtspiPlacement.h"
 #include "platform/linux/atspi/AtspiRoleMap.h"
 
 namespace nuvrel::atspi {
@@ -20,18 +21,6 @@ std::optional<Rect> overlap(const Rect& a, const Rect& b) {
     const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
     if (right <= x || bottom <= y) return std::nullopt;
     return Rect{x, y, right - x, bottom - y};
-}
-
-void shift(AtspiNode& node, Point by) {
-    node.x = static_cast<std::int32_t>(std::lround(*node.x + by.x));
-    node.y = static_cast<std::int32_t>(std::lround(*node.y + by.y));
-}
-
-void dropExtents(AtspiNode& node) {
-    node.x.reset();
-    node.y.reset();
-    node.width.reset();
-    node.height.reset();
 }
 
 // Whether `node` may be the content of a popover or popup menu, which GTK 4 draws on a surface
@@ -82,18 +71,22 @@ std::optional<Gtk4Window> placeGtk4Window(const Size& reported, const std::strin
             (w.bounds.width - reported.width) + (w.bounds.height - reported.height);
         return std::pair{!title.empty() && w.title == title ? 0 : 1, spare};
     };
+    // A tiling compositor may give a window less room than its smallest size and cut off what
+    // does not fit: the window then starts at the placement's corner.
+    const double least = -kMaxMargin;
     for (const auto& w : windows) {
         if (w.popup) continue;
         const double dw = w.bounds.width - reported.width;
         const double dh = w.bounds.height - reported.height;
-        if (dw < 0 || dh < 0 || dw > kMaxMargin || dh > kMaxMargin) continue;
+        const double smallest = w.windowRelative ? least : 0;
+        if (dw < smallest || dh < smallest || dw > kMaxMargin || dh > kMaxMargin) continue;
         if (!best || rank(w) < rank(*best)) best = &w;
     }
     if (!best) return std::nullopt;
     const Rect& b = best->bounds;
     return Gtk4Window{b,
-                      {b.x + std::floor((b.width - reported.width) / 2),
-                       b.y + std::floor((b.height - reported.height) / 2)}};
+                      {b.x + std::max(0.0, std::floor((b.width - reported.width) / 2)),
+                       b.y + std::max(0.0, std::floor((b.height - reported.height) / 2))}};
 }
 
 std::vector<char> inHiddenPages(const std::vector<AtspiNode>& nodes) {
@@ -139,6 +132,9 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             if (auto placed = placeGtk4Window(own->size(), n.name, windows)) {
                 origin[i] = placed->origin;
                 windowBounds[i] = placed->bounds;
+                // What the compositor cut off is not on screen.
+                clip[i] = Rect{0, 0, std::min(own->width, placed->bounds.width),
+                               std::min(own->height, placed->bounds.height)};
             }
             continue;
         }
@@ -181,7 +177,7 @@ std::vector<AtspiNode> narrowGtk4Tree(const std::vector<AtspiNode>& nodes,
             node.height = static_cast<std::int32_t>(b.height);
         } else if (i > 0) {
             if (origin[i] && usableExtents(node)) {
-                shift(node, *origin[i]);
+                shiftExtents(node, *origin[i]);
             } else {
                 dropExtents(node);
             }

@@ -21,6 +21,9 @@ struct WindowPlacement {
     std::string title;
     // A window the window manager does not manage: a popover's or a menu's own surface.
     bool popup = false;
+    // The window is a native Wayland surface: its toolkit knows no global position and reports
+    // every extent relative to the window, whatever coordinates are asked for.
+    bool windowRelative = false;
 };
 
 // Whether the application names GTK 4 as its toolkit (ToolkitName "GTK", Version "4.x").
@@ -30,7 +33,9 @@ bool isGtk4(std::string_view toolkitName, std::string_view version);
 // the same title and a size that can hold it, else the one closest in size. What the placement
 // holds beyond the reported size is a margin GTK draws around its content without declaring
 // it (a resize border when no compositor runs), split evenly on both sides: `origin` is where
-// the window's own coordinates start. Absent when no placement can hold the window.
+// the window's own coordinates start. A window-relative placement may also be smaller (a tile
+// narrower than the window's smallest size, cut off by the compositor): the window starts at
+// its corner. Absent when no placement fits the window.
 struct Gtk4Window {
     Rect bounds;   // the window system's
     Point origin;  // global position of the window's (0, 0)

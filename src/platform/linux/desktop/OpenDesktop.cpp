@@ -1,9 +1,10 @@
 #include "platform/linux/desktop/OpenDesktop.h"
 
-#include <cstdlib>
-
 #include "core/Log.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/desktop/DesktopSession.h"
+#include "platform/linux/desktop/SwayDesktop.h"
+#include "platform/linux/wayland/SwayIpc.h"
 #include "platform/linux/x11/X11PointerPresses.h"
 #include "platform/linux/x11/X11WindowStacking.h"
 #include "platform/linux/x11/X11WindowSystem.h"
@@ -29,24 +30,31 @@ class LinuxDesktop final : public DesktopPorts {
     std::shared_ptr<x11::PostedKeys> postedKeys_ = std::make_shared<x11::PostedKeys>();
 };
 
+bool onSway() {
+    return decideDesktop(sessionFromEnvironment()).kind == DesktopKind::sway;
+}
+
 }  // namespace
 
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
-    // Everything here speaks X11. A Wayland session offers it only through XWayland, and then
-    // only for the applications that run on it.
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool onWayland = wayland && *wayland;
-    if (onWayland && !(x11 && *x11)) {
-        error =
-            "this is a Wayland session without X11 (DISPLAY is unset); Nuvrel needs an X11 "
-            "session or XWayland";
-        return nullptr;
-    }
-    if (onWayland) {
-        nvLog(LogLevel::info, LogCategory::platform,
-              "Wayland session: only applications running on XWayland can be read, "
-              "captured and clicked");
+    const auto decision = decideDesktop(sessionFromEnvironment());
+    switch (decision.kind) {
+        case DesktopKind::unsupported:
+            error = decision.summary;
+            return nullptr;
+        case DesktopKind::sway:
+            nvLog(LogLevel::info, LogCategory::platform, "%s", decision.summary.c_str());
+            try {
+                return sway::openSwayDesktop(sway::socketPathFromEnvironment(), error);
+            } catch (const sway::SwayIpcError& e) {
+                error = std::string("sway's IPC socket cannot be used: ") + e.what();
+                return nullptr;
+            }
+        case DesktopKind::xwaylandOnly:
+            nvLog(LogLevel::info, LogCategory::platform, "%s", decision.summary.c_str());
+            break;
+        case DesktopKind::x11:
+            break;
     }
     auto desktop = std::make_unique<LinuxDesktop>();
     desktop->workspace_ = x11::X11Workspace::open(error);
@@ -83,15 +91,18 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
 }
 
 std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop) {
+    if (onSway()) return sway::placeholderSwayEventTap();
     auto* ours = dynamic_cast<LinuxDesktop*>(desktop);
     return std::make_unique<x11::XInputEventTap>(queue, ours ? ours->postedKeys_ : nullptr);
 }
 
 std::unique_ptr<WindowStackingPort> openWindowStacking(std::string& error) {
+    if (onSway()) return sway::openSwayWindowStacking();
     return x11::X11WindowStacking::open(error);
 }
 
 std::unique_ptr<PointerPressPort> openPointerPresses() {
+    if (onSway()) return sway::openSwayPointerPresses();
     return std::make_unique<x11::X11PointerPresses>();
 }
 

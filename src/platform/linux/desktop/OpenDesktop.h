@@ -12,8 +12,9 @@
 
 namespace nuvrel {
 
-// Connects to the user's desktop (X display, accessibility bus). Null with `error` set when it
-// is not reachable.
+// Connects to the user's desktop as decideDesktop() finds it (an X display, or sway's IPC
+// socket and Wayland display; the accessibility bus). Null with `error` set when it is not
+// reachable or not supported (GNOME and KDE on Wayland: the error says why and what to do).
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error);
 
 // The session-wide key watch; its handler runs on `queue` (which must outlive it). The tap

@@ -12,6 +12,10 @@
 
 #include "platform/HelperProgram.h"
 #include "platform/linux/audio/PulseClient.h"
+#include "platform/linux/desktop/DesktopSession.h"
+#ifdef NUVREL_HAVE_WAYLAND
+#include "platform/linux/wayland/screencopy/WlrScreencopy.h"
+#endif
 #include "platform/linux/x11/XConnection.h"
 #include "platform/linux/x11/XErrorTrap.h"
 
@@ -62,7 +66,25 @@ bool isWayland() {
     return type && std::string(type) == "wayland";
 }
 
+// sway lets any client of its display copy the screen (wlr-screencopy).
+PermissionStatus swayCapture() {
+#ifdef NUVREL_HAVE_WAYLAND
+    try {
+        auto capture = sway::WlrScreencopy::connect();
+        return {true, "sway's screen can be captured (wlr-screencopy)."};
+    } catch (const std::exception& e) {
+        return {false, std::string("sway's screen cannot be captured: ") + e.what() + "."};
+    }
+#else
+    return {false, "This build of Nuvrel has no Wayland client code to capture sway's screen."};
+#endif
+}
+
 }  // namespace
+
+DesktopDecision LinuxPermissions::desktop() {
+    return decideDesktop(sessionFromEnvironment());
+}
 
 PermissionStatus LinuxPermissions::check(PermissionStep step) {
     switch (step) {
@@ -88,6 +110,13 @@ PermissionStatus LinuxPermissions::accessibility() {
                 "Assistive technologies are off, so applications do not publish their "
                 "buttons; click Open Settings to turn them on."};
     }
+    const auto desktop = decideDesktop(sessionFromEnvironment());
+    if (desktop.kind == DesktopKind::unsupported) return {false, desktop.summary};
+    if (desktop.kind == DesktopKind::sway) {
+        return {true,
+                "Assistive technologies are on; sway takes clicks and typing through its "
+                "virtual pointer and keyboard."};
+    }
     std::string error;
     auto x = x11::XConnection::open(error);
     if (!x) return {false, "No X server to send clicks to: " + error + "."};
@@ -101,6 +130,9 @@ PermissionStatus LinuxPermissions::accessibility() {
 }
 
 PermissionStatus LinuxPermissions::screenRecording() {
+    const auto desktop = decideDesktop(sessionFromEnvironment());
+    if (desktop.kind == DesktopKind::unsupported) return {false, desktop.summary};
+    if (desktop.kind == DesktopKind::sway) return swayCapture();
     if (isWayland()) {
         return {false,
                 "This is a Wayland session, where applications cannot see the screen; log in "

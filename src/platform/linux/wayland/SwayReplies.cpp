@@ -63,9 +63,10 @@ std::optional<SwayWindow> readView(const Json& node, bool floating, const std::s
         w.pid = pid->get<std::int64_t>();
     w.xwayland = stringField(node, "shell") == "xwayland";
     w.appId = stringField(node, "app_id");
-    if (w.appId.empty()) {
-        auto props = node.find("window_properties");
-        if (props != node.end() && props->is_object()) w.appId = stringField(*props, "class");
+    auto props = node.find("window_properties");
+    if (props != node.end() && props->is_object()) {
+        if (w.appId.empty()) w.appId = stringField(*props, "class");
+        w.dialog = w.xwayland && stringField(*props, "window_type") == "dialog";
     }
     w.title = stringField(node, "name");
     w.frame = *frame;

@@ -25,7 +25,8 @@ struct SwayWindow {
     bool floating = false;
     bool fullscreen = false;
     bool xwayland = false;
-    std::string output;  // the output's name, empty when not known
+    bool dialog = false;  // an XWayland window of type dialog (native windows name no type)
+    std::string output;   // the output's name, empty when not known
     bool operator==(const SwayWindow&) const = default;
 };
 

@@ -45,8 +45,6 @@ std::string readSmallFile(const std::string& path, std::size_t limit) {
     return text;
 }
 
-namespace {
-
 void readProcessFacts(std::int64_t pid, WindowFacts& facts) {
     if (pid <= 0) return;
     const std::string proc = "/proc/" + std::to_string(pid);
@@ -57,8 +55,6 @@ void readProcessFacts(std::int64_t pid, WindowFacts& facts) {
     facts.argv0 = baseName(cmdline.substr(0, cmdline.find('\0')));
     facts.flatpakId = flatpakIdFromInfo(readSmallFile(proc + "/root/.flatpak-info"));
 }
-
-}  // namespace
 
 std::unique_ptr<X11Workspace> X11Workspace::open(std::string& error) {
     auto x = XConnection::open(error);
@@ -168,6 +164,10 @@ bool isOpenableURL(const std::string& url) {
 }
 
 bool X11Workspace::openURL(const std::string& url) {
+    return openWithDesktopOpener(url);
+}
+
+bool openWithDesktopOpener(const std::string& url) {
     if (!isOpenableURL(url)) {
         nvLog(LogLevel::warning, LogCategory::platform,
               "Refusing to open a link that is not a URL (%zu characters)", url.size());

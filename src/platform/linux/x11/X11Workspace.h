@@ -52,6 +52,14 @@ class X11Workspace final : public WorkspacePort {
     std::unique_ptr<RootWatcher> watcher_;
 };
 
+// Opens `url` with xdg-open when isOpenableURL allows it; false otherwise or when it cannot
+// start. Every desktop's workspace opens links this way.
+bool openWithDesktopOpener(const std::string& url);
+
+// What the process `pid` says about itself (its program, argv[0], Flatpak id), for
+// resolveIdentity.
+void readProcessFacts(std::int64_t pid, WindowFacts& facts);
+
 // Whether `url` may be handed to the desktop's opener: a scheme, no control characters, and
 // nothing an opener could read as an option.
 bool isOpenableURL(const std::string& url);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/Log.h"
@@ -63,6 +64,12 @@ TrayPanel::TrayPanel(Services services) : services_(std::move(services)) {
               "pointer");
         panel_->setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
     }
+    // Where presses elsewhere cannot be watched (Wayland shows a program only its own), the
+    // panel closes when our application loses the focus; its own dialogs keep it.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, panel_.get(),
+                     [this](QWindow* focused) {
+                         if (!focused && isOpen() && !outsideClicks_) close();
+                     });
 }
 
 TrayPanel::~TrayPanel() {

@@ -156,6 +156,12 @@ TEST(SwayTree, XwaylandWindowTakesItsClassAsAppId) {
     ASSERT_EQ(layout->windows.size(), 2u);
     EXPECT_EQ(layout->windows[1].appId, "XTerm");
     EXPECT_TRUE(layout->windows[1].xwayland);
+    EXPECT_FALSE(layout->windows[1].dialog);
+
+    view["window_properties"]["window_type"] = "dialog";
+    layout = parseTree(tree.dump());
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->windows[1].dialog);
 }
 
 TEST(SwayOutputs, RecordedOutputsAndOrdering) {
