@@ -27,13 +27,15 @@
 #include "platform/linux/desktop/DesktopSession.h"
 #include "platform/linux/desktop/OpenDesktop.h"
 #include "platform/linux/desktop/ProcessMemory.h"
-#include "platform/linux/desktop/SwayDesktop.h"
 #include "platform/linux/permissions/LinuxPermissions.h"
 #include "platform/linux/speech/SpeechEngineChoice.h"
 #include "platform/linux/store/UserFolders.h"
 #include "ui/qt/OverlayImages.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
+#ifdef NUVREL_HAVE_WAYLAND
+#include "ui/layershell/LayerShellOverlayWindows.h"
+#endif
 #include "ui/qt/panel/TrayPanel.h"
 
 namespace {
@@ -170,10 +172,25 @@ int main(int argc, char** argv) {
     nuvrel::TrackedClock clock;
     nuvrel::qt::QtMainQueue mainQueue(clock);
     auto eventTap = nuvrel::openEventTap(mainQueue, desktop.get());
+    if (!eventTap) {
+        std::fprintf(stderr, "nuvrel: cannot watch the keyboard (see the log)\n");
+        return 1;
+    }
     nuvrel::PulseAudioInput audioInput;
 
     std::unique_ptr<nuvrel::qt::QtOverlayWindows> overlayWindows;
-    std::unique_ptr<nuvrel::OverlayWindowPort> swayOverlay;
+#ifdef NUVREL_HAVE_WAYLAND
+    // On sway the overlay and feedback buttons are layer-shell surfaces of our own.
+    std::unique_ptr<nuvrel::qt::LayerShellOverlayWindows> layerOverlay;
+    if (onSway) {
+        layerOverlay = nuvrel::qt::LayerShellOverlayWindows::open(
+            mainQueue, nuvrel::qt::OverlayImages::shared(), error);
+        if (!layerOverlay) {
+            std::fprintf(stderr, "nuvrel: cannot show the overlay: %s\n", error.c_str());
+            return 1;
+        }
+    }
+#endif
     auto lifecycle = std::make_unique<nuvrel::AppLifecycle>(nuvrel::AppLifecycle::Parts{
         *desktop,
         *eventTap,
@@ -220,10 +237,14 @@ int main(int argc, char** argv) {
             });
         },
         [&]() -> nuvrel::OverlayWindowPort& {
-            if (onSway) {
-                swayOverlay = nuvrel::sway::placeholderSwayOverlay();
-                return *swayOverlay;
+#ifdef NUVREL_HAVE_WAYLAND
+            if (layerOverlay) {
+                // Captures close the surfaces around each picture (they are not windows a
+                // capture can leave out).
+                layerOverlay->excludeFromCaptures(desktop->windowSystem());
+                return *layerOverlay;
             }
+#endif
             overlayWindows = std::make_unique<nuvrel::qt::QtOverlayWindows>(
                 mainQueue, nuvrel::qt::OverlayImages::shared(), *windowStacking);
             // Every capture (the press-time window, the request's display, each act-loop step
@@ -235,6 +256,9 @@ int main(int argc, char** argv) {
     // Held here so the windows' subscriptions end on a living manager at exit.
     auto overlayManager = lifecycle->overlayManager();
     if (overlayWindows) overlayWindows->bind(*overlayManager);
+#ifdef NUVREL_HAVE_WAYLAND
+    if (layerOverlay) layerOverlay->bind(*overlayManager);
+#endif
 
     const int status = QApplication::exec();
     // Cancelled work returns within moments; a worker stuck in a hung application's reply
@@ -254,7 +278,9 @@ int main(int argc, char** argv) {
     }
     lifecycle.reset();
     overlayWindows.reset();
-    swayOverlay.reset();
+#ifdef NUVREL_HAVE_WAYLAND
+    layerOverlay.reset();
+#endif
     overlayManager.reset();
     return status;
 }

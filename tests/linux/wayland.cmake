@@ -62,8 +62,7 @@ if(TARGET nuvrel-cli AND TARGET nuvrel AND TARGET nuvrel_wayland_capture)
 endif()
 
 # nuvrel-cli ask's suite again on sway: GTK 3 and GTK 4 natively on Wayland, the answer
-# snapped to the widget the model points at. Act mode clicks through the virtual pointer, which
-# this desktop does not have yet: its cases are left out here.
+# snapped to the widget the model points at, and act mode clicking through the virtual pointer.
 function(nuvrel_register_wayland_ask_tests)
   if(TARGET linux_ask_tests)
     add_test(NAME wayland_ask_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-session

@@ -91,7 +91,7 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
 }
 
 std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop) {
-    if (onSway()) return sway::placeholderSwayEventTap();
+    if (onSway()) return sway::openSwayEventTap(queue, desktop);
     auto* ours = dynamic_cast<LinuxDesktop*>(desktop);
     return std::make_unique<x11::XInputEventTap>(queue, ours ? ours->postedKeys_ : nullptr);
 }

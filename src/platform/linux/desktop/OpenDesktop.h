@@ -19,7 +19,8 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error);
 
 // The session-wide key watch; its handler runs on `queue` (which must outlive it). The tap
 // connects to the display when installed. Given the desktop whose poster act mode uses, it
-// leaves the keys that poster sends alone.
+// leaves the keys that poster sends alone. Null (said in the log) when sway's socket cannot be
+// used.
 std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop = nullptr);
 
 // What our own windows need from the display beyond the toolkit: the overlay's stacking and

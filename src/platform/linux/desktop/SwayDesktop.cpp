@@ -7,7 +7,9 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/desktop/SwayWorkspace.h"
 #include "platform/linux/wayland/SwayWindowSystem.h"
+#include "platform/linux/x11/PostedKeys.h"
 #ifdef NUVREL_HAVE_WAYLAND
+#include "platform/linux/wayland/input/WaylandInput.h"
 #include "platform/linux/wayland/screencopy/WlrScreencopy.h"
 #endif
 
@@ -25,6 +27,8 @@ class SwayDesktop final : public DesktopPorts {
     std::unique_ptr<SwayWindowSystem> windowSystem_;
     std::unique_ptr<EventPosterPort> eventPoster_;
     std::unique_ptr<atspi::AtspiAccessibility> accessibility_;
+    // Shared with the key watch opened for this desktop.
+    std::shared_ptr<x11::PostedKeys> postedKeys_ = std::make_shared<x11::PostedKeys>();
 };
 
 std::unique_ptr<LayoutCapture> openCapture() {
@@ -57,51 +61,6 @@ class SwayPointerPresses final : public PointerPressPort {
     }
 };
 
-class PlaceholderEventPoster final : public EventPosterPort {
-  public:
-    std::optional<SyntheticEvent> createMouseEvent(SyntheticEvent::Kind, Point) override {
-        return absent();
-    }
-    std::optional<SyntheticEvent> createKeyboardEvent(std::uint16_t, bool) override {
-        return absent();
-    }
-    std::optional<SyntheticEvent> createScrollEvent(std::int32_t) override { return absent(); }
-    void post(const SyntheticEvent&) override {}
-
-  private:
-    std::optional<SyntheticEvent> absent() {
-        if (!noted_.exchange(true))
-            nvLog(LogLevel::warning, LogCategory::platform,
-                  "Clicking and typing are not available on sway in this build");
-        return std::nullopt;
-    }
-    std::atomic<bool> noted_{false};
-};
-
-class PlaceholderEventTap final : public EventTapPort {
-  public:
-    bool install(Handler) override {
-        nvLog(LogLevel::warning, LogCategory::platform,
-              "The hold-to-talk keys are not available on sway in this build");
-        return false;
-    }
-    void setEnabled(bool) override {}
-    void uninstall() override {}
-};
-
-class PlaceholderOverlay final : public OverlayWindowPort {
-  public:
-    void createOverlay(const Rect&) override {
-        nvLog(LogLevel::warning, LogCategory::platform,
-              "The overlay is not available on sway in this build");
-    }
-    void setOverlayFrame(const Rect&) override {}
-    void orderOverlayFront() override {}
-    void orderOverlayOut() override {}
-    void showFeedbackWindow(const Rect&, std::function<void(const std::string&)>) override {}
-    void closeFeedbackWindow() override {}
-};
-
 }  // namespace
 
 std::vector<atspi::WindowPlacement> placementsOf(const SwayLayout& layout, std::int64_t pid) {
@@ -115,7 +74,17 @@ std::unique_ptr<DesktopPorts> openSwayDesktop(const std::string& socketPath, std
     auto desktop = std::make_unique<SwayDesktop>();
     desktop->workspace_ = std::make_unique<SwayWorkspace>(socketPath);
     desktop->windowSystem_ = std::make_unique<SwayWindowSystem>(socketPath, openCapture());
-    desktop->eventPoster_ = placeholderSwayEventPoster();
+#ifdef NUVREL_HAVE_WAYLAND
+    // Screens are asked for at each motion, so outputs added later are reached too; the window
+    // system is declared before the poster and outlives it.
+    SwayWindowSystem* windows = desktop->windowSystem_.get();
+    desktop->eventPoster_ = wl::openWaylandEventPoster(
+        error, [windows] { return windows->screens(); }, desktop->postedKeys_);
+    if (!desktop->eventPoster_) return nullptr;
+#else
+    error = "this build has no Wayland client code (libwayland-dev was missing)";
+    return nullptr;
+#endif
     // The workspace outlives the accessibility adapter (members go in reverse order).
     SwayWorkspace* workspace = desktop->workspace_.get();
     auto activeWindow = [workspace] { return workspace->activeWindowHints(); };
@@ -137,20 +106,20 @@ std::unique_ptr<PointerPressPort> openSwayPointerPresses() {
     return std::make_unique<SwayPointerPresses>();
 }
 
-std::unique_ptr<EventPosterPort> placeholderSwayEventPoster() {
-    return std::make_unique<PlaceholderEventPoster>();
-}
-
-std::unique_ptr<EventTapPort> placeholderSwayEventTap() {
-    return std::make_unique<PlaceholderEventTap>();
-}
-
-}  // namespace nuvrel::sway
-
-namespace nuvrel::sway {
-
-std::unique_ptr<OverlayWindowPort> placeholderSwayOverlay() {
-    return std::make_unique<PlaceholderOverlay>();
+std::unique_ptr<EventTapPort> openSwayEventTap(MainQueue& queue, DesktopPorts* desktop) {
+#ifdef NUVREL_HAVE_WAYLAND
+    auto* ours = dynamic_cast<SwayDesktop*>(desktop);
+    try {
+        return wl::openSwayEventTap(queue, socketPathFromEnvironment(),
+                                    ours ? ours->postedKeys_ : nullptr);
+    } catch (const std::exception& e) {
+        nvLog(LogLevel::warning, LogCategory::hotkey, "No hotkeys on sway: %s", e.what());
+    }
+#else
+    (void)queue;
+    (void)desktop;
+#endif
+    return nullptr;
 }
 
 }  // namespace nuvrel::sway

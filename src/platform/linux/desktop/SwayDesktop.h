@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/runtime/MainQueue.h"
 #include "platform/DesktopPorts.h"
 #include "platform/EventPosterPort.h"
 #include "platform/EventTapPort.h"
-#include "platform/OverlayWindowPort.h"
 #include "platform/PointerPressPort.h"
 #include "platform/WindowStackingPort.h"
 #include "platform/linux/atspi/AtspiGtk4.h"
@@ -34,16 +34,9 @@ std::unique_ptr<WindowStackingPort> openSwayWindowStacking();
 // Wayland reports no presses outside our own windows: the panel closes when it loses the focus.
 std::unique_ptr<PointerPressPort> openSwayPointerPresses();
 
-// PLACEHOLDER until the virtual pointer and keyboard adapter joins: creates no event (act mode
-// and typing report that input cannot be sent), says so once in the log.
-std::unique_ptr<EventPosterPort> placeholderSwayEventPoster();
-
-// PLACEHOLDER until the sway key-binding tap joins: installs nothing (the hotkeys do not fire),
-// says so once in the log.
-std::unique_ptr<EventTapPort> placeholderSwayEventTap();
-
-// PLACEHOLDER until the layer-shell overlay joins: shows nothing (answers reach the user only
-// as text in the log), says so once in the log.
-std::unique_ptr<OverlayWindowPort> placeholderSwayOverlay();
+// The hold-to-talk keys through sway's run-time key bindings, their events on `queue`. Given
+// the sway desktop whose poster act mode uses, the bindings that poster's keys fire are left
+// alone. Null when sway's socket cannot be used.
+std::unique_ptr<EventTapPort> openSwayEventTap(MainQueue& queue, DesktopPorts* desktop);
 
 }  // namespace nuvrel::sway
