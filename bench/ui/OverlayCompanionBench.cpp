@@ -22,8 +22,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "overlay bench: %s\n", error.c_str());
         return 1;
     }
+    auto stacking = nuvrel::openWindowStacking(error);
+    if (!stacking) {
+        std::fprintf(stderr, "overlay bench: %s\n", error.c_str());
+        return 1;
+    }
     nuvrel::qt::QtMainQueue queue;
-    nuvrel::qt::QtOverlayWindows windows(queue, nuvrel::qt::OverlayImages::shared());
+    nuvrel::qt::QtOverlayWindows windows(queue, nuvrel::qt::OverlayImages::shared(), *stacking);
     auto manager = nuvrel::OverlayManager::create(queue, desktop->windowSystem(),
                                                   desktop->workspace(), windows);
     windows.bind(*manager);
