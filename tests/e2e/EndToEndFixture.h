@@ -281,8 +281,14 @@ class EndToEndTest : public ::testing::Test {
         const bool keep = std::getenv("NUVREL_E2E_KEEP") != nullptr;
         if (!HasFailure() && !keep) return;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path out = fs::current_path() / "e2e-output" / info->name();
-        fs::create_directories(out);
+        // A suite run as the session's own user (sway's) may not write into the build folder.
+        fs::path out = fs::current_path() / "e2e-output" / info->name();
+        std::error_code failed;
+        fs::create_directories(out, failed);
+        if (failed) {
+            out = fs::temp_directory_path() / "nuvrel-e2e-output" / info->name();
+            fs::create_directories(out);
+        }
         savePng(grabScreen(), out / "screen-at-end.png");
         if (!lastScreen_.empty()) savePng(lastScreen_, out / "screen-last-checked.png");
         if (desktop_ && desktop_->app) writeFile(out / "nuvrel.log", app().log());
