@@ -1,5 +1,7 @@
 #include "platform/sim/SimEventPoster.h"
 
+#include "platform/SyntheticEvents.h"
+
 namespace nuvrel {
 
 bool SimEventPoster::mayCreate(SyntheticEvent::Kind kind) {
@@ -24,18 +26,12 @@ std::optional<SyntheticEvent> SimEventPoster::createKeyboardEvent(std::uint16_t 
                                                                   bool keyDown) {
     const auto kind = keyDown ? SyntheticEvent::Kind::keyDown : SyntheticEvent::Kind::keyUp;
     if (!mayCreate(kind)) return std::nullopt;
-    SyntheticEvent event;
-    event.kind = kind;
-    event.keyCode = keyCode;
-    return event;
+    return keyboardEventRecord(keyCode, keyDown);
 }
 
 std::optional<SyntheticEvent> SimEventPoster::createScrollEvent(std::int32_t pixels) {
     if (!mayCreate(SyntheticEvent::Kind::scrollWheel)) return std::nullopt;
-    SyntheticEvent event;
-    event.kind = SyntheticEvent::Kind::scrollWheel;
-    event.scrollPixels = pixels;
-    return event;
+    return scrollEventRecord(pixels);
 }
 
 void SimEventPoster::post(const SyntheticEvent& event) {

@@ -1,4 +1,5 @@
 #include "platform/linux/x11/XTestEventPoster.h"
+#include "platform/SyntheticEvents.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -67,29 +68,16 @@ XTestEventPoster::~XTestEventPoster() {
 
 std::optional<SyntheticEvent> XTestEventPoster::createMouseEvent(SyntheticEvent::Kind kind,
                                                                  Point at) {
-    if (kind == SyntheticEvent::Kind::keyDown || kind == SyntheticEvent::Kind::keyUp ||
-        kind == SyntheticEvent::Kind::scrollWheel) {
-        return std::nullopt;
-    }
-    SyntheticEvent e;
-    e.kind = kind;
-    e.location = at;
-    return e;
+    return mouseEventRecord(kind, at);
 }
 
 std::optional<SyntheticEvent> XTestEventPoster::createKeyboardEvent(std::uint16_t keyCode,
                                                                     bool keyDown) {
-    SyntheticEvent e;
-    e.kind = keyDown ? SyntheticEvent::Kind::keyDown : SyntheticEvent::Kind::keyUp;
-    e.keyCode = keyCode;
-    return e;
+    return keyboardEventRecord(keyCode, keyDown);
 }
 
 std::optional<SyntheticEvent> XTestEventPoster::createScrollEvent(std::int32_t pixels) {
-    SyntheticEvent e;
-    e.kind = SyntheticEvent::Kind::scrollWheel;
-    e.scrollPixels = pixels;
-    return e;
+    return scrollEventRecord(pixels);
 }
 
 void XTestEventPoster::moveLocked(Point at) {

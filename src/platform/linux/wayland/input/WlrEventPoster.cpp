@@ -1,4 +1,5 @@
 #include "platform/linux/wayland/input/WlrEventPoster.h"
+#include "platform/SyntheticEvents.h"
 
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -141,29 +142,16 @@ std::uint32_t WlrEventPoster::timestamp() const {
 
 std::optional<SyntheticEvent> WlrEventPoster::createMouseEvent(SyntheticEvent::Kind kind,
                                                                Point at) {
-    if (kind == SyntheticEvent::Kind::keyDown || kind == SyntheticEvent::Kind::keyUp ||
-        kind == SyntheticEvent::Kind::scrollWheel) {
-        return std::nullopt;
-    }
-    SyntheticEvent e;
-    e.kind = kind;
-    e.location = at;
-    return e;
+    return mouseEventRecord(kind, at);
 }
 
 std::optional<SyntheticEvent> WlrEventPoster::createKeyboardEvent(std::uint16_t keyCode,
                                                                   bool keyDown) {
-    SyntheticEvent e;
-    e.kind = keyDown ? SyntheticEvent::Kind::keyDown : SyntheticEvent::Kind::keyUp;
-    e.keyCode = keyCode;
-    return e;
+    return keyboardEventRecord(keyCode, keyDown);
 }
 
 std::optional<SyntheticEvent> WlrEventPoster::createScrollEvent(std::int32_t pixels) {
-    SyntheticEvent e;
-    e.kind = SyntheticEvent::Kind::scrollWheel;
-    e.scrollPixels = pixels;
-    return e;
+    return scrollEventRecord(pixels);
 }
 
 void WlrEventPoster::post(const SyntheticEvent& event) {
