@@ -9,8 +9,17 @@
 #include "platform/EventTapPort.h"
 #include "platform/PointerPressPort.h"
 #include "platform/WindowStackingPort.h"
+#include "platform/linux/desktop/DesktopSession.h"
 
 namespace nuvrel {
+
+// decideDesktop() for this session; a Wayland compositor that might be a wlroots desktop is
+// asked once which protocols it offers, and the answer kept for the process.
+DesktopDecision currentDesktop();
+
+// Whether Nuvrel runs Wayland all through here (sway, other wlroots compositors): Qt on
+// Wayland, the overlay on the layer shell.
+bool nativeWaylandDesktop(DesktopKind kind);
 
 // Connects to the user's desktop as decideDesktop() finds it (an X display, or sway's IPC
 // socket and Wayland display; the accessibility bus). Null with `error` set when it is not
