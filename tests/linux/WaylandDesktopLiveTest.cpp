@@ -14,6 +14,7 @@
 #include "core/runtime/ManualMainQueue.h"
 #include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
+#include "platform/linux/desktop/WlrootsDesktop.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
@@ -247,8 +248,23 @@ TEST_F(WaylandDesktopLive, WithoutSwaysSocketTheWlrootsDesktopWorks) {
     EXPECT_EQ(Json::parse(run.out)["frame"], Json::parse("[0.0, 0.0, 1280.0, 800.0]")) << run.out;
     EXPECT_GT(std::filesystem::file_size(dir / "s.jpg"), 10000u);
 
+    // In process: the switch to the new application is reported, and named by its app id.
+    std::string error;
+    auto desktop = openWlrootsDesktop(error);
+    ASSERT_TRUE(desktop) << error;
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    int switches = 0;
+    auto subscription =
+        desktop->workspace().observeApplicationActivated(queue, [&] { ++switches; });
     auto factory = test::startWidgetFactory();
     ASSERT_TRUE(waitForFocus(factory->pid()));
+    ASSERT_TRUE(queue.runUntil([&] { return switches >= 1; }));
+    auto front = desktop->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->appId, "gtk3-widget-factory");
+    EXPECT_EQ(front->pid, 0);  // the protocol names no process
+
     std::string seen;
     EXPECT_TRUE(test::waitUntil(
         [&] {

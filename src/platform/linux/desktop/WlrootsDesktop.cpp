@@ -89,8 +89,7 @@ namespace {
 
 // The frontmost application is the focused toplevel's. The protocol names no process, so the
 // pid stays 0 (unknown) and the app id alone finds the name through the .desktop files.
-// Application switches are not observed: no thread follows the compositor's events, and every
-// request asks afresh.
+// Switches are the focus moving to another app id, seen by the reader's watching thread.
 class WlrootsWorkspace final : public WorkspacePort {
   public:
     explicit WlrootsWorkspace(std::unique_ptr<ForeignToplevels> toplevels)
@@ -118,6 +117,7 @@ class WlrootsWorkspace final : public WorkspacePort {
 
     Subscription observeApplicationActivated(MainQueue& queue,
                                              std::function<void()> handler) override {
+        toplevels_->watchActivation([this] { activated_.notify(); });
         return activated_.subscribe(queue, std::move(handler));
     }
 
@@ -148,12 +148,12 @@ class WlrootsWorkspace final : public WorkspacePort {
         return {0, cached->second.appId, cached->second.displayName};
     }
 
+    QueuedNotifier activated_;  // declared first: the reader's watching thread tells it
     std::unique_ptr<ForeignToplevels> toplevels_;
     std::mutex mutex_;  // guards the identities and the index
     std::optional<x11::DesktopIndex> index_;
     std::chrono::steady_clock::time_point indexRead_{};
     std::map<std::string, x11::AppIdentity> identities_;
-    QueuedNotifier activated_;  // never told: see above
 };
 
 // Screens are the outputs screencopy knows; windows have names but no place. Wayland tells no

@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/toplevels/ForeignToplevels.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -122,6 +124,8 @@ std::unique_ptr<ForeignToplevels> ForeignToplevels::connect() {
 }
 
 ForeignToplevels::~ForeignToplevels() {
+    stopping_ = true;
+    if (watcher_.joinable()) watcher_.join();
     for (auto& h : state_->handles)
         if (h->handle) zwlr_foreign_toplevel_handle_v1_destroy(h->handle);
     if (state_->manager) zwlr_foreign_toplevel_manager_v1_destroy(state_->manager);
@@ -138,6 +142,39 @@ std::optional<std::vector<Toplevel>> ForeignToplevels::toplevels() {
     for (const auto& h : state_->handles)
         if (h->announced) out.push_back(h->current);
     return out;
+}
+
+std::optional<std::string> ForeignToplevels::activatedAppIdLocked() const {
+    for (const auto& h : state_->handles)
+        if (h->handle && h->announced && h->current.activated) return h->current.appId;
+    return std::nullopt;
+}
+
+void ForeignToplevels::watchActivation(std::function<void()> changed) {
+    std::lock_guard lock(mutex_);
+    if (watcher_.joinable()) return;
+    changed_ = std::move(changed);
+    lastActivated_ = activatedAppIdLocked();
+    watcher_ = std::thread([this] { watch(); });
+}
+
+// Wakes when the compositor has sent something (or a question read it first: then the round
+// trip finds nothing new), and a few times a second to see whether to stop.
+void ForeignToplevels::watch() {
+    while (!stopping_) {
+        pollfd p{wl_display_get_fd(display_), POLLIN, 0};
+        const int ready = ::poll(&p, 1, 200);
+        if (ready <= 0) continue;
+        {
+            std::lock_guard lock(mutex_);
+            if (state_->finished || !roundtrip(display_, Clock::now() + std::chrono::seconds(1)))
+                return;  // the compositor went away: no switches to report any more
+            auto now = activatedAppIdLocked();
+            if (now == lastActivated_) continue;
+            lastActivated_ = std::move(now);
+        }
+        changed_();
+    }
 }
 
 }  // namespace nuvrel::sway
