@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     nuvrel::keepFreedMemoryForReuse();
-    // sway runs Wayland all through; every other desktop is reached over X11.
-    const bool onSway =
-        nuvrel::decideDesktop(nuvrel::sessionFromEnvironment()).kind == nuvrel::DesktopKind::sway;
+    // sway and other wlroots compositors run Wayland all through; every other desktop is
+    // reached over X11.
+    const bool nativeWayland = nuvrel::nativeWaylandDesktop(nuvrel::currentDesktop().kind);
     const char* display = std::getenv("DISPLAY");
-    if (!onSway && (!display || !*display)) {
+    if (!nativeWayland && (!display || !*display)) {
         std::fprintf(
             stderr,
             "nuvrel: no X display (DISPLAY is not set); start it inside a desktop session\n");
@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
     // Only the running instance owns the marker of a run in progress.
     nuvrel::CrashTrace crashTrace(nuvrel::userFolder("XDG_STATE_HOME", ".local/state") / "nuvrel");
 
-    // The overlay is drawn on X11 (on sway by our own layer-shell client); the tray and panel
-    // follow the session's platform.
-    qputenv("QT_QPA_PLATFORM", onSway ? "wayland" : "xcb");
+    // The overlay is drawn on X11 (on wlroots compositors by our own layer-shell client); the tray
+    // and panel follow the session's platform.
+    qputenv("QT_QPA_PLATFORM", nativeWayland ? "wayland" : "xcb");
     std::string error;
     auto desktop = nuvrel::openDesktop(error);
     if (!desktop) {
@@ -180,9 +180,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<nuvrel::qt::QtOverlayWindows> overlayWindows;
 #ifdef NUVREL_HAVE_WAYLAND
-    // On sway the overlay and feedback buttons are layer-shell surfaces of our own.
+    // On wlroots compositors the overlay and feedback buttons are layer-shell surfaces of our own.
     std::unique_ptr<nuvrel::qt::LayerShellOverlayWindows> layerOverlay;
-    if (onSway) {
+    if (nativeWayland) {
         layerOverlay = nuvrel::qt::LayerShellOverlayWindows::open(
             mainQueue, nuvrel::qt::OverlayImages::shared(), error);
         if (!layerOverlay) {

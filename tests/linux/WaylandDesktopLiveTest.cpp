@@ -1,7 +1,8 @@
 // nuvrel-cli on a real headless sway with native Wayland applications in front: `ax dump` gives
 // frames in global coordinates that lie exactly on the widgets of a grim screenshot, for GTK 3
 // (tiled, then floating with its client-side shadow) and Qt 6; `capture` gives the screen; and
-// `nuvrel` itself starts there on Qt's Wayland platform.
+// `nuvrel` itself starts there on Qt's Wayland platform; without sway's socket the same
+// compositor is a wlroots desktop.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "core/runtime/ManualMainQueue.h"
 #include "linux/GrimScreen.h"
 #include "linux/LinuxTestSupport.h"
+#include "platform/linux/desktop/WlrootsDesktop.h"
 #include "platform/linux/wayland/SwayIpc.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
@@ -224,6 +226,55 @@ TEST_F(WaylandDesktopLive, WorkspaceFollowsTheFocusAndPermissionsNameSway) {
     auto out = Json::parse(run.out);
     EXPECT_EQ(out["desktop"]["name"], "sway (Wayland)");
     EXPECT_TRUE(out["screen_recording"].get<bool>()) << run.out;
+}
+
+// The same compositor as a wlroots desktop without sway's IPC (SWAYSOCK unset for nuvrel-cli):
+// named by `permissions`, the screen captured, the focused application known by its app id.
+TEST_F(WaylandDesktopLive, WithoutSwaysSocketTheWlrootsDesktopWorks) {
+    auto cli = [](const std::string& arguments) {
+        return test::runProgram(
+            "env", "-u SWAYSOCK " + test::shellQuoted(NUVREL_CLI_PATH) + " " + arguments);
+    };
+    auto run = cli("permissions");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto out = Json::parse(run.out);
+    EXPECT_NE(out["desktop"]["works"].get<std::string>().find("without snapping"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(out["screen_recording"].get<bool>()) << run.out;
+
+    run = cli("capture --display --out " + test::shellQuoted((dir / "s.jpg").string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Json::parse(run.out)["frame"], Json::parse("[0.0, 0.0, 1280.0, 800.0]")) << run.out;
+    EXPECT_GT(std::filesystem::file_size(dir / "s.jpg"), 10000u);
+
+    // In process: the switch to the new application is reported, and named by its app id.
+    std::string error;
+    auto desktop = openWlrootsDesktop(error);
+    ASSERT_TRUE(desktop) << error;
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    int switches = 0;
+    auto subscription =
+        desktop->workspace().observeApplicationActivated(queue, [&] { ++switches; });
+    auto factory = test::startWidgetFactory();
+    ASSERT_TRUE(waitForFocus(factory->pid()));
+    ASSERT_TRUE(queue.runUntil([&] { return switches >= 1; }));
+    auto front = desktop->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->appId, "gtk3-widget-factory");
+    EXPECT_EQ(front->pid, 0);  // the protocol names no process
+
+    std::string seen;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            run = cli("context");
+            seen = run.out + run.err;
+            return run.status == 0 && Json::parse(run.out, nullptr, false).value("bundle_id", "") ==
+                                          "gtk3-widget-factory";
+        },
+        std::chrono::seconds(20)))
+        << seen;
 }
 
 // The program itself: its panel on Qt's Wayland platform, the desktop opened on sway; the panel

@@ -11,6 +11,7 @@
 #include "platform/linux/desktop/DesktopSession.h"
 #include "platform/linux/desktop/SwayDesktop.h"
 #include "platform/linux/desktop/SwayWorkspace.h"
+#include "platform/linux/desktop/WlrootsDesktop.h"
 
 namespace nuvrel {
 namespace {
@@ -20,50 +21,93 @@ using namespace atspi;
 TEST(DesktopSessionTest, EnvironmentDecidesTheDesktop) {
     struct Case {
         SessionEnvironment env;
+        bool wlrootsProtocols;  // what the compositor was found to offer
         DesktopKind kind;
         std::string desktop;
         std::string says;  // a part of the summary
     };
     const Case cases[] = {
-        {{":0", "", "", ""}, DesktopKind::x11, "X11", "all work"},
+        {{":0", "", "", ""}, false, DesktopKind::x11, "X11", "all work"},
         // No display at all: X11 is tried, and its error names DISPLAY.
-        {{"", "", "", ""}, DesktopKind::x11, "X11", "all work"},
+        {{"", "", "", ""}, false, DesktopKind::x11, "X11", "all work"},
         {{"", "wayland-1", "/run/user/1000/sway-ipc.sock", "sway"},
+         false,
          DesktopKind::sway,
          "sway (Wayland)",
          "native Wayland and XWayland applications"},
         // sway with XWayland, and a sway whose desktop name was changed: the socket decides.
         {{":0", "wayland-1", "/run/user/1000/sway-ipc.sock", "GNOME"},
+         false,
          DesktopKind::sway,
          "sway (Wayland)",
          ""},
         {{":0", "wayland-0", "", "ubuntu:GNOME"},
+         false,
          DesktopKind::unsupported,
          "GNOME on Wayland",
          "\"GNOME on Xorg\""},
         {{"", "wayland-0", "", "KDE"},
+         false,
          DesktopKind::unsupported,
          "KDE Plasma on Wayland",
          "\"Plasma (X11)\""},
         {{":0", "wayland-1", "", "Hyprland"},
+         false,
          DesktopKind::xwaylandOnly,
          "Hyprland on Wayland",
          "only applications running on XWayland"},
         {{"", "wayland-1", "", "Hyprland"},
+         false,
          DesktopKind::unsupported,
          "Hyprland on Wayland",
          "no XWayland (DISPLAY is unset)"},
         {{"", "wayland-1", "", ""},
+         false,
          DesktopKind::unsupported,
          "a Wayland compositor",
          "Use sway or an X11 session"},
+        // A wlroots compositor offering the protocols: natively, with or without XWayland.
+        {{":0", "wayland-1", "", "Hyprland"},
+         true,
+         DesktopKind::wlroots,
+         "Hyprland on Wayland",
+         "without snapping to an element"},
+        {{"", "wayland-1", "", ""},
+         true,
+         DesktopKind::wlroots,
+         "a Wayland compositor",
+         "`nuvrel-cli control listen-press`"},
+        // The protocols never override sway's socket, X11, or GNOME and KDE.
+        {{":0", "wayland-1", "/run/user/1000/sway-ipc.sock", ""},
+         true,
+         DesktopKind::sway,
+         "sway (Wayland)",
+         ""},
+        {{":0", "", "", ""}, true, DesktopKind::x11, "X11", "all work"},
+        {{":0", "wayland-0", "", "GNOME"},
+         true,
+         DesktopKind::unsupported,
+         "GNOME on Wayland",
+         "\"GNOME on Xorg\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env.waylandDisplay + "/" + c.env.swaySocket + "/" + c.env.currentDesktop);
-        const auto decision = decideDesktop(c.env);
+        const auto decision = decideDesktop(c.env, c.wlrootsProtocols);
         EXPECT_EQ(decision.kind, c.kind);
         EXPECT_EQ(decision.desktop, c.desktop);
         EXPECT_NE(decision.summary.find(c.says), std::string::npos) << decision.summary;
+    }
+}
+
+TEST(DesktopSessionTest, WlrootsDesktopNeedsEveryProtocol) {
+    const std::vector<std::string> all{"wl_compositor", "zwlr_screencopy_manager_v1",
+                                       "zwlr_foreign_toplevel_manager_v1",
+                                       "zwlr_virtual_pointer_manager_v1", "zwlr_layer_shell_v1"};
+    EXPECT_TRUE(sway::offersWlrootsDesktop(all));
+    for (std::size_t missing = 1; missing < all.size(); ++missing) {
+        auto some = all;
+        some.erase(some.begin() + static_cast<std::ptrdiff_t>(missing));
+        EXPECT_FALSE(sway::offersWlrootsDesktop(some)) << all[missing];
     }
 }
 

@@ -37,7 +37,7 @@ SessionEnvironment sessionFromEnvironment() {
             variable("XDG_CURRENT_DESKTOP")};
 }
 
-DesktopDecision decideDesktop(const SessionEnvironment& env) {
+DesktopDecision decideDesktop(const SessionEnvironment& env, bool wlrootsProtocols) {
     if (env.waylandDisplay.empty()) {
         return {DesktopKind::x11, "X11",
                 "An X11 session: windows, screen capture, input and the overlay all work."};
@@ -67,6 +67,15 @@ DesktopDecision decideDesktop(const SessionEnvironment& env) {
     }
     const std::string name = env.currentDesktop.empty() ? std::string("a Wayland compositor")
                                                         : env.currentDesktop + " on Wayland";
+    if (wlrootsProtocols) {
+        return {DesktopKind::wlroots, name,
+                name +
+                    " without sway's IPC socket: screen capture, clicking and typing and the "
+                    "overlay work; the frontmost application is known by name only, so answers "
+                    "point where the model says without snapping to an element. Hotkeys must be "
+                    "bound in the compositor's configuration to `nuvrel-cli control "
+                    "listen-press` and `nuvrel-cli control listen-release`."};
+    }
     if (!env.display.empty()) {
         return {DesktopKind::xwaylandOnly, name,
                 name +

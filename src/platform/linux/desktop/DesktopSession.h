@@ -19,6 +19,8 @@ SessionEnvironment sessionFromEnvironment();
 enum class DesktopKind {
     x11,           // an X11 session: everything works
     sway,          // sway on Wayland, through its IPC socket: everything works
+    wlroots,       // another wlroots compositor: capture, input and overlay; the frontmost app
+                   // by name only
     xwaylandOnly,  // another Wayland compositor with XWayland: only XWayland applications
     unsupported,   // a Wayland desktop Nuvrel cannot work on yet
 };
@@ -32,6 +34,9 @@ struct DesktopDecision {
     std::string summary;
 };
 
-DesktopDecision decideDesktop(const SessionEnvironment& env);
+// `wlrootsProtocols`: whether the compositor offers what the wlroots desktop needs
+// (screencopy, foreign toplevels, the virtual pointer and the layer shell); only asked of a
+// Wayland session that is neither sway nor GNOME or KDE.
+DesktopDecision decideDesktop(const SessionEnvironment& env, bool wlrootsProtocols = false);
 
 }  // namespace nuvrel

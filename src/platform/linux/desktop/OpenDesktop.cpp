@@ -4,7 +4,11 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/desktop/DesktopSession.h"
 #include "platform/linux/desktop/SwayDesktop.h"
+#include "platform/linux/desktop/WlrootsDesktop.h"
 #include "platform/linux/wayland/SwayIpc.h"
+#ifdef NUVREL_HAVE_WAYLAND
+#include "platform/linux/wayland/client/WaylandClient.h"
+#endif
 #include "platform/linux/x11/X11PointerPresses.h"
 #include "platform/linux/x11/X11WindowStacking.h"
 #include "platform/linux/x11/X11WindowSystem.h"
@@ -30,14 +34,47 @@ class LinuxDesktop final : public DesktopPorts {
     std::shared_ptr<x11::PostedKeys> postedKeys_ = std::make_shared<x11::PostedKeys>();
 };
 
+bool offersWlrootsProtocols() {
+#ifdef NUVREL_HAVE_WAYLAND
+    try {
+        const auto offered = sway::offeredInterfaces();
+        return sway::offersWlrootsDesktop({offered.begin(), offered.end()});
+    } catch (const std::exception& e) {
+        nvLog(LogLevel::info, LogCategory::platform,
+              "The Wayland compositor's protocols cannot be read: %s", e.what());
+    }
+#endif
+    return false;
+}
+
+DesktopKind currentKind() {
+    return currentDesktop().kind;
+}
+
 bool onSway() {
-    return decideDesktop(sessionFromEnvironment()).kind == DesktopKind::sway;
+    return currentKind() == DesktopKind::sway;
+}
+
+bool onWayland() {
+    return nativeWaylandDesktop(currentKind());
 }
 
 }  // namespace
 
+DesktopDecision currentDesktop() {
+    const auto env = sessionFromEnvironment();
+    // Only where the answer could change the decision; once per process.
+    if (decideDesktop(env, true).kind != DesktopKind::wlroots) return decideDesktop(env);
+    static const bool offered = offersWlrootsProtocols();
+    return decideDesktop(env, offered);
+}
+
+bool nativeWaylandDesktop(DesktopKind kind) {
+    return kind == DesktopKind::sway || kind == DesktopKind::wlroots;
+}
+
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
-    const auto decision = decideDesktop(sessionFromEnvironment());
+    const auto decision = currentDesktop();
     switch (decision.kind) {
         case DesktopKind::unsupported:
             error = decision.summary;
@@ -50,6 +87,9 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
                 error = std::string("sway's IPC socket cannot be used: ") + e.what();
                 return nullptr;
             }
+        case DesktopKind::wlroots:
+            nvLog(LogLevel::info, LogCategory::platform, "%s", decision.summary.c_str());
+            return sway::openWlrootsDesktop(error);
         case DesktopKind::xwaylandOnly:
             nvLog(LogLevel::info, LogCategory::platform, "%s", decision.summary.c_str());
             break;
@@ -92,17 +132,18 @@ std::unique_ptr<DesktopPorts> openDesktop(std::string& error) {
 
 std::unique_ptr<EventTapPort> openEventTap(MainQueue& queue, DesktopPorts* desktop) {
     if (onSway()) return sway::openSwayEventTap(queue, desktop);
+    if (currentKind() == DesktopKind::wlroots) return sway::openUnboundEventTap();
     auto* ours = dynamic_cast<LinuxDesktop*>(desktop);
     return std::make_unique<x11::XInputEventTap>(queue, ours ? ours->postedKeys_ : nullptr);
 }
 
 std::unique_ptr<WindowStackingPort> openWindowStacking(std::string& error) {
-    if (onSway()) return sway::openSwayWindowStacking();
+    if (onWayland()) return sway::openSwayWindowStacking();
     return x11::X11WindowStacking::open(error);
 }
 
 std::unique_ptr<PointerPressPort> openPointerPresses() {
-    if (onSway()) return sway::openSwayPointerPresses();
+    if (onWayland()) return sway::openSwayPointerPresses();
     return std::make_unique<x11::X11PointerPresses>();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/HelperProgram.h"
 #include "platform/linux/audio/PulseClient.h"
 #include "platform/linux/desktop/DesktopSession.h"
+#include "platform/linux/desktop/OpenDesktop.h"
 #ifdef NUVREL_HAVE_WAYLAND
 #include "platform/linux/wayland/screencopy/WlrScreencopy.h"
 #endif
@@ -66,24 +67,25 @@ bool isWayland() {
     return type && std::string(type) == "wayland";
 }
 
-// sway lets any client of its display copy the screen (wlr-screencopy).
+// wlroots compositors let any client of their display copy the screen (wlr-screencopy).
 PermissionStatus swayCapture() {
 #ifdef NUVREL_HAVE_WAYLAND
     try {
         auto capture = sway::WlrScreencopy::connect();
-        return {true, "sway's screen can be captured (wlr-screencopy)."};
+        return {true, "The compositor's screen can be captured (wlr-screencopy)."};
     } catch (const std::exception& e) {
-        return {false, std::string("sway's screen cannot be captured: ") + e.what() + "."};
+        return {false,
+                std::string("The compositor's screen cannot be captured: ") + e.what() + "."};
     }
 #else
-    return {false, "This build of Nuvrel has no Wayland client code to capture sway's screen."};
+    return {false, "This build of Nuvrel has no Wayland client code to capture the screen."};
 #endif
 }
 
 }  // namespace
 
 DesktopDecision LinuxPermissions::desktop() {
-    return decideDesktop(sessionFromEnvironment());
+    return currentDesktop();
 }
 
 PermissionStatus LinuxPermissions::check(PermissionStep step) {
@@ -110,12 +112,12 @@ PermissionStatus LinuxPermissions::accessibility() {
                 "Assistive technologies are off, so applications do not publish their "
                 "buttons; click Open Settings to turn them on."};
     }
-    const auto desktop = decideDesktop(sessionFromEnvironment());
+    const auto desktop = currentDesktop();
     if (desktop.kind == DesktopKind::unsupported) return {false, desktop.summary};
-    if (desktop.kind == DesktopKind::sway) {
+    if (nativeWaylandDesktop(desktop.kind)) {
         return {true,
-                "Assistive technologies are on; sway takes clicks and typing through its "
-                "virtual pointer and keyboard."};
+                "Assistive technologies are on; the compositor takes clicks and typing through "
+                "its virtual pointer and keyboard."};
     }
     std::string error;
     auto x = x11::XConnection::open(error);
@@ -130,9 +132,9 @@ PermissionStatus LinuxPermissions::accessibility() {
 }
 
 PermissionStatus LinuxPermissions::screenRecording() {
-    const auto desktop = decideDesktop(sessionFromEnvironment());
+    const auto desktop = currentDesktop();
     if (desktop.kind == DesktopKind::unsupported) return {false, desktop.summary};
-    if (desktop.kind == DesktopKind::sway) return swayCapture();
+    if (nativeWaylandDesktop(desktop.kind)) return swayCapture();
     if (isWayland()) {
         return {false,
                 "This is a Wayland session, where applications cannot see the screen; log in "

@@ -79,31 +79,11 @@ std::optional<std::vector<WindowInfo>> SwayWindowSystem::onScreenWindows() {
 }
 
 ImageRef SwayWindowSystem::captureRegion(const std::optional<Rect>& region) {
-    if (!capture_) {
-        if (!captureNoted_.exchange(true))
-            nvLog(LogLevel::info, LogCategory::platform,
-                  "Screen capture on this compositor is not available: requests go "
-                  "without screenshots");
-        return nullptr;
-    }
-    if (!region) return nullptr;
-    std::shared_ptr<CaptureCurtain> curtain;
-    {
-        std::lock_guard lock(curtainMutex_);
-        curtain = curtain_;
-    }
-    if (!curtain) return capture_->capture(*region);
-    curtain->close();
-    struct Reopen {
-        CaptureCurtain& curtain;
-        ~Reopen() { curtain.open(); }
-    } reopen{*curtain};
-    return capture_->capture(*region);
+    return capture_.capture(region);
 }
 
 void SwayWindowSystem::setCaptureCurtain(std::shared_ptr<CaptureCurtain> curtain) {
-    std::lock_guard lock(curtainMutex_);
-    curtain_ = std::move(curtain);
+    capture_.setCurtain(std::move(curtain));
 }
 
 // What lies in front of the window shows too, as it does on the screen.

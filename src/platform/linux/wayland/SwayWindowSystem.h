@@ -18,7 +18,7 @@
 
 #include "platform/QueuedNotifier.h"
 #include "platform/WindowSystemPort.h"
-#include "platform/linux/wayland/LayoutCapture.h"
+#include "platform/linux/wayland/CurtainedCapture.h"
 #include "platform/linux/wayland/SwayIpc.h"
 
 namespace nuvrel::sway {
@@ -60,10 +60,7 @@ class SwayWindowSystem : public WindowSystemPort {
     ImageRef captureRegion(const std::optional<Rect>& region);
 
     SwayIpc ipc_;
-    std::unique_ptr<LayoutCapture> capture_;
-    std::atomic<bool> captureNoted_{false};
-    std::mutex curtainMutex_;  // guards curtain_
-    std::shared_ptr<CaptureCurtain> curtain_;
+    CurtainedCapture capture_;
     std::atomic<bool> readFailureNoted_{false};
     std::mutex mutex_;  // guards events_ and known_
     std::unique_ptr<SwayEvents> events_;

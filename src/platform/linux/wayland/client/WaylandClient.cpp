@@ -69,4 +69,26 @@ bool roundtrip(wl_display* display, WaylandDeadline deadline) {
     return ok;
 }
 
+namespace {
+const wl_registry_listener kNamesListener = {
+    [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+        static_cast<std::set<std::string>*>(data)->insert(interface);
+    },
+    [](void*, wl_registry*, uint32_t) {},
+};
+}  // namespace
+
+std::set<std::string> offeredInterfaces() {
+    wl_display* display = connectOwnDisplay();
+    std::set<std::string> names;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kNamesListener, &names);
+    const bool answered =
+        roundtrip(display, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (!answered) throw std::runtime_error("the Wayland compositor did not answer");
+    return names;
+}
+
 }  // namespace nuvrel::sway

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
 
 struct wl_display;
 
@@ -20,5 +22,10 @@ bool dispatchUntil(wl_display* display, const std::function<bool()>& done,
                    WaylandDeadline deadline);
 // Waits until the compositor has handled every request sent so far.
 bool roundtrip(wl_display* display, WaylandDeadline deadline);
+
+// The interface names the session's compositor offers (its registry's globals), on a
+// connection opened and closed for the question. Throws as connectOwnDisplay() does, or when
+// the compositor does not answer in time.
+std::set<std::string> offeredInterfaces();
 
 }  // namespace nuvrel::sway
