@@ -22,8 +22,9 @@ DesktopDecision currentDesktop();
 bool nativeWaylandDesktop(DesktopKind kind);
 
 // Connects to the user's desktop as currentDesktop() finds it (an X display, sway's IPC socket
-// and Wayland display, or another wlroots compositor's protocols; the accessibility bus). Null with `error` set when it is not
-// reachable or not supported (GNOME and KDE on Wayland: the error says why and what to do).
+// and Wayland display, or another wlroots compositor's protocols; the accessibility bus). Null with
+// `error` set when it is not reachable or not supported (GNOME and KDE on Wayland: the error says
+// why and what to do).
 std::unique_ptr<DesktopPorts> openDesktop(std::string& error);
 
 // The session-wide key watch; its handler runs on `queue` (which must outlive it). The tap
