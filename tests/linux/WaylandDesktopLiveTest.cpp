@@ -61,6 +61,21 @@ std::string frameMismatch(const Image& image, const Rect& frame,
     return why.str().substr(0, 400);
 }
 
+// The application switches a desktop's workspace reports, counted on a manual queue.
+struct SwitchWatch {
+    explicit SwitchWatch(DesktopPorts& desktop)
+        : subscription(
+              desktop.workspace().observeApplicationActivated(queue, [this] { ++switches; })) {}
+    // Whether at least `count` switches have been reported (waiting for them).
+    bool reported(int count) {
+        return queue.runUntil([&] { return switches >= count; });
+    }
+    ManualClock clock;
+    ManualMainQueue queue{clock};
+    int switches = 0;
+    Subscription subscription;
+};
+
 class WaylandDesktopLive : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -200,15 +215,11 @@ TEST_F(WaylandDesktopLive, WorkspaceFollowsTheFocusAndPermissionsNameSway) {
     std::string error;
     auto desktop = openDesktop(error);
     ASSERT_TRUE(desktop) << error;
-    ManualClock clock;
-    ManualMainQueue queue{clock};
-    int switches = 0;
-    auto subscription =
-        desktop->workspace().observeApplicationActivated(queue, [&] { ++switches; });
+    SwitchWatch watch(*desktop);
 
     auto first = test::startWidgetFactory();
     ASSERT_TRUE(waitForFocus(first->pid()));
-    ASSERT_TRUE(queue.runUntil([&] { return switches >= 1; }));
+    ASSERT_TRUE(watch.reported(1));
     auto front = desktop->workspace().frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, first->pid());
@@ -216,7 +227,7 @@ TEST_F(WaylandDesktopLive, WorkspaceFollowsTheFocusAndPermissionsNameSway) {
 
     auto probe = test::startProbe();
     ASSERT_TRUE(waitForFocus(probe->pid()));
-    ASSERT_TRUE(queue.runUntil([&] { return switches >= 2; }));
+    ASSERT_TRUE(watch.reported(2));
     EXPECT_EQ(desktop->workspace().frontmostApplication()->pid, probe->pid());
     const auto running = desktop->workspace().runningApplications();
     EXPECT_EQ(running.size(), 2u);
@@ -252,14 +263,10 @@ TEST_F(WaylandDesktopLive, WithoutSwaysSocketTheWlrootsDesktopWorks) {
     std::string error;
     auto desktop = openWlrootsDesktop(error);
     ASSERT_TRUE(desktop) << error;
-    ManualClock clock;
-    ManualMainQueue queue{clock};
-    int switches = 0;
-    auto subscription =
-        desktop->workspace().observeApplicationActivated(queue, [&] { ++switches; });
+    SwitchWatch watch(*desktop);
     auto factory = test::startWidgetFactory();
     ASSERT_TRUE(waitForFocus(factory->pid()));
-    ASSERT_TRUE(queue.runUntil([&] { return switches >= 1; }));
+    ASSERT_TRUE(watch.reported(1));
     auto front = desktop->workspace().frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->appId, "gtk3-widget-factory");
